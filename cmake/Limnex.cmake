@@ -1,0 +1,77 @@
+# Shared build rules: warnings, sanitizers, and the helpers that declare tests, fuzzers and benchmarks.
+
+add_compile_options(-Wall -Wextra)
+
+if(LIMNEX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "LIMNEX_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+  add_custom_target(fuzzers)
+elseif(LIMNEX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(Threads REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+if(NOT LIMNEX_FUZZ)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+# limnex_test(<name> LABEL <folder> SOURCES <files...> LIBS <libs...> [PROPERTIES <ctest props...>])
+# One GoogleTest executable; every test case in it becomes a ctest test carrying the folder label.
+# Discovery runs at test time so GUI tests find the display that xvfb-run provides.
+function(limnex_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  if(LIMNEX_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  target_compile_definitions(${name} PRIVATE LIMNEX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/${T_LABEL}/data")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "LANG=C.UTF-8" ${T_PROPERTIES})
+endfunction()
+
+# limnex_fuzzer(<name> LABEL <folder> SOURCES <files...> LIBS <libs...>)
+# A libFuzzer target, built only in the fuzz tree. Seeds come from tests/<folder>/corpus/<name> when present;
+# each fuzzer is registered as a ctest test that runs for LIMNEX_FUZZ_SECONDS.
+set(LIMNEX_FUZZ_SECONDS 30 CACHE STRING "Seconds each fuzzer runs under ctest")
+function(limnex_fuzzer name)
+  cmake_parse_arguments(F "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT LIMNEX_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  add_dependencies(fuzzers ${name})
+  set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  set(seeds ${PROJECT_SOURCE_DIR}/tests/${F_LABEL}/corpus/${name})
+  file(MAKE_DIRECTORY ${work})
+  set(dirs ${work})
+  if(EXISTS ${seeds})
+    list(APPEND dirs ${seeds})
+  endif()
+  add_test(NAME fuzz.${name}
+    COMMAND ${name} -max_total_time=${LIMNEX_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10
+            -print_final_stats=1 ${dirs})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS "${F_LABEL};fuzz" ENVIRONMENT "LANG=C.UTF-8")
+endfunction()
+
+# limnex_bench(<name> SOURCES <files...> LIBS <libs...>)
+function(limnex_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(LIMNEX_FUZZ OR NOT LIMNEX_BENCH)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+endfunction()
