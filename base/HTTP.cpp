@@ -1,0 +1,142 @@
+#include "base/HTTP.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <atomic>
+
+namespace kt {
+namespace protocol {
+
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = boost::asio::ip::tcp;
+
+std::atomic<long long> g_timeoutMs{10000};
+
+struct address_t {
+    std::string host;
+    std::string port = "80";
+    std::string path = "/";
+};
+
+address_t splitAddress(const std::string& url) {
+    address_t a;
+    size_t start = 0;
+    if (url.compare(0, 7, "http://") == 0) start = 7;
+    const size_t slash = url.find('/', start);
+    std::string hostPart = url.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (slash != std::string::npos) a.path = url.substr(slash);
+    const size_t colon = hostPart.rfind(':');
+    if (colon != std::string::npos) {
+        a.port = hostPart.substr(colon + 1);
+        hostPart.erase(colon);
+    }
+    a.host = hostPart;
+    return a;
+}
+
+} // namespace
+
+void HTTP::setTimeout(std::chrono::milliseconds timeout) {
+    g_timeoutMs = timeout.count();
+}
+
+std::chrono::milliseconds HTTP::timeout() {
+    return std::chrono::milliseconds(g_timeoutMs.load());
+}
+
+bool HTTP::get(const std::string& url, std::string& out) {
+    if (url.compare(0, 8, "https://") == 0) {
+        out = "HTTPS is not supported";
+        return false;
+    }
+    try {
+        address_t a = splitAddress(url);
+        if (a.host.empty()) {
+            out = "No host in the address";
+            return false;
+        }
+        std::string proxyHost = a.host, proxyPort = a.port;
+        getProxy(url, proxyHost, proxyPort);
+
+        const auto timeout = std::chrono::milliseconds(g_timeoutMs.load());
+        boost::asio::io_context ioc;
+        tcp::resolver resolver(ioc);
+        const auto results = resolver.resolve(proxyHost, proxyPort);
+        beast::tcp_stream stream(ioc);
+
+        http::request<http::empty_body> req{http::verb::get, a.path, 11};
+        req.set(http::field::host, a.host);
+        req.set(http::field::user_agent, "Boost.Beast/248");
+
+        beast::flat_buffer buffer;
+        http::response_parser<http::dynamic_body> parser;
+        beast::error_code error;
+
+        // Asynchronous steps, because only those honour the stream's deadline.
+        stream.expires_after(timeout);
+        stream.async_connect(results, [&](beast::error_code ec, const tcp::endpoint&) {
+            if (ec) {
+                error = ec;
+                return;
+            }
+            stream.expires_after(timeout);
+            http::async_write(stream, req, [&](beast::error_code ec, size_t) {
+                if (ec) {
+                    error = ec;
+                    return;
+                }
+                stream.expires_after(timeout);
+                http::async_read(stream, buffer, parser, [&](beast::error_code ec, size_t) { error = ec; });
+            });
+        });
+        ioc.run();
+        if (error) throw beast::system_error(error);
+
+        beast::error_code ec;
+        stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+        if (ec && ec != beast::errc::not_connected) throw beast::system_error(ec);
+
+        const auto& response = parser.get();
+        const unsigned status = response.result_int();
+        if (status < 200 || status > 299) {
+            out = "HTTP status " + std::to_string(status);
+            return false;
+        }
+        out = beast::buffers_to_string(response.body().data());
+        return true;
+    } catch (const std::exception& e) {
+        out = e.what();
+        return false;
+    }
+}
+
+bool HTTP::get(const std::string& host, const std::string& path, std::string& out) {
+    const std::string separator = !path.empty() && path[0] == '/' ? "" : "/";
+    return get(host + separator + path, out);
+}
+
+bool HTTP::download(const std::string&, const std::string&, std::ostream*, boost::function<bool(float)>,
+                    std::string&) {
+    return false;
+}
+
+bool HTTP::download(const std::string&, std::ostream*, boost::function<bool(float)>, std::string&) {
+    return false;
+}
+
+bool getLocationUrl(const std::string&, std::string&) {
+    return false;
+}
+
+bool getProxy(const std::string&, std::string&, std::string&) {
+    return false;
+}
+
+} // namespace protocol
+} // namespace kt
