@@ -1,0 +1,228 @@
+#pragma once
+
+#include "engine/BlendMode.h"
+#include "engine/Filter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace limnex {
+
+// Mode values in byte units (0..255 nominal, unclamped) from a base byte B and a top byte T. The modes that
+// work on normalised values scale their result r by 255.
+namespace blendop {
+inline float norm(float v) { return v / 255.0f; }
+
+struct Normal {
+    static constexpr BlendMode mode = BlendNormal;
+    static float value(float, float T) { return T; }
+};
+struct Add {
+    static constexpr BlendMode mode = BlendAdd;
+    static float value(float B, float T) { return T + B; }
+};
+struct Subtract {
+    static constexpr BlendMode mode = BlendSubtract;
+    static float value(float B, float T) { return B - T; }
+};
+struct Difference {
+    static constexpr BlendMode mode = BlendDifference;
+    static float value(float B, float T) { return std::fabs(B - T); }
+};
+struct Multiply {
+    static constexpr BlendMode mode = BlendMultiply;
+    static float value(float B, float T) { return 255.0f * (norm(T) * norm(B)); }
+};
+struct Screen {
+    static constexpr BlendMode mode = BlendScreen;
+    static float value(float B, float T) { return 255.0f * (1.0f - (1.0f - norm(T)) * (1.0f - norm(B))); }
+};
+struct Overlay {
+    static constexpr BlendMode mode = BlendOverlay;
+    static float value(float B, float T) {
+        const float b = norm(B), t = norm(T);
+        return 255.0f * (b < 0.5f ? 2.0f * b * t : 1.0f - 2.0f * (1.0f - b) * (1.0f - t));
+    }
+};
+struct HardLight {
+    static constexpr BlendMode mode = BlendHardLight;
+    static float value(float B, float T) {
+        const float b = norm(B), t = norm(T);
+        return 255.0f * (t < 0.5f ? 2.0f * t * b : 1.0f - 2.0f * (1.0f - t) * (1.0f - b));
+    }
+};
+struct ColorBurn {
+    static constexpr BlendMode mode = BlendColorBurn;
+    static float value(float B, float T) {
+        const float t = norm(T);
+        if (!(t > std::numeric_limits<float>::epsilon()))
+            return 0.0f;
+        return 255.0f * (1.0f - (B / -255.0f + 1.0f) / t);
+    }
+};
+
+// The mixed value clamped to 0..255 and truncated into a byte. Truncating first gives the same byte (mode
+// values stay far inside the int range) and lets the clamp compile to branch-free moves.
+inline unsigned char store(float x) {
+    int v = static_cast<int>(x);
+    v = v < 0 ? 0 : v;
+    v = v > 255 ? 255 : v;
+    return static_cast<unsigned char>(v);
+}
+
+// The mode values of every (B, T) pair, indexed B x 256 + T. The value depends only on the two bytes, so
+// one table per mode serves every run; it is built on first use and kept.
+const float* modeTable(BlendMode mode);
+
+// The plain-form result of every (B, T) pair for one opacity, indexed B x 256 + T: the whole blend as one
+// lookup per byte. The last table of each mode is kept for the next run.
+std::shared_ptr<const std::vector<unsigned char>> mixTable(BlendMode mode, float opacity);
+} // namespace blendop
+
+// Blends a top image without alpha onto the base: x = M x o + B x (1 - o) for the first m_channelCount
+// channels; the base's other channels (its alpha) stay.
+template <typename Mode> class FilterFunctorBlendPlain : public FilterFunctor {
+public:
+    float m_opacity;
+    float m_inverseOpacity;
+    int m_channelCount;
+
+    FilterFunctorBlendPlain(unsigned char* base, int baseChannels, const unsigned char* top, int topChannels,
+                            float opacity)
+        : FilterFunctor(base, baseChannels, top, topChannels), m_opacity(opacity), m_inverseOpacity(1.0f - opacity),
+          m_channelCount(std::min(3, std::min(baseChannels, topChannels))),
+          m_table(blendop::mixTable(Mode::mode, opacity)), m_lookup(m_table->data()) {}
+
+    void operator()(int, int, size_t index) {
+        unsigned char* b = m_data + index * size_t(m_channels);
+        const unsigned char* t = m_data2 + index * size_t(m_channels2);
+        for (int c = 0; c < m_channelCount; ++c)
+            b[c] = m_lookup[size_t(b[c]) << 8 | t[c]];
+    }
+
+    void row(int y, int x0, int x1, size_t index0) {
+        const size_t n = size_t(x1 - x0);
+        unsigned char* b = m_data + index0 * size_t(m_channels);
+        const unsigned char* t = m_data2 + index0 * size_t(m_channels2);
+        const unsigned char* lookup = m_lookup;
+        if (m_channels == m_channels2 && m_channels == m_channelCount) {
+            // Same layout and every channel blended: one run over contiguous bytes.
+            const size_t bytes = n * size_t(m_channels);
+            for (size_t i = 0; i < bytes; ++i)
+                b[i] = lookup[size_t(b[i]) << 8 | t[i]];
+        } else if (m_channelCount == 3) {
+            const size_t cb = size_t(m_channels), ct = size_t(m_channels2);
+            for (size_t i = 0; i < n; ++i, b += cb, t += ct) {
+                b[0] = lookup[size_t(b[0]) << 8 | t[0]];
+                b[1] = lookup[size_t(b[1]) << 8 | t[1]];
+                b[2] = lookup[size_t(b[2]) << 8 | t[2]];
+            }
+        } else {
+            size_t index = index0;
+            for (int x = x0; x < x1; ++x, ++index)
+                (*this)(x, y, index);
+        }
+    }
+
+private:
+    std::shared_ptr<const std::vector<unsigned char>> m_table;
+    const unsigned char* m_lookup;
+};
+
+// Blends a four-channel top image onto the base, weighted by the top's alpha: a = A / 255 x o and
+// x = M x a + B x (1 - a) for the base's colour channels.
+template <typename Mode> class FilterFunctorBlendAlpha : public FilterFunctor {
+public:
+    float m_opacity;
+    int m_channelCount;
+
+    FilterFunctorBlendAlpha(unsigned char* base, int baseChannels, const unsigned char* top, int topChannels,
+                            float opacity)
+        : FilterFunctor(base, baseChannels, top, topChannels), m_opacity(opacity),
+          m_channelCount(std::min(3, baseChannels)), m_modes(blendop::modeTable(Mode::mode)) {
+        for (int A = 0; A < 256; ++A)
+            m_weights[A] = blendop::norm(float(A)) * opacity;
+    }
+
+    void operator()(int, int, size_t index) {
+        unsigned char* b = m_data + index * size_t(m_channels);
+        const unsigned char* t = m_data2 + index * size_t(m_channels2);
+        const float a = blendop::norm(t[3]) * m_opacity;
+        const float ia = 1.0f - a;
+        for (int c = 0; c < m_channelCount; ++c)
+            b[c] = mix(m_modes, b[c], t[c], a, ia);
+    }
+
+    void row(int y, int x0, int x1, size_t index0) {
+        if (m_channelCount != 3 || m_channels2 != 4) {
+            size_t index = index0;
+            for (int x = x0; x < x1; ++x, ++index)
+                (*this)(x, y, index);
+            return;
+        }
+        const size_t n = size_t(x1 - x0);
+        const size_t cb = size_t(m_channels);
+        unsigned char* b = m_data + index0 * cb;
+        const unsigned char* t = m_data2 + index0 * 4;
+        const float* modes = m_modes;
+        const float* weights = m_weights;
+        for (size_t i = 0; i < n; ++i, b += cb, t += 4) {
+            const float a = weights[t[3]];
+            const float ia = 1.0f - a;
+            b[0] = mix(modes, b[0], t[0], a, ia);
+            b[1] = mix(modes, b[1], t[1], a, ia);
+            b[2] = mix(modes, b[2], t[2], a, ia);
+        }
+    }
+
+private:
+    const float* m_modes;
+    float m_weights[256]; // a for every alpha byte
+
+    static unsigned char mix(const float* modes, unsigned char base, unsigned char top, float a, float ia) {
+        return blendop::store(modes[size_t(base) << 8 | top] * a + float(base) * ia);
+    }
+};
+
+using FilterFunctorMix = FilterFunctorBlendPlain<blendop::Normal>;
+using FilterFunctorOverlay = FilterFunctorBlendPlain<blendop::Overlay>;
+using FilterFunctorMultiply = FilterFunctorBlendPlain<blendop::Multiply>;
+using FilterFunctorAdd = FilterFunctorBlendPlain<blendop::Add>;
+using FilterFunctorSubtract = FilterFunctorBlendPlain<blendop::Subtract>;
+using FilterFunctorDifference = FilterFunctorBlendPlain<blendop::Difference>;
+using FilterFunctorHardLight = FilterFunctorBlendPlain<blendop::HardLight>;
+using FilterFunctorScreen = FilterFunctorBlendPlain<blendop::Screen>;
+using FilterFunctorColorBurn = FilterFunctorBlendPlain<blendop::ColorBurn>;
+
+using FilterFunctorMixAlpha = FilterFunctorBlendAlpha<blendop::Normal>;
+using FilterFunctorOverlayAlpha = FilterFunctorBlendAlpha<blendop::Overlay>;
+using FilterFunctorMultiplyAlpha = FilterFunctorBlendAlpha<blendop::Multiply>;
+using FilterFunctorAddAlpha = FilterFunctorBlendAlpha<blendop::Add>;
+using FilterFunctorSubtractAlpha = FilterFunctorBlendAlpha<blendop::Subtract>;
+using FilterFunctorDifferenceAlpha = FilterFunctorBlendAlpha<blendop::Difference>;
+using FilterFunctorHardLightAlpha = FilterFunctorBlendAlpha<blendop::HardLight>;
+using FilterFunctorScreenAlpha = FilterFunctorBlendAlpha<blendop::Screen>;
+using FilterFunctorColorBurnAlpha = FilterFunctorBlendAlpha<blendop::ColorBurn>;
+
+// Merges the top's alpha into the base's (both four channels): (AT + AB) x o + AB x (1 - o), that is
+// AB + o x AT capped at 255.
+class FilterFunctorAddChannel : public FilterFunctor {
+public:
+    int m_channel = 3;
+    float m_opacity;
+    float m_inverseOpacity;
+
+    FilterFunctorAddChannel(unsigned char* base, const unsigned char* top, float opacity)
+        : FilterFunctor(base, 4, top, 4), m_opacity(opacity), m_inverseOpacity(1.0f - opacity) {}
+
+    void operator()(int, int, size_t index) {
+        const size_t i = index * 4 + size_t(m_channel);
+        const float AB = m_data[i], AT = m_data2[i];
+        m_data[i] = blendop::store((AT + AB) * m_opacity + AB * m_inverseOpacity);
+    }
+};
+
+} // namespace limnex
