@@ -14,7 +14,9 @@ namespace limnex {
 // Mode values in byte units (0..255 nominal, unclamped) from a base byte B and a top byte T. The modes that
 // work on normalised values scale their result r by 255.
 namespace blendop {
-inline float norm(float v) { return v / 255.0f; }
+inline float norm(float v) {
+    return v / 255.0f;
+}
 
 struct Normal {
     static constexpr BlendMode mode = BlendNormal;
@@ -58,8 +60,7 @@ struct ColorBurn {
     static constexpr BlendMode mode = BlendColorBurn;
     static float value(float B, float T) {
         const float t = norm(T);
-        if (!(t > std::numeric_limits<float>::epsilon()))
-            return 0.0f;
+        if (!(t > std::numeric_limits<float>::epsilon())) return 0.0f;
         return 255.0f * (1.0f - (B / -255.0f + 1.0f) / t);
     }
 };
@@ -92,8 +93,8 @@ public:
 
     FilterFunctorBlendPlain(unsigned char* base, int baseChannels, const unsigned char* top, int topChannels,
                             float opacity)
-        : FilterFunctor(base, baseChannels, top, topChannels), m_opacity(opacity), m_inverseOpacity(1.0f - opacity),
-          m_channelCount(std::min(3, std::min(baseChannels, topChannels))),
+        : FilterFunctor(base, baseChannels, top, topChannels), m_opacity(opacity),
+          m_inverseOpacity(1.0f - opacity), m_channelCount(std::min(3, std::min(baseChannels, topChannels))),
           m_table(blendop::mixTable(Mode::mode, opacity)), m_lookup(m_table->data()) {}
 
     void operator()(int, int, size_t index) {

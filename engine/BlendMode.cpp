@@ -12,16 +12,17 @@ const struct {
     BlendMode mode;
     const char* name;
 } kModes[kBlendModeCount] = {
-    {BlendNormal, "normal"},         {BlendOverlay, "overlay"},     {BlendMultiply, "multiply"},
-    {BlendAdd, "add"},               {BlendSubtract, "subtract"},   {BlendDifference, "difference"},
-    {BlendHardLight, "hard_light"},  {BlendScreen, "screen"},       {BlendColorBurn, "color_burn"},
+    {BlendNormal, "normal"},        {BlendOverlay, "overlay"},
+    {BlendMultiply, "multiply"},    {BlendAdd, "add"},
+    {BlendSubtract, "subtract"},    {BlendDifference, "difference"},
+    {BlendHardLight, "hard_light"}, {BlendScreen, "screen"},
+    {BlendColorBurn, "color_burn"},
 };
 } // namespace
 
 const char* blendModeName(BlendMode mode) {
     for (const auto& m : kModes)
-        if (m.mode == mode)
-            return m.name;
+        if (m.mode == mode) return m.name;
     return "";
 }
 

@@ -36,7 +36,9 @@ void fillFor(BlendMode mode, std::vector<float>& table) {
     }
 }
 
-size_t slot(BlendMode mode) { return size_t(mode) < size_t(kBlendModeCount) ? size_t(mode) : 0; }
+size_t slot(BlendMode mode) {
+    return size_t(mode) < size_t(kBlendModeCount) ? size_t(mode) : 0;
+}
 } // namespace
 
 const float* modeTable(BlendMode mode) {
@@ -57,8 +59,7 @@ std::shared_ptr<const std::vector<unsigned char>> mixTable(BlendMode mode, float
     const size_t i = slot(mode);
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (last[i].table && last[i].opacity == opacity)
-            return last[i].table;
+        if (last[i].table && last[i].opacity == opacity) return last[i].table;
     }
     const float* values = modeTable(BlendMode(i));
     const float inverse = 1.0f - opacity;

@@ -15,8 +15,7 @@ std::atomic<int> g_forcedThreads{0};
 int environmentThreads() {
     static const int count = [] {
         const char* text = std::getenv("LIMNEX_THREADS");
-        if (!text || !*text)
-            return 0;
+        if (!text || !*text) return 0;
         char* end = nullptr;
         const long value = std::strtol(text, &end, 10);
         return (*end == '\0' && value > 0 && value <= 1024) ? int(value) : 0;
@@ -39,8 +38,7 @@ public:
     // False when another thread is already running bands here; that caller then works alone.
     bool run(int count, const std::function<void(int)>& band) {
         std::unique_lock<std::mutex> runLock(m_runMutex, std::try_to_lock);
-        if (!runLock.owns_lock())
-            return false;
+        if (!runLock.owns_lock()) return false;
         std::vector<std::exception_ptr> failures(static_cast<size_t>(count));
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -60,8 +58,7 @@ public:
             m_failures = nullptr;
         }
         for (auto& failure : failures)
-            if (failure)
-                std::rethrow_exception(failure);
+            if (failure) std::rethrow_exception(failure);
         return true;
     }
 
@@ -106,40 +103,36 @@ private:
                 (*failures)[size_t(i)] = std::current_exception();
             }
             lock.lock();
-            if (--m_remaining == 0 && !caller)
-                m_done.notify_all();
+            if (--m_remaining == 0 && !caller) m_done.notify_all();
         }
     }
 };
 } // namespace
 
 int workerThreadCount() {
-    if (const int forced = g_forcedThreads.load(std::memory_order_relaxed); forced > 0)
-        return forced;
-    if (const int fromEnvironment = environmentThreads(); fromEnvironment > 0)
-        return fromEnvironment;
+    if (const int forced = g_forcedThreads.load(std::memory_order_relaxed); forced > 0) return forced;
+    if (const int fromEnvironment = environmentThreads(); fromEnvironment > 0) return fromEnvironment;
     const int hardware = int(std::thread::hardware_concurrency());
     return hardware > 0 ? hardware : 1;
 }
 
-void setWorkerThreadCount(int count) { g_forcedThreads.store(count > 0 ? count : 0, std::memory_order_relaxed); }
+void setWorkerThreadCount(int count) {
+    g_forcedThreads.store(count > 0 ? count : 0, std::memory_order_relaxed);
+}
 
 namespace detail {
 void runBands(int count, const std::function<void(int)>& band) {
-    if (count > 1 && !t_inWorker && WorkerPool::instance().run(count, band))
-        return;
+    if (count > 1 && !t_inWorker && WorkerPool::instance().run(count, band)) return;
     // A run from inside a band, or beside another thread's run, works through its bands alone.
     std::exception_ptr failure;
     for (int i = 0; i < count; ++i) {
         try {
             band(i);
         } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
+            if (!failure) failure = std::current_exception();
         }
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    if (failure) std::rethrow_exception(failure);
 }
 } // namespace detail
 

@@ -84,8 +84,8 @@ public:
         const int first = std::max(0, m_functor.m_marginTop);
         const int last = m_height - std::max(0, m_functor.m_marginBottom);
         const int rows = std::max(0, last - first);
-        const int columns = std::max(0, m_width - std::max(0, m_functor.m_marginLeft) -
-                                            std::max(0, m_functor.m_marginRight));
+        const int columns =
+            std::max(0, m_width - std::max(0, m_functor.m_marginLeft) - std::max(0, m_functor.m_marginRight));
         const int n = bandCount(rows, columns);
         m_workers.assign(size_t(n), m_functor);
         if (n == 1) {
@@ -108,8 +108,7 @@ public:
         const int x1 = m_width - std::max(0, f.m_marginRight);
         rowStart = std::max(rowStart, 0);
         rowEnd = std::min(rowEnd, m_height);
-        if (x0 >= x1)
-            return;
+        if (x0 >= x1) return;
         for (int y = rowStart; y < rowEnd; ++y) {
             const size_t index0 = size_t(y) * size_t(m_width) + size_t(x0);
             solveRow(f, y, x0, x1, index0, detail::HasRow<F>());
@@ -119,14 +118,15 @@ public:
 private:
     int bandCount(int rows, int columns) const {
         const int threads = workerThreadCount();
-        if (threads < 2 || m_height < kMinBandedRows || rows < 2)
-            return 1;
+        if (threads < 2 || m_height < kMinBandedRows || rows < 2) return 1;
         const size_t pixels = size_t(rows) * size_t(columns);
         const size_t bySize = pixels / kMinBandPixels;
         return int(std::max<size_t>(1, std::min({size_t(threads), size_t(rows), bySize})));
     }
 
-    static void solveRow(F& f, int y, int x0, int x1, size_t index0, std::true_type) { f.row(y, x0, x1, index0); }
+    static void solveRow(F& f, int y, int x0, int x1, size_t index0, std::true_type) {
+        f.row(y, x0, x1, index0);
+    }
     static void solveRow(F& f, int y, int x0, int x1, size_t index, std::false_type) {
         for (int x = x0; x < x1; ++x, ++index)
             f(x, y, index);

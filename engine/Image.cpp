@@ -16,24 +16,19 @@
 namespace limnex {
 
 size_t Image::byteCount(int width, int height, int channels) {
-    if (width < 0 || height < 0 || channels < 0)
-        throw std::length_error("image size is negative");
+    if (width < 0 || height < 0 || channels < 0) throw std::length_error("image size is negative");
     const size_t w = size_t(width), h = size_t(height), c = size_t(channels);
     const size_t max = std::numeric_limits<size_t>::max();
-    if (h != 0 && w > max / h)
-        throw std::length_error("image size overflows");
+    if (h != 0 && w > max / h) throw std::length_error("image size overflows");
     const size_t pixels = w * h;
-    if (c != 0 && pixels > max / c)
-        throw std::length_error("image size overflows");
+    if (c != 0 && pixels > max / c) throw std::length_error("image size overflows");
     return pixels * c;
 }
 
 unsigned char Image::toByte(float component) {
     const float v = component * 255.0f;
-    if (!(v > 0.0f))
-        return 0;
-    if (v >= 255.0f)
-        return 255;
+    if (!(v > 0.0f)) return 0;
+    if (v >= 255.0f) return 255;
     return static_cast<unsigned char>(v);
 }
 
@@ -65,7 +60,9 @@ Image::Image(int w, int h, int c, unsigned char* adopted) {
     data = adopted;
 }
 
-Image::Image(int w, int h, const unsigned char* rgb, const unsigned char* alpha) { init(w, h, rgb, alpha); }
+Image::Image(int w, int h, const unsigned char* rgb, const unsigned char* alpha) {
+    init(w, h, rgb, alpha);
+}
 
 Image::Image(int w, int h, const Rgbf& color, const unsigned char* alpha) {
     allocate(w, h, alpha ? 4 : 3);
@@ -76,8 +73,7 @@ Image::Image(int w, int h, const Rgbf& color, const unsigned char* alpha) {
         p[0] = r;
         p[1] = g;
         p[2] = b;
-        if (alpha)
-            p[3] = alpha[i];
+        if (alpha) p[3] = alpha[i];
     }
 }
 
@@ -100,7 +96,9 @@ Image& Image::operator=(const Image& other) {
     return *this;
 }
 
-Image::~Image() { delete[] data; }
+Image::~Image() {
+    delete[] data;
+}
 
 void Image::clear() {
     delete[] data;
@@ -123,7 +121,8 @@ static unsigned char scaledAlpha(unsigned char alpha, unsigned char mask) {
     return static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, v)));
 }
 
-void Image::init(int w, int h, const unsigned char* rgb, const unsigned char* alpha, const unsigned char* mask) {
+void Image::init(int w, int h, const unsigned char* rgb, const unsigned char* alpha,
+                 const unsigned char* mask) {
     init(w, h, rgb, alpha);
     const size_t n = pixelCount();
     for (size_t i = 0; i < n; ++i)
@@ -134,16 +133,15 @@ Image::Image(const wxString& path, int w, int h, const unsigned char* mask, bool
     wxImage picture;
     {
         wxLogNull quiet;
-        if (!picture.LoadFile(path, wxBITMAP_TYPE_ANY, -1) || !picture.IsOk())
-            return;
+        if (!picture.LoadFile(path, wxBITMAP_TYPE_ANY, -1) || !picture.IsOk()) return;
     }
     picture = picture.Mirror(false);
     const bool sizeGiven = w != -1 && h != -1;
-    if (sizeGiven && (w < 1 || h < 1))
-        return;
+    if (sizeGiven && (w < 1 || h < 1)) return;
     if (sizeGiven && (picture.GetWidth() != w || picture.GetHeight() != h)) {
         if (keepProportions) {
-            const float s = std::max(float(w) / float(picture.GetWidth()), float(h) / float(picture.GetHeight()));
+            const float s =
+                std::max(float(w) / float(picture.GetWidth()), float(h) / float(picture.GetHeight()));
             const int cw = std::max(1, int(float(w) / s));
             const int ch = std::max(1, int(float(h) / s));
             picture = picture.Size(wxSize(cw, ch), wxPoint(0, 0));
@@ -164,8 +162,7 @@ Image::Image(const wxString& path, int w, int h, const unsigned char* mask, bool
 }
 
 void Image::createImage(wxImage& out, int w, int h) const {
-    if (!data)
-        return;
+    if (!data) return;
     const bool part = w >= 1 && h >= 1 && w <= width && h <= height && (w < width || h < height);
     if (!part) {
         w = width;
@@ -173,8 +170,7 @@ void Image::createImage(wxImage& out, int w, int h) const {
     }
     const size_t n = byteCount(w, h, 3);
     unsigned char* rgb = static_cast<unsigned char*>(std::malloc(n ? n : 1));
-    if (!rgb)
-        throw std::bad_alloc();
+    if (!rgb) throw std::bad_alloc();
     if (!part && channels == 3) {
         std::memcpy(rgb, data, n);
     } else {
@@ -193,8 +189,7 @@ void Image::createImage(wxImage& out, int w, int h) const {
 
 bool Image::getRGB(cimg_library::CImg<unsigned char>& out) const {
     out.assign(width, height, 1, 3);
-    if (!data)
-        return true;
+    if (!data) return true;
     const size_t n = pixelCount();
     for (int c = 0; c < 3; ++c) {
         unsigned char* plane = out.data(0, 0, 0, c);
@@ -206,8 +201,7 @@ bool Image::getRGB(cimg_library::CImg<unsigned char>& out) const {
 }
 
 bool Image::setRGB(const cimg_library::CImg<unsigned char>& in) {
-    if (in.width() != width || in.height() != height || !data)
-        return false;
+    if (in.width() != width || in.height() != height || !data) return false;
     const size_t n = pixelCount();
     const bool three = in.spectrum() == 3;
     const int colour = std::min(channels, 3);
@@ -220,8 +214,7 @@ bool Image::setRGB(const cimg_library::CImg<unsigned char>& in) {
 }
 
 bool Image::setGrayscale(const cimg_library::CImg<unsigned char>& in) {
-    if (in.width() != width || in.height() != height || !data)
-        return false;
+    if (in.width() != width || in.height() != height || !data) return false;
     const size_t n = pixelCount();
     const int colour = std::min(channels, 3);
     const unsigned char* r = in.data(0, 0, 0, 0);
@@ -245,13 +238,11 @@ bool Image::setGrayscale(const unsigned char* grey) {
 void Image::getGrayscale(int w, int h, const unsigned char* grey, cimg_library::CImg<unsigned char>& out) {
     out.assign(w, h, 1, 1);
     const size_t n = byteCount(w, h, 1);
-    if (n)
-        std::memcpy(out.data(), grey, n);
+    if (n) std::memcpy(out.data(), grey, n);
 }
 
 void Image::fillRGB(const Rgbf& color) {
-    if (!data || width <= 0 || height <= 0)
-        return;
+    if (!data || width <= 0 || height <= 0) return;
     const unsigned char rgb[3] = {toByte(color.r), toByte(color.g), toByte(color.b)};
     const int colour = std::min(channels, 3);
     const size_t n = pixelCount();

@@ -71,7 +71,8 @@ public:
     static void getGrayscale(int width, int height, const unsigned char* grey,
                              cimg_library::CImg<unsigned char>& out);
 
-    template <typename Vec4, typename = decltype(std::declval<const Vec4&>().z)> void fillRGB(const Vec4& color) {
+    template <typename Vec4, typename = decltype(std::declval<const Vec4&>().z)>
+    void fillRGB(const Vec4& color) {
         fillRGB(Rgbf{float(color.x), float(color.y), float(color.z)});
     }
     void fillRGB(const Rgbf& color);

@@ -6,11 +6,9 @@ namespace limnex {
 
 std::string translate(const char* text) {
     wxTranslations* translations = wxTranslations::Get();
-    if (!translations)
-        return text;
+    if (!translations) return text;
     const wxString* translated = translations->GetTranslatedString(wxString::FromUTF8(text));
-    if (!translated)
-        return text;
+    if (!translated) return text;
     return std::string(translated->utf8_str());
 }
 

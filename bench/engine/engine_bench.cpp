@@ -71,8 +71,7 @@ void BM_Blend(benchmark::State& state, limnex::BlendMode mode, int topChannels) 
     const limnex::Image top = noise(base.width, base.height, topChannels, 4);
     std::string error;
     for (auto _ : state) {
-        if (!limnex::compositeImage(base, top, mode, 0.7f, error))
-            state.SkipWithError(error.c_str());
+        if (!limnex::compositeImage(base, top, mode, 0.7f, error)) state.SkipWithError(error.c_str());
         benchmark::ClobberMemory();
     }
     setLabel(state);
@@ -89,10 +88,10 @@ const struct {
     limnex::BlendMode mode;
     const char* name;
 } kModes[] = {
-    {limnex::BlendNormal, "normal"},       {limnex::BlendAdd, "add"},
+    {limnex::BlendNormal, "normal"},         {limnex::BlendAdd, "add"},
     {limnex::BlendDifference, "difference"}, {limnex::BlendColorBurn, "color_burn"},
-    {limnex::BlendHardLight, "hard_light"}, {limnex::BlendMultiply, "multiply"},
-    {limnex::BlendOverlay, "overlay"},     {limnex::BlendScreen, "screen"},
+    {limnex::BlendHardLight, "hard_light"},  {limnex::BlendMultiply, "multiply"},
+    {limnex::BlendOverlay, "overlay"},       {limnex::BlendScreen, "screen"},
     {limnex::BlendSubtract, "subtract"},
 };
 
@@ -104,7 +103,8 @@ const bool registered = [] {
     });
     benchmark::RegisterBenchmark("trivial_operator", BM_TrivialOperator)->Apply(sizes);
     for (const auto& m : kModes) {
-        benchmark::RegisterBenchmark((std::string("blend/") + m.name).c_str(), BM_Blend, m.mode, 3)->Apply(sizes);
+        benchmark::RegisterBenchmark((std::string("blend/") + m.name).c_str(), BM_Blend, m.mode, 3)
+            ->Apply(sizes);
         benchmark::RegisterBenchmark((std::string("blend_alpha/") + m.name).c_str(), BM_Blend, m.mode, 4)
             ->Apply(sizes);
     }
