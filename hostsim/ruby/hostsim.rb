@@ -134,12 +134,27 @@ module Hostsim
       end
     end
 
+    # Back to a host that has just started, for tests that run several hosts in one process.
+    def reset!
+      Sketchup.hostsim_reset
+      UI.hostsim_timers.clear
+      UI.hostsim_menus.clear
+      [@errors, @status_history, @messages, @opened_urls, @actions, @panel_answers].each(&:clear)
+      @messagebox_answer = nil
+      @quitting = false
+      @version_string = VERSIONS[21]
+      @os_language = 'en-US'
+      @window_mesh = nil
+    end
+
     # Starts the host: the window's size, the first document (a model file or a new model).
     def start(model_path: nil, version: nil, size: nil, language: nil)
       self.version = version if version
       self.view_size = size if size
       @os_language = language if language
-      Sketchup.hostsim_startup(model_path)
+      model = Sketchup.hostsim_startup(model_path)
+      window
+      model
     end
 
     private

@@ -19,6 +19,8 @@ module Sketchup
     def valid? = @valid
     def deleted? = !@valid
     def typename = self.class.name.split('::').last
+    def inspect = "#<#{self.class.name}:#{@entity_id}>"
+    alias to_s inspect
 
     def invalidate_entity!
       @valid = false

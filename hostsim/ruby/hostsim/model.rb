@@ -159,13 +159,14 @@ module Sketchup
     end
 
     # Saving tells the observers first, so that extensions can store their data in the model; a model
-    # changed since it was last saved gets a new GUID, as the host gives it.
+    # changed since it was last saved (before this save began) gets a new GUID, as the host gives it.
     def save(path = nil)
       path = path.to_s if path
       path = @path if path.nil? || path.empty?
       raise ArgumentError, 'the model has no file yet; save needs a path' if path.nil? || path.empty?
+      changed = @modified
       notify(:onPreSaveModel, self)
-      @guid = SecureRandom.uuid if @modified
+      @guid = SecureRandom.uuid if changed
       Hostsim::ModelFile.save(self, path)
       @path = File.expand_path(path)
       @modified = false

@@ -81,11 +81,16 @@ module Sketchup
       dir = target - eye
       raise ArgumentError, 'camera eye and target are the same point' unless dir.valid?
       up = Geom::Vector3d.new(up.to_a)
-      # Keep up perpendicular to the line of sight, as the host does.
-      side = dir.cross(up)
-      side = dir.cross(Geom::Vector3d.new(0, 1, 0)) unless side.valid?
       @eye = eye
       @target = target
+      # Keep up perpendicular to the line of sight, as the host does; an up that already is stays as it
+      # is, so that a camera read back from a file is the camera that was saved.
+      if (up.length - 1.0).abs < 1e-12 && up.dot(dir).abs < 1e-9 * dir.length
+        @up = up
+        return
+      end
+      side = dir.cross(up)
+      side = dir.cross(Geom::Vector3d.new(0, 1, 0)) unless side.valid?
       @up = side.cross(dir).normalize
     end
 
@@ -385,7 +390,9 @@ module Hostsim
       end
       name = File.basename(path, '.*')
       return [name, '', {}] unless data.is_a?(Hash)
-      settings = (data['rendering_options'] || {}).to_h { |k, v| [k, Hostsim::AttributeValue.decode(v)] }
+      settings = (data['rendering_options'] || {}).to_h do |k, v|
+        [k, Hostsim::AttributeValue.decode_like(Sketchup::RenderingOptions::DEFAULTS[k], v)]
+      end
       [data['name'] || name, data['description'].to_s, settings]
     end
   end

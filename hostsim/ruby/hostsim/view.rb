@@ -107,7 +107,7 @@ module Sketchup
       when GL_LINES then lines(points, false)
       when GL_LINE_STRIP then lines(points, true)
       when GL_LINE_LOOP
-        pts = points.flatten(1)
+        pts = point_list(points)
         lines(pts + [pts.first], true)
       end
       self
@@ -207,12 +207,18 @@ module Sketchup
 
     def lines(points, strip)
       return self unless @in_draw
-      pts = points.flatten(1).map { |p| p.to_a.map(&:to_f) }
+      pts = point_list(points).map { |p| p.to_a.map(&:to_f) }
       pts = pts.each_slice(2).select { |pair| pair.size == 2 }.flatten(1) unless strip
       return self if pts.size < 2
       Hostsim.window.draw_lines(pts.flatten.pack('f*'), @drawing_color.to_gl + [@drawing_color.alpha / 255.0],
                                 @line_width, strip)
       self
+    end
+
+    # Points come one by one or as one list; each is a Point3d or an array of numbers.
+    def point_list(points)
+      single = points.size == 1 && points.first.is_a?(Array) && !points.first.first.is_a?(Numeric)
+      single ? points.first : points
     end
 
     def clip_planes(mv)

@@ -1,0 +1,1 @@
+HostsimSiblingLoaded = true

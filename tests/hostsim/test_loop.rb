@@ -1,0 +1,84 @@
+require_relative 'helper'
+
+class LoopTest < Minitest::Test
+  include HostsimTest
+
+  def setup = start_host
+
+  def test_timers_fire_on_the_loop_in_time_order_and_stop
+    log = []
+    UI.start_timer(0.05) { log << :late }
+    UI.start_timer(0.0) { log << :now }
+    repeating = UI.start_timer(0.01, true) { log << :tick }
+    assert_empty log, 'nothing runs before the loop does'
+    Hostsim.run_until(2) { log.include?(:late) }
+    assert_equal :now, log.first
+    assert_operator log.count(:tick), :>=, 2
+    assert_equal 1, log.count(:late), 'a one-shot timer fires once'
+    UI.stop_timer(repeating)
+    ticks = log.count(:tick)
+    Hostsim.run(0.05)
+    assert_equal ticks, log.count(:tick), 'a stopped timer no longer fires'
+    assert_empty UI.hostsim_timers
+  end
+
+  def test_a_timer_may_stop_itself_and_start_another
+    log = []
+    id = nil
+    id = UI.start_timer(0.0, true) do
+      log << :first
+      UI.stop_timer(id)
+      UI.start_timer(0.0) { log << :second }
+    end
+    Hostsim.run(0.05)
+    assert_equal %i[first second], log
+  end
+
+  def test_a_failing_timer_is_reported_and_the_loop_goes_on
+    @errors_expected = true
+    log = []
+    UI.start_timer(0.0) { raise 'broken' }
+    UI.start_timer(0.01) { log << :after }
+    Hostsim.run(0.05)
+    assert_equal [:after], log
+    assert_match(/timer .*RuntimeError: broken/, Hostsim.errors.first)
+  end
+
+  def test_a_timer_that_runs_the_loop_is_not_run_again_inside_itself
+    depth = 0
+    deepest = 0
+    UI.start_timer(0.0, true) do
+      depth += 1
+      deepest = [deepest, depth].max
+      Hostsim.run(0.01)
+      depth -= 1
+    end
+    assert Hostsim.run_until(2) { deepest.positive? }
+    Hostsim.run(0.05)
+    assert_equal 1, deepest
+  end
+
+  def test_run_until_answers_false_after_the_timeout
+    started = Hostsim.clock
+    refute Hostsim.run_until(0.05) { false }
+    assert_operator Hostsim.clock - started, :>=, 0.05
+    assert Hostsim.run_until(1) { true }
+  end
+
+  def test_start_timer_needs_a_block
+    assert_raises(ArgumentError) { UI.start_timer(0.1) }
+  end
+
+  def test_quit_tells_the_app_observers_once_and_ends_the_loop
+    quits = 0
+    observer = Object.new
+    observer.define_singleton_method(:onQuit) { quits += 1 }
+    Sketchup.add_observer(observer)
+    UI.start_timer(0.01) { Sketchup.quit }
+    started = Hostsim.clock
+    Hostsim.run(5)
+    assert_operator Hostsim.clock - started, :<, 1
+    Sketchup.quit
+    assert_equal 1, quits
+  end
+end

@@ -1,0 +1,164 @@
+require_relative 'helper'
+
+class ModelFileTest < Minitest::Test
+  include HostsimTest
+
+  def setup = start_host
+
+  STORED = {
+    'serialization_v' => 2,
+    'negative' => -2_147_483_648,
+    'float' => 0.1,
+    'text' => 'Ünïcode ✓',
+    'bytes' => (0..255).map(&:chr).join.b,
+    'chunk' => [100_000] + Array.new(33_334) { |i| (i * 7919) % 16_777_216 },
+    'mixed' => [1, 2.5, 'three', [4, nil], true, false],
+    'point' => Geom::Point3d.new(1, 2, 3),
+    'vector' => Geom::Vector3d.new(0, 0, 1),
+    'color' => Sketchup::Color.new(1, 2, 3, 4),
+    'time' => Time.utc(2021, 5, 6, 7, 8, 9),
+    'nothing' => nil
+  }.freeze
+
+  def test_attribute_dictionaries_survive_save_and_reopen
+    STORED.each { |k, v| model.set_attribute('Limnex', k, v) }
+    model.attribute_dictionary('Gone', true)['x'] = 1
+    face = model.entities.add_face([0, 0, 0], [10, 0, 0], [10, 10, 0])
+    face.set_attribute('Tags', 'kind', 'floor')
+    model.attribute_dictionaries.delete('Gone')
+    Dir.mktmpdir do |dir|
+      path = File.join(dir, 'stored.json')
+      model.save(path)
+      Sketchup.file_new
+      assert Sketchup.open_file(path)
+      reopened = model
+      assert_equal path, reopened.path
+      dict = reopened.attribute_dictionary('Limnex')
+      STORED.each do |key, value|
+        value.nil? ? assert_nil(dict[key], key) : assert_equal(value, dict[key], key)
+        assert_equal value.class, dict[key].class, key
+      end
+      assert_equal Encoding::ASCII_8BIT, dict['bytes'].encoding
+      assert_nil reopened.attribute_dictionary('Gone')
+      assert_equal %w[Limnex], reopened.attribute_dictionaries.map(&:name)
+      assert_equal 'floor', reopened.entities[0].get_attribute('Tags', 'kind')
+    end
+  end
+
+  def test_an_unsupported_attribute_value_is_refused
+    assert_raises(ArgumentError) { model.set_attribute('Limnex', 'h', { 'a' => 1 }) }
+    assert_nil model.get_attribute('Limnex', 'h')
+  end
+
+  DAMAGED = {
+    'not json' => ['{"hostsim_model": 1, ', /not JSON/],
+    'another format' => ['{"format": "other"}', /not a hostsim model/],
+    'unknown entity' => ['{"hostsim_model": 1, "entities": [{"type": "sphere"}]}', /unknown entity type/],
+    'flat box' => ['{"hostsim_model": 1, "entities": [{"type": "box", "min": [0,0,0], "max": [1,1,0]}]}', /min below max/],
+    'missing material' => ['{"hostsim_model": 1, "entities": [{"type": "face", "points": [[0,0,0],[1,0,0],[0,1,0]], "material": "X"}]}', /no material X/],
+    'short point' => ['{"hostsim_model": 1, "entities": [{"type": "face", "points": [[0,0],[1,0,0],[0,1,0]]}]}', /expected 3 numbers/],
+    'bad value' => ['{"hostsim_model": 1, "attributes": {"D": {"k": {"$object": 1}}}}', /unknown stored value/],
+    'bad scene style' => ['{"hostsim_model": 1, "pages": [{"name": "A", "style": "Nope"}]}', /no style Nope/]
+  }.freeze
+
+  def test_a_damaged_file_is_reported_and_changes_nothing
+    @errors_expected = true
+    before = model
+    Dir.mktmpdir do |dir|
+      DAMAGED.each do |name, (text, message)|
+        path = File.join(dir, "#{name}.json")
+        File.write(path, text)
+        error = assert_raises(Hostsim::ModelFormatError, name) { Hostsim::ModelFile.load(path) }
+        assert_match message, error.message, name
+        assert_includes error.message, path
+        refute Sketchup.open_file(path), name
+        assert_same before, model, name
+      end
+      refute Sketchup.open_file(File.join(dir, 'missing.json'))
+      assert_equal [before], Sketchup.hostsim_documents
+      assert_equal DAMAGED.size + 1, Hostsim.messages.size
+    end
+  end
+
+  def test_a_failed_save_keeps_the_file_that_was_there
+    Dir.mktmpdir do |dir|
+      path = File.join(dir, 'keep.json')
+      Dir.mkdir(path)
+      assert_raises(SystemCallError) { model.save(path) }
+      assert File.directory?(path)
+      assert_equal [], Dir.children(path)
+      assert_equal [], Dir.children(dir) - ['keep.json']
+      assert_equal '', model.path
+      assert_raises(ArgumentError) { model.save }
+    end
+  end
+
+  def scenes(delays, transitions, labels = nil)
+    model.options['PageOptions']['TransitionTime'] = 0.5
+    delays.each_with_index do |d, i|
+      page = model.pages.add("S#{i}")
+      page.delay_time = d
+      page.transition_time = transitions[i]
+      page.include_in_animation = false if labels && labels[i]
+      page.camera = Sketchup::Camera.new([i * 100, -500, 0], [i * 100, 0, 0], [0, 0, 1])
+    end
+  end
+
+  def test_scene_times_follow_delays_and_transitions
+    scenes([2, -1, 3], [1, -1, 2])
+    pages = model.pages
+    assert_in_delta 7.5, pages.slideshow_time, 1e-9
+    # Arrival times 0, 3 and 4.5; a scene stays selected to the end of its delay, single-precision sums included.
+    [[0.0, 'S0'], [2.0, 'S0'], [2.0.to_f.next_float, 'S0'], [2.5, 'S1'], [3.0, 'S1'], [4.0, 'S1'],
+     [[4.0].pack('f').unpack1('f'), 'S1'], [4.25, 'S2'], [4.5, 'S2'], [99, 'S2']].each do |t, name|
+      page, = pages.show_frame_at(t)
+      assert_equal name, page.name, "time #{t}"
+      assert_equal name, pages.selected_page.name, "time #{t}"
+    end
+    pages.show_frame_at(2.5)
+    assert_in_delta 50.0, view.camera.eye.x, 1e-9, 'half-way between the scenes\' cameras'
+  end
+
+  def test_a_scene_left_out_of_the_animation_is_skipped
+    scenes([1, 1, 1], [1, 1, 1], [nil, true, nil])
+    assert_equal '(S1)', model.pages[1].label
+    assert_equal 'S2', model.pages.show_frame_at(2.0).first.name
+    assert_in_delta 3.0, model.pages.slideshow_time, 1e-9
+  end
+
+  def test_the_examples_open_and_reopen_unchanged
+    %w[house still-life].each do |name|
+      assert Sketchup.open_file(File.join(EXAMPLES, "#{name}.json")), name
+      original = model
+      Dir.mktmpdir do |dir|
+        path = File.join(dir, "#{name}.json")
+        original.save_copy(path)
+        assert Sketchup.open_file(path)
+        copy = model
+        refute_same original, copy
+        assert_equal original.entities.count, copy.entities.count
+        assert_equal original.pages.map { |p| [p.label, p.delay_time, p.transition_time, p.style&.name] },
+                     copy.pages.map { |p| [p.label, p.delay_time, p.transition_time, p.style&.name] }
+        assert_equal original.styles.map(&:name), copy.styles.map(&:name)
+        assert_equal original.styles.selected_style.name, copy.styles.selected_style.name
+        assert_equal original.active_view.camera.to_h, copy.active_view.camera.to_h
+        assert_equal original.rendering_options.to_h, copy.rendering_options.to_h
+        assert_equal original.shadow_info.to_h, copy.shadow_info.to_h
+        assert_equal original.layers.map { |l| [l.name, l.visible?] }, copy.layers.map { |l| [l.name, l.visible?] }
+      end
+    end
+  end
+
+  def test_styles_are_added_selected_and_purged
+    folder = File.join(File.dirname(File.dirname(Sketchup.get_resource_path('').chomp('/'))), 'Styles')
+    sepia = File.join(folder, 'Default Styles', 'Sepia.style')
+    assert model.styles.add_style(sepia, true)
+    assert_equal 'Sepia', model.styles.selected_style.name
+    assert_equal Sketchup::Color.new(240, 225, 200), model.rendering_options['BackgroundColor']
+    assert_equal 4, model.rendering_options['RenderMode']
+    refute model.styles.add_style(File.join(folder, 'none.style'), true)
+    model.styles.selected_style = model.styles[0]
+    model.styles.purge_unused
+    assert_equal ['Default Style'], model.styles.map(&:name)
+  end
+end
