@@ -69,13 +69,16 @@ Matrix multiply(const Matrix& a, const Matrix& b) {
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 4; ++row) {
             float s = 0;
-            for (int k = 0; k < 4; ++k) s += a[k * 4 + row] * b[c * 4 + k];
+            for (int k = 0; k < 4; ++k)
+                s += a[k * 4 + row] * b[c * 4 + k];
             r[c * 4 + row] = s;
         }
     return r;
 }
 
-Matrix multiplyMvp(const FrameSetup& s) { return multiply(s.projection, s.modelView); }
+Matrix multiplyMvp(const FrameSetup& s) {
+    return multiply(s.projection, s.modelView);
+}
 
 // Saves what offscreen rendering changes and puts it back, so that a tool may ask for an image in the
 // middle of its own drawing.
@@ -119,11 +122,26 @@ GlView::GlView(int width, int height, const std::string& title) : m_x(new X11) {
         throw std::runtime_error("hostsim: view size out of range");
     m_x->display = XOpenDisplay(nullptr);
     if (!m_x->display)
-        throw std::runtime_error("hostsim: cannot open the X display (is DISPLAY set? run under xvfb-run -a)");
+        throw std::runtime_error(
+            "hostsim: cannot open the X display (is DISPLAY set? run under xvfb-run -a)");
     Display* dpy = m_x->display;
-    static const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                                     GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                                     GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 24, GLX_DOUBLEBUFFER, True, None};
+    static const int attributes[] = {GLX_X_RENDERABLE,
+                                     True,
+                                     GLX_DRAWABLE_TYPE,
+                                     GLX_WINDOW_BIT,
+                                     GLX_RENDER_TYPE,
+                                     GLX_RGBA_BIT,
+                                     GLX_RED_SIZE,
+                                     8,
+                                     GLX_GREEN_SIZE,
+                                     8,
+                                     GLX_BLUE_SIZE,
+                                     8,
+                                     GLX_DEPTH_SIZE,
+                                     24,
+                                     GLX_DOUBLEBUFFER,
+                                     True,
+                                     None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), attributes, &count);
     if (!configs || count == 0) {
@@ -204,7 +222,9 @@ void GlView::makeCurrent() {
         throw std::runtime_error("hostsim: cannot make the view's context current");
 }
 
-int GlView::connectionFd() const { return ConnectionNumber(m_x->display); }
+int GlView::connectionFd() const {
+    return ConnectionNumber(m_x->display);
+}
 
 void GlView::resize(int width, int height) {
     if (width < 1 || height < 1 || width > 16384 || height > 16384)
@@ -430,9 +450,11 @@ std::vector<uint8_t> GlView::renderOffscreen(const FrameSetup& setup, int width,
                 glReadPixels(0, 0, tw, th, GL_RGBA, GL_UNSIGNED_BYTE, tilePixels.data());
                 for (int r = 0; r < th; ++r) {
                     const uint8_t* src = &tilePixels[static_cast<size_t>(r) * tw * 4];
-                    uint8_t* dst = &image[(static_cast<size_t>(height - 1 - (ty + r)) * width + tx) * channels];
+                    uint8_t* dst =
+                        &image[(static_cast<size_t>(height - 1 - (ty + r)) * width + tx) * channels];
                     for (int x = 0; x < tw; ++x)
-                        for (size_t c = 0; c < channels; ++c) dst[x * channels + c] = src[x * 4 + c];
+                        for (size_t c = 0; c < channels; ++c)
+                            dst[x * channels + c] = src[x * 4 + c];
                 }
             }
         }

@@ -14,9 +14,9 @@ using Matrix = std::array<float, 16>; // OpenGL order, column after column
 
 // What one picture of the model needs besides the geometry.
 struct FrameSetup {
-    bool shaders = true;                   // host 17 and later: GLSL program; else fixed-function matrices
-    Matrix projection{};                   // eye to clip
-    Matrix modelView{};                    // model to eye
+    bool shaders = true; // host 17 and later: GLSL program; else fixed-function matrices
+    Matrix projection{}; // eye to clip
+    Matrix modelView{};  // model to eye
     std::array<float, 4> background{1, 1, 1, 1};
     bool fog = false;
     float fogStart = 0, fogEnd = 1;

@@ -1,7 +1,7 @@
 #include "hostsim/native/ImageFile.h"
 
-#include <png.h>
 #include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cctype>
@@ -56,7 +56,8 @@ void writeBmp(FILE* f, const Picture& p) {
     const size_t dataSize = stride * p.height;
     uint8_t header[54] = {'B', 'M'};
     auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
     put32(2, static_cast<uint32_t>(54 + dataSize));
     put32(10, 54);
@@ -106,7 +107,8 @@ void writeJpeg(FILE* f, const Picture& p) {
     for (int y = 0; y < p.height; ++y) {
         const uint8_t* src = &p.pixels[static_cast<size_t>(y) * p.width * p.channels];
         for (int x = 0; x < p.width; ++x)
-            for (int c = 0; c < 3; ++c) row[x * 3 + c] = src[x * p.channels + c];
+            for (int c = 0; c < 3; ++c)
+                row[x * 3 + c] = src[x * p.channels + c];
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
@@ -182,7 +184,8 @@ Picture readPng(const std::string& path) {
     }
     p.pixels.resize(static_cast<size_t>(p.width) * p.height * p.channels);
     rows.resize(p.height);
-    for (int y = 0; y < p.height; ++y) rows[y] = &p.pixels[static_cast<size_t>(y) * p.width * p.channels];
+    for (int y = 0; y < p.height; ++y)
+        rows[y] = &p.pixels[static_cast<size_t>(y) * p.width * p.channels];
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     return p;

@@ -33,12 +33,19 @@ template <class Body> VALUE guarded(Body&& body) {
     return result;
 }
 
-void freeView(void* p) { delete static_cast<hostsim::GlView*>(p); }
+void freeView(void* p) {
+    delete static_cast<hostsim::GlView*>(p);
+}
 
-const rb_data_type_t kViewType = {"Hostsim::Native::GLView", {nullptr, freeView, nullptr, nullptr, {nullptr}},
-                                  nullptr, nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
+const rb_data_type_t kViewType = {"Hostsim::Native::GLView",
+                                  {nullptr, freeView, nullptr, nullptr, {nullptr}},
+                                  nullptr,
+                                  nullptr,
+                                  RUBY_TYPED_FREE_IMMEDIATELY};
 
-VALUE viewAllocate(VALUE klass) { return TypedData_Wrap_Struct(klass, &kViewType, nullptr); }
+VALUE viewAllocate(VALUE klass) {
+    return TypedData_Wrap_Struct(klass, &kViewType, nullptr);
+}
 
 hostsim::GlView* viewOf(VALUE self) {
     auto* view = static_cast<hostsim::GlView*>(rb_check_typeddata(self, &kViewType));
@@ -54,8 +61,10 @@ int toSize(VALUE v) {
 
 template <size_t N> void readFloats(VALUE array, std::array<float, N>& out, const char* what) {
     Check_Type(array, T_ARRAY);
-    if (RARRAY_LEN(array) != static_cast<long>(N)) rb_raise(rb_eArgError, "hostsim: %s needs %d numbers", what, int(N));
-    for (size_t i = 0; i < N; ++i) out[i] = static_cast<float>(NUM2DBL(rb_ary_entry(array, static_cast<long>(i))));
+    if (RARRAY_LEN(array) != static_cast<long>(N))
+        rb_raise(rb_eArgError, "hostsim: %s needs %d numbers", what, int(N));
+    for (size_t i = 0; i < N; ++i)
+        out[i] = static_cast<float>(NUM2DBL(rb_ary_entry(array, static_cast<long>(i))));
 }
 
 // [shaders, projection(16), model_view(16), background(4), fog, fog_start, fog_end, fog_color(3)]
@@ -104,9 +113,15 @@ VALUE viewClose(VALUE self) {
     });
 }
 
-VALUE viewWidth(VALUE self) { return INT2NUM(viewOf(self)->width()); }
-VALUE viewHeight(VALUE self) { return INT2NUM(viewOf(self)->height()); }
-VALUE viewFd(VALUE self) { return INT2NUM(viewOf(self)->connectionFd()); }
+VALUE viewWidth(VALUE self) {
+    return INT2NUM(viewOf(self)->width());
+}
+VALUE viewHeight(VALUE self) {
+    return INT2NUM(viewOf(self)->height());
+}
+VALUE viewFd(VALUE self) {
+    return INT2NUM(viewOf(self)->connectionFd());
+}
 
 VALUE viewResize(VALUE self, VALUE width, VALUE height) {
     hostsim::GlView* view = viewOf(self);
@@ -122,10 +137,11 @@ VALUE viewPollEvents(VALUE self) {
     VALUE result = rb_ary_new();
     return guarded([&] {
         for (const hostsim::Event& e : view->pollEvents()) {
-            const char* kind = e.kind == hostsim::Event::Exposed ? "expose"
+            const char* kind = e.kind == hostsim::Event::Exposed   ? "expose"
                                : e.kind == hostsim::Event::Resized ? "resize"
-                                                                  : "close";
-            rb_ary_push(result, rb_ary_new_from_args(3, ID2SYM(rb_intern(kind)), INT2NUM(e.width), INT2NUM(e.height)));
+                                                                   : "close";
+            rb_ary_push(result, rb_ary_new_from_args(3, ID2SYM(rb_intern(kind)), INT2NUM(e.width),
+                                                     INT2NUM(e.height)));
         }
         return result;
     });
@@ -174,11 +190,13 @@ VALUE viewEndFrame(VALUE self) {
 }
 
 VALUE pictureValue(int width, int height, int channels, const std::vector<uint8_t>& pixels) {
-    return rb_ary_new_from_args(4, INT2NUM(width), INT2NUM(height), INT2NUM(channels),
-                                rb_str_new(reinterpret_cast<const char*>(pixels.data()), static_cast<long>(pixels.size())));
+    return rb_ary_new_from_args(
+        4, INT2NUM(width), INT2NUM(height), INT2NUM(channels),
+        rb_str_new(reinterpret_cast<const char*>(pixels.data()), static_cast<long>(pixels.size())));
 }
 
-VALUE viewRenderOffscreen(VALUE self, VALUE setupArray, VALUE width, VALUE height, VALUE antialias, VALUE alpha) {
+VALUE viewRenderOffscreen(VALUE self, VALUE setupArray, VALUE width, VALUE height, VALUE antialias,
+                          VALUE alpha) {
     hostsim::GlView* view = viewOf(self);
     hostsim::FrameSetup setup;
     readSetup(setupArray, setup);
@@ -203,7 +221,8 @@ VALUE viewReadDepth(VALUE self, VALUE x, VALUE y, VALUE width, VALUE height) {
     const int px = NUM2INT(x), py = NUM2INT(y), w = toSize(width), h = toSize(height);
     return guarded([&] {
         std::vector<float> depth = view->readDepth(px, py, w, h);
-        return rb_str_new(reinterpret_cast<const char*>(depth.data()), static_cast<long>(depth.size() * sizeof(float)));
+        return rb_str_new(reinterpret_cast<const char*>(depth.data()),
+                          static_cast<long>(depth.size() * sizeof(float)));
     });
 }
 
@@ -226,7 +245,8 @@ VALUE viewGlInfo(VALUE self) {
 
 VALUE matrixValue(const hostsim::Matrix& m) {
     VALUE a = rb_ary_new_capa(16);
-    for (float v : m) rb_ary_push(a, DBL2NUM(v));
+    for (float v : m)
+        rb_ary_push(a, DBL2NUM(v));
     return a;
 }
 
