@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace hostsim {
@@ -390,10 +391,10 @@ void GlView::endFrame() {
     XSync(m_x->display, False);
 }
 
-std::vector<uint8_t> GlView::renderOffscreen(const FrameSetup& setup, int width, int height, bool antialias,
-                                             bool alpha) {
+void GlView::renderTiles(const FrameSetup& setup, int width, int height, bool antialias,
+                         const std::function<void(int, int, int, int)>& readTile) {
     if (width < 1 || height < 1 || width > 16000 || height > 16000)
-        throw std::runtime_error("hostsim: write_image size must lie in 1..16000");
+        throw std::runtime_error("hostsim: offscreen size must lie in 1..16000");
     makeCurrent();
     SavedState saved;
     FrameSetup previous = m_frame;
@@ -405,6 +406,7 @@ std::vector<uint8_t> GlView::renderOffscreen(const FrameSetup& setup, int width,
     const int samples = antialias ? std::min(4, maxSamples) : 0;
     const int tileW = std::min(width, tile), tileH = std::min(height, tile);
 
+    // Drawn into fbo[0] (multisampled when antialiased), resolved into fbo[1] for reading colour.
     GLuint fbo[2], rb[3];
     glGenFramebuffers(2, fbo);
     glGenRenderbuffers(3, rb);
@@ -421,43 +423,36 @@ std::vector<uint8_t> GlView::renderOffscreen(const FrameSetup& setup, int width,
     glBindFramebuffer(GL_FRAMEBUFFER, fbo[1]);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[2]);
     complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    m_offscreen[0] = fbo[0];
+    m_offscreen[1] = fbo[1];
 
-    const size_t channels = alpha ? 4 : 3;
-    std::vector<uint8_t> image;
-    std::vector<uint8_t> tilePixels(static_cast<size_t>(tileW) * tileH * 4);
+    std::string failure;
     if (complete) {
-        image.resize(static_cast<size_t>(width) * height * channels);
-        for (int ty = 0; ty < height; ty += tileH) {
-            for (int tx = 0; tx < width; tx += tileW) {
-                const int tw = std::min(tileW, width - tx), th = std::min(tileH, height - ty);
-                // Narrow the projection to this tile's part of the full picture.
-                Matrix crop{};
-                crop[0] = static_cast<float>(width) / tw;
-                crop[5] = static_cast<float>(height) / th;
-                crop[10] = 1;
-                crop[15] = 1;
-                crop[12] = static_cast<float>(width - 2 * tx - tw) / tw;
-                crop[13] = static_cast<float>(height - 2 * ty - th) / th;
-                FrameSetup tileSetup = setup;
-                tileSetup.projection = multiply(crop, setup.projection);
-                glBindFramebuffer(GL_FRAMEBUFFER, fbo[0]);
-                drawScene(tileSetup, tw, th);
-                glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[0]);
-                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo[1]);
-                glBlitFramebuffer(0, 0, tw, th, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-                glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[1]);
-                glPixelStorei(GL_PACK_ALIGNMENT, 1);
-                glReadPixels(0, 0, tw, th, GL_RGBA, GL_UNSIGNED_BYTE, tilePixels.data());
-                for (int r = 0; r < th; ++r) {
-                    const uint8_t* src = &tilePixels[static_cast<size_t>(r) * tw * 4];
-                    uint8_t* dst =
-                        &image[(static_cast<size_t>(height - 1 - (ty + r)) * width + tx) * channels];
-                    for (int x = 0; x < tw; ++x)
-                        for (size_t c = 0; c < channels; ++c)
-                            dst[x * channels + c] = src[x * 4 + c];
+        try {
+            for (int ty = 0; ty < height; ty += tileH) {
+                for (int tx = 0; tx < width; tx += tileW) {
+                    const int tw = std::min(tileW, width - tx), th = std::min(tileH, height - ty);
+                    // Narrow the projection to this tile's part of the full picture.
+                    Matrix crop{};
+                    crop[0] = static_cast<float>(width) / tw;
+                    crop[5] = static_cast<float>(height) / th;
+                    crop[10] = 1;
+                    crop[15] = 1;
+                    crop[12] = static_cast<float>(width - 2 * tx - tw) / tw;
+                    crop[13] = static_cast<float>(height - 2 * ty - th) / th;
+                    FrameSetup tileSetup = setup;
+                    tileSetup.projection = multiply(crop, setup.projection);
+                    glBindFramebuffer(GL_FRAMEBUFFER, fbo[0]);
+                    drawScene(tileSetup, tw, th);
+                    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                    readTile(tx, ty, tw, th);
                 }
             }
+        } catch (const std::exception& e) {
+            failure = e.what();
         }
+    } else {
+        failure = "hostsim: offscreen framebuffer is incomplete";
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(2, fbo);
@@ -470,8 +465,44 @@ std::vector<uint8_t> GlView::renderOffscreen(const FrameSetup& setup, int width,
         glUniformMatrix4fv(m_locMvp, 1, GL_FALSE, mvp.data());
         glUniformMatrix4fv(m_locMv, 1, GL_FALSE, previous.modelView.data());
     }
-    if (!complete) throw std::runtime_error("hostsim: offscreen framebuffer is incomplete");
+    if (!failure.empty()) throw std::runtime_error(failure);
+}
+
+std::vector<uint8_t> GlView::renderOffscreen(const FrameSetup& setup, int width, int height, bool antialias,
+                                             bool alpha) {
+    const size_t channels = alpha ? 4 : 3;
+    std::vector<uint8_t> image(static_cast<size_t>(width) * height * channels);
+    std::vector<uint8_t> tile;
+    renderTiles(setup, width, height, antialias, [&](int tx, int ty, int tw, int th) {
+        tile.resize(static_cast<size_t>(tw) * th * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_offscreen[0]);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_offscreen[1]);
+        glBlitFramebuffer(0, 0, tw, th, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_offscreen[1]);
+        glReadPixels(0, 0, tw, th, GL_RGBA, GL_UNSIGNED_BYTE, tile.data());
+        for (int r = 0; r < th; ++r) {
+            const uint8_t* src = &tile[static_cast<size_t>(r) * tw * 4];
+            uint8_t* dst = &image[(static_cast<size_t>(height - 1 - (ty + r)) * width + tx) * channels];
+            for (int x = 0; x < tw; ++x)
+                for (size_t c = 0; c < channels; ++c)
+                    dst[x * channels + c] = src[x * 4 + c];
+        }
+    });
     return image;
+}
+
+std::vector<float> GlView::renderDepthOffscreen(const FrameSetup& setup, int width, int height) {
+    std::vector<float> depth(static_cast<size_t>(width) * height);
+    std::vector<float> tile;
+    renderTiles(setup, width, height, false, [&](int tx, int ty, int tw, int th) {
+        tile.resize(static_cast<size_t>(tw) * th);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_offscreen[0]);
+        glReadPixels(0, 0, tw, th, GL_DEPTH_COMPONENT, GL_FLOAT, tile.data());
+        for (int r = 0; r < th; ++r)
+            std::copy_n(&tile[static_cast<size_t>(r) * tw], tw,
+                        &depth[static_cast<size_t>(height - 1 - (ty + r)) * width + tx]);
+    });
+    return depth;
 }
 
 std::vector<uint8_t> GlView::readColor(int x, int y, int w, int h) {

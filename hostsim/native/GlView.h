@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     // top-down, 3 or 4 bytes a pixel. GL state of the caller is kept.
     std::vector<uint8_t> renderOffscreen(const FrameSetup& setup, int width, int height, bool antialias,
                                          bool alpha);
+    // The window depth of the model rendered offscreen, rows top-down, 1.0 where nothing was drawn.
+    std::vector<float> renderDepthOffscreen(const FrameSetup& setup, int width, int height);
     // Reads the back buffer of the current frame, rows bottom-up as GL returns them.
     std::vector<uint8_t> readColor(int x, int y, int w, int h);
     std::vector<float> readDepth(int x, int y, int w, int h);
@@ -80,6 +83,9 @@ private:
     void drawScene(const FrameSetup& setup, int vpWidth, int vpHeight);
     void useProgram(const FrameSetup& setup);
     void drawBuffer(unsigned buffer, int vertices, unsigned mode);
+    // Draws the model tile by tile into an offscreen framebuffer; readTile(x, y, w, h) takes each tile.
+    void renderTiles(const FrameSetup& setup, int width, int height, bool antialias,
+                     const std::function<void(int, int, int, int)>& readTile);
 
     struct X11;
     std::unique_ptr<X11> m_x;
@@ -89,6 +95,7 @@ private:
     unsigned m_triangleBuffer = 0, m_edgeBuffer = 0, m_overlayBuffer = 0, m_lineBuffer = 0;
     int m_triangleCount = 0, m_edgeCount = 0, m_overlayCount = 0;
     FrameSetup m_frame;
+    unsigned m_offscreen[2] = {0, 0};
 };
 
 } // namespace hostsim

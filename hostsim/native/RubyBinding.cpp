@@ -7,10 +7,12 @@
 
 #include "hostsim/native/GlView.h"
 #include "hostsim/native/ImageFile.h"
+#include "hostsim/native/Shading.h"
 
 #include <glib.h>
 #include <ruby.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -207,6 +209,18 @@ VALUE viewRenderOffscreen(VALUE self, VALUE setupArray, VALUE width, VALUE heigh
     });
 }
 
+VALUE viewRenderDepth(VALUE self, VALUE setupArray, VALUE width, VALUE height) {
+    hostsim::GlView* view = viewOf(self);
+    hostsim::FrameSetup setup;
+    readSetup(setupArray, setup);
+    const int w = toSize(width), h = toSize(height);
+    return guarded([&] {
+        std::vector<float> depth = view->renderDepthOffscreen(setup, w, h);
+        return rb_str_new(reinterpret_cast<const char*>(depth.data()),
+                          static_cast<long>(depth.size() * sizeof(float)));
+    });
+}
+
 VALUE viewReadColor(VALUE self, VALUE x, VALUE y, VALUE width, VALUE height) {
     hostsim::GlView* view = viewOf(self);
     const int px = NUM2INT(x), py = NUM2INT(y), w = toSize(width), h = toSize(height);
@@ -287,6 +301,32 @@ VALUE readPng(VALUE, VALUE path) {
     });
 }
 
+// ambient_occlusion(depth_floats, width, height,
+//                   [near, far, perspective, radius, samples, gain, opacity, [r, g, b]]) -> RGB string
+VALUE ambientOcclusion(VALUE, VALUE depth, VALUE width, VALUE height, VALUE settingsArray) {
+    checkFloats(depth, 1);
+    const int w = toSize(width), h = toSize(height);
+    Check_Type(settingsArray, T_ARRAY);
+    if (RARRAY_LEN(settingsArray) != 8) rb_raise(rb_eArgError, "hostsim: occlusion settings need 8 entries");
+    hostsim::OcclusionSettings s;
+    s.nearPlane = static_cast<float>(NUM2DBL(rb_ary_entry(settingsArray, 0)));
+    s.farPlane = static_cast<float>(NUM2DBL(rb_ary_entry(settingsArray, 1)));
+    s.perspective = RTEST(rb_ary_entry(settingsArray, 2));
+    s.radius = NUM2INT(rb_ary_entry(settingsArray, 3));
+    s.samples = NUM2INT(rb_ary_entry(settingsArray, 4));
+    s.gain = static_cast<float>(NUM2DBL(rb_ary_entry(settingsArray, 5)));
+    s.opacity = static_cast<float>(NUM2DBL(rb_ary_entry(settingsArray, 6)));
+    VALUE background = rb_ary_entry(settingsArray, 7);
+    Check_Type(background, T_ARRAY);
+    if (RARRAY_LEN(background) != 3) rb_raise(rb_eArgError, "hostsim: background needs 3 numbers");
+    for (long i = 0; i < 3; ++i)
+        s.background[i] = static_cast<uint8_t>(std::clamp(NUM2INT(rb_ary_entry(background, i)), 0, 255));
+    return guarded([&] {
+        std::vector<uint8_t> rgb = hostsim::ambientOcclusion(floatsOf(depth), w, h, s);
+        return rb_str_new(reinterpret_cast<const char*>(rgb.data()), static_cast<long>(rgb.size()));
+    });
+}
+
 // One pass over GLib's default main context, so that GTK (and wxWidgets on it) gets its events.
 VALUE pumpGlib(VALUE, VALUE limit) {
     const int max = NUM2INT(limit);
@@ -308,6 +348,7 @@ extern "C" __attribute__((visibility("default"))) void Init_hostsim_native() {
     rb_define_module_function(native, "write_picture", RUBY_METHOD_FUNC(writePicture), 5);
     rb_define_module_function(native, "read_png", RUBY_METHOD_FUNC(readPng), 1);
     rb_define_module_function(native, "pump_glib", RUBY_METHOD_FUNC(pumpGlib), 1);
+    rb_define_module_function(native, "ambient_occlusion", RUBY_METHOD_FUNC(ambientOcclusion), 4);
 
     VALUE view = rb_define_class_under(native, "GLView", rb_cObject);
     rb_define_alloc_func(view, viewAllocate);
@@ -323,6 +364,7 @@ extern "C" __attribute__((visibility("default"))) void Init_hostsim_native() {
     rb_define_method(view, "draw_lines", RUBY_METHOD_FUNC(viewDrawLines), 4);
     rb_define_method(view, "end_frame", RUBY_METHOD_FUNC(viewEndFrame), 0);
     rb_define_method(view, "render_offscreen", RUBY_METHOD_FUNC(viewRenderOffscreen), 5);
+    rb_define_method(view, "render_depth", RUBY_METHOD_FUNC(viewRenderDepth), 3);
     rb_define_method(view, "read_color", RUBY_METHOD_FUNC(viewReadColor), 4);
     rb_define_method(view, "read_depth", RUBY_METHOD_FUNC(viewReadDepth), 4);
     rb_define_method(view, "screenshot", RUBY_METHOD_FUNC(viewScreenshot), 0);

@@ -1,0 +1,93 @@
+module Hostsim
+  # The sibling ambient-occlusion extension as another extension sees it: a top-level module registered
+  # in Sketchup.extensions that answers initializeAPI, getPresets and renderFrameStart. A render reports
+  # its progress through the caller's callback over later timer ticks and writes a shading image of the
+  # requested size, computed from the depth of the model as the view showed it at the request.
+  module AmbientOcclusion
+    STEPS = 5
+    TICK = 0.05
+    QUALITY_SAMPLES = [4, 8, 16, 24, 32, 16].freeze
+
+    # Every method here becomes a module method of the installed sibling.
+    module API
+      attr_reader :clients, :requests
+
+      def initializeAPI(client_name, _options = nil)
+        (@clients ||= []) << client_name.to_s
+        true
+      end
+
+      def getPresets = ["#{Hostsim.app_folder}/ambient-occlusion/Soft.aop", "#{Hostsim.app_folder}/ambient-occlusion/Strong.aop"]
+
+      # (output path, settings hash with "resolution" => [w, h], callback with call(progress, id), id).
+      # Answers a job number (0 or more), or false for a request it cannot render.
+      def renderFrameStart(path, settings, callback, renderer_id)
+        return false unless path.is_a?(String) && !path.empty? && settings.is_a?(Hash) && callback.respond_to?(:call)
+        w, h = settings['resolution']
+        return false unless w.is_a?(Integer) && h.is_a?(Integer) && w.between?(1, 16_000) && h.between?(1, 16_000)
+        view = Sketchup.active_model&.active_view or return false
+        job = { path: path, width: w, height: h, settings: settings.dup, callback: callback, id: renderer_id,
+                setup: view.frame_setup(w.to_f / h), step: 0 }
+        (@requests ||= []) << job
+        job[:timer] = UI.start_timer(TICK, true) { AmbientOcclusion.advance(job) }
+        @requests.size - 1
+      end
+
+      def renderFramePause(_job = nil) = true
+      def renderFrameResume(_job = nil) = true
+
+      def renderFrameStop(job = nil)
+        (@requests || []).each_with_index { |j, i| UI.stop_timer(j[:timer]) if job.nil? || job == i }
+        true
+      end
+    end
+
+    # Installs the sibling under a registered extension name and a top-level module name.
+    def self.install(registered_name: 'Umbrant', module_name: 'Umbrant')
+      sibling = Object.const_defined?(module_name) ? Object.const_get(module_name) : Object.const_set(module_name, Module.new)
+      sibling.extend(API)
+      extension = SketchupExtension.new(registered_name, "#{module_name}/loader")
+      extension.instance_variable_set(:@loaded, true)
+      Sketchup.register_extension(extension, false)
+      sibling
+    end
+
+    # One tick of a render: the image is written before the last report, which says 1.0. A callback
+    # that answers anything but true (the caller gave the render up) ends it.
+    def self.advance(job)
+      job[:step] += 1
+      progress = job[:step].to_f / STEPS
+      if progress >= 1.0
+        UI.stop_timer(job[:timer])
+        write(job)
+        job[:callback].call(1.0, job[:id])
+      else
+        answer = job[:callback].call(progress, job[:id])
+        UI.stop_timer(job[:timer]) unless answer == true
+      end
+    end
+
+    def self.write(job)
+      s = job[:settings]
+      w = job[:width]
+      h = job[:height]
+      setup = job[:setup]
+      depth = Hostsim.window.render_depth(setup, w, h)
+      proj = setup[1]
+      perspective = proj[15].zero?
+      near, far = perspective ? [proj[14] / (proj[10] - 1), proj[14] / (proj[10] + 1)] : [(proj[14] + 1) / proj[10], (proj[14] - 1) / proj[10]]
+      background = (s['background_color'] || [1.0, 1.0, 1.0]).first(3).map { |c| (c.to_f * 255).round.clamp(0, 255) }
+      samples = QUALITY_SAMPLES.fetch(s['quality'].to_i, 16)
+      radius = [2, ([w, h].min * [s['occlusion_distance'].to_f, 0.0].max.then { |d| d.zero? ? 0.02 : [d / 100.0, 0.2].min }).round].max
+      shading = Native.ambient_occlusion(depth, w, h, [near, far, perspective, radius, samples,
+                                                       s.fetch('gain', 1.0).to_f, s.fetch('opacity', 1.0).to_f, background])
+      if s['render_mode'] == 1
+        _, _, _, colour = Hostsim.window.render_offscreen(setup, w, h, false, false)
+        shading = colour.bytes.zip(shading.bytes).map { |c, a| c * a / 255 }.pack('C*')
+      end
+      Native.write_picture(job[:path], w, h, 3, shading)
+    rescue Native::Error => e
+      Hostsim.report('ambient occlusion render', e)
+    end
+  end
+end
