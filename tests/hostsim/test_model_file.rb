@@ -157,8 +157,51 @@ class ModelFileTest < Minitest::Test
     assert_equal Sketchup::Color.new(240, 225, 200), model.rendering_options['BackgroundColor']
     assert_equal 4, model.rendering_options['RenderMode']
     refute model.styles.add_style(File.join(folder, 'none.style'), true)
+    Dir.mktmpdir do |dir|
+      plain = File.join(dir, 'Hand Drawn.style')
+      File.binwrite(plain, "PK\x03\x04 not JSON")
+      assert model.styles.add_style(plain, false), 'a style file of another kind is a style of its name'
+      assert model.styles['Hand Drawn']
+      assert_equal 'Sepia', model.styles.selected_style.name
+      damaged = File.join(dir, 'damaged.style')
+      File.write(damaged, '{"name": "D", "rendering_options": {"BackgroundColor": {"$nope": 1}}}')
+      @errors_expected = true
+      refute model.styles.add_style(damaged, true)
+      assert_nil model.styles['D']
+    end
     model.styles.selected_style = model.styles[0]
     model.styles.purge_unused
+    @errors_expected = false
+    Hostsim.errors.clear
     assert_equal ['Default Style'], model.styles.map(&:name)
+  end
+end
+
+# Damaged copies of an example, byte flips and cuts alike, either open or fail with ModelFormatError.
+class ModelFileRobustnessTest < Minitest::Test
+  include HostsimTest
+
+  def test_damaged_copies_of_an_example_fail_cleanly
+    start_host
+    original = File.binread(File.join(EXAMPLES, 'house.json'))
+    random = Random.new(6)
+    Dir.mktmpdir do |dir|
+      path = File.join(dir, 'damaged.json')
+      400.times do |round|
+        bytes = original.dup
+        case round % 4
+        when 0 then bytes.setbyte(random.rand(bytes.size), random.rand(256))
+        when 1 then bytes = bytes[0, random.rand(bytes.size)]
+        when 2 then 3.times { bytes.setbyte(random.rand(bytes.size), '0123456789-[]{}",.e'.bytes.sample(random: random)) }
+        else bytes.insert(random.rand(bytes.size), %w[null [] {} "x" 1e999 -1 true].sample(random: random))
+        end
+        File.binwrite(path, bytes)
+        begin
+          Hostsim::ModelFile.load(path)
+        rescue Hostsim::ModelFormatError
+          nil
+        end
+      end
+    end
   end
 end

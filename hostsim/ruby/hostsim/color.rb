@@ -7,7 +7,10 @@ module Sketchup
       args = args.first.to_a if args.size == 1 && args.first.respond_to?(:to_a)
       args = [255, 255, 255] if args.empty?
       raise ArgumentError, 'Color needs 3 or 4 components' unless [3, 4].include?(args.size)
-      @red, @green, @blue, @alpha = args.map { |c| c.is_a?(Float) && c <= 1.0 ? (c * 255).round : c.to_i }
+      @red, @green, @blue, @alpha = args.map do |c|
+        raise ArgumentError, "colour component #{c.inspect} is not a finite number" unless c.is_a?(Numeric) && c.finite?
+        (c.is_a?(Float) && c <= 1.0 ? (c * 255).round : c.to_i).clamp(0, 255)
+      end
       @alpha ||= 255
     end
 

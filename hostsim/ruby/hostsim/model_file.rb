@@ -66,7 +66,8 @@ module Hostsim
     end
 
     def numbers(data, count)
-      ok = data.is_a?(Array) && data.all?(Numeric) && (count.is_a?(Range) ? count.cover?(data.size) : data.size == count)
+      ok = data.is_a?(Array) && data.all? { |v| v.is_a?(Numeric) && v.finite? } &&
+           (count.is_a?(Range) ? count.cover?(data.size) : data.size == count)
       raise ModelFormatError, "expected #{count} numbers, got #{data.inspect[0, 60]}" unless ok
       data
     end
@@ -98,8 +99,9 @@ module Hostsim
     rescue ModelFormatError => e
       raise e if e.message.start_with?(path.to_s)
       raise ModelFormatError, "#{path}: #{e.message}"
-    rescue KeyError, TypeError, NoMethodError, ArgumentError => e
-      raise ModelFormatError, "#{path}: damaged model: #{e.message}"
+    rescue StandardError => e
+      # Whatever else a damaged file trips over is still a damaged file, not a crash of the host.
+      raise ModelFormatError, "#{path}: damaged model: #{e.class}: #{e.message.lines.first&.strip}"
     end
 
     # Writes beside the target and renames it into place, so a failed save keeps the old file.

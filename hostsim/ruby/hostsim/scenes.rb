@@ -155,7 +155,12 @@ module Sketchup
     def add_style(path, select)
       path = path.to_s
       return false unless File.file?(path)
-      name, description, settings = Hostsim::StyleFile.read(path)
+      name, description, settings = begin
+        Hostsim::StyleFile.read(path)
+      rescue Hostsim::ModelFormatError, SystemCallError => e
+        Hostsim.report('Styles#add_style', e)
+        return false
+      end
       style = self[name]
       unless style
         style = Style.new(model, name, settings, description, path)
