@@ -66,11 +66,13 @@ class ToolsAndObserversTest < Minitest::Test
     tool = Recorder.new(:tool, @log)
     model.select_tool(tool)
     @log.clear
+    frames = view.hostsim_frames
     Hostsim.run_until(2) { !view.hostsim_invalid? }
     view.invalidate
     Hostsim.run_until(2) { !view.hostsim_invalid? }
     draws = @log.select { |_, callback| callback == :draw }
-    assert_equal 2, draws.size
+    assert_operator draws.size, :>=, 2
+    assert_equal view.hostsim_frames - frames, draws.size
     assert(draws.all? { |entry| entry[2].equal?(view) })
   end
 

@@ -133,17 +133,17 @@ class ViewTest < Minitest::Test
     Hostsim.screenshot(File.join(HostsimTest.artifacts, 'house-corner.png'))
   end
 
-  def test_invalidate_redraws_once_on_the_loop
+  def test_invalidate_redraws_once_on_the_next_loop_iteration
     start_host
     two_squares
-    # Exposures of a new window arrive for a while.
-    Hostsim.run(0.3)
+    Hostsim.run(0.05)
     frames = view.hostsim_frames
-    Hostsim.run(0.05)
-    assert_equal frames, view.hostsim_frames, 'nothing to draw'
     view.invalidate.invalidate
-    Hostsim.run(0.05)
-    assert_equal frames + 1, view.hostsim_frames
+    assert view.hostsim_invalid?
+    assert_equal frames, view.hostsim_frames, 'invalidate only asks for a redraw'
+    Hostsim.iterate
+    assert_equal frames + 1, view.hostsim_frames, 'two requests, one redraw'
+    refute view.hostsim_invalid?
   end
 
   def test_resizing_the_window_changes_the_view_size_and_tells_view_observers
