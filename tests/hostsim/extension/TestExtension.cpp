@@ -1,7 +1,9 @@
 // A native extension as small as an extension can be: its tool paints a yellow block into the view's
-// bottom-left corner from draw(view), with GL, while the host's context is current.
+// bottom-left corner from draw(view), with GL, while the host's context is current. A GLib timeout
+// stands for a toolkit's events: it only advances when the host's loop runs GLib's main context.
 
 #include <GL/gl.h>
+#include <glib.h>
 #include <ruby.h>
 
 namespace {
@@ -41,6 +43,17 @@ VALUE drawOverlay(VALUE, VALUE view) {
     return Qtrue;
 }
 
+int g_glibTicks = 0;
+
+gboolean onGlibTimeout(gpointer) {
+    ++g_glibTicks;
+    return G_SOURCE_CONTINUE;
+}
+
+VALUE glibTicks(VALUE) {
+    return INT2NUM(g_glibTicks);
+}
+
 const char* kToolSource = R"(
 module HostsimTestExtension
   class Tool
@@ -61,6 +74,8 @@ end
 extern "C" __attribute__((visibility("default"))) void Init_hostsim_test_extension() {
     VALUE module = rb_define_module("HostsimTestExtension");
     rb_define_module_function(module, "draw_overlay", RUBY_METHOD_FUNC(drawOverlay), 1);
+    rb_define_module_function(module, "glib_ticks", RUBY_METHOD_FUNC(glibTicks), 0);
+    g_timeout_add(10, onGlibTimeout, nullptr);
     int state = 0;
     rb_eval_string_protect(kToolSource, &state);
     if (state != 0) {

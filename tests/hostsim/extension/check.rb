@@ -12,4 +12,7 @@ inside = at.call(50, h - 1 - 40)
 outside = at.call(w / 2, h / 2)
 raise "no overlay in the screenshot: #{inside.inspect}" unless inside == [255, 255, 0]
 raise "the model is missing under the overlay: #{outside.inspect}" if outside == [255, 255, 0]
+# GLib sources of the extension run on the host's loop.
+ticks = HostsimTestExtension.glib_ticks
+raise 'GLib timeouts do not run on the host loop' unless Hostsim.run_until(5) { HostsimTestExtension.glib_ticks >= ticks + 3 }
 puts "extension overlay seen in #{shot} (#{w}x#{h})"
