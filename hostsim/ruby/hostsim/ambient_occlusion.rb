@@ -47,8 +47,8 @@ module Hostsim
       sibling = Object.const_defined?(module_name) ? Object.const_get(module_name) : Object.const_set(module_name, Module.new)
       sibling.extend(API)
       extension = SketchupExtension.new(registered_name, "#{module_name}/loader")
-      extension.instance_variable_set(:@loaded, true)
       Sketchup.register_extension(extension, false)
+      extension.hostsim_loaded!
       sibling
     end
 

@@ -127,7 +127,10 @@ module Sketchup
     def title = @path.empty? ? 'Untitled' : File.basename(@path, '.*')
     def name = title
     def select_tool(tool) = @tools.select(tool)
-    def bounds = Geom::BoundingBox.new.add(@entities.flat_map { |e| e.respond_to?(:points) ? e.points : [] })
+    # Kept until the geometry changes: every frame fits its clip planes around it.
+    def bounds
+      @bounds ||= Geom::BoundingBox.new.add(@entities.flat_map { |e| e.respond_to?(:points) ? e.points : [] })
+    end
     def number_faces = @entities.count { |e| e.is_a?(Face) }
     def get_datum = 'WGS84'
 
@@ -136,6 +139,7 @@ module Sketchup
     end
 
     def geometry_changed!
+      @bounds = nil
       @view&.geometry_changed!
     end
 

@@ -119,11 +119,11 @@ module Hostsim
       model = Sketchup::Model.new
       list(data, 'materials').each do |m|
         material = model.materials.add(string(m, 'name'))
-        material.instance_variable_set(:@color, Sketchup::Color.new(AttributeValue.numbers(m.fetch('color'), 3..4)))
+        material.color = Sketchup::Color.new(AttributeValue.numbers(m.fetch('color'), 3..4))
       end
       list(data, 'layers').each do |l|
         layer = model.layers.add(string(l, 'name'))
-        layer.instance_variable_set(:@visible, l.fetch('visible', true) ? true : false)
+        layer.visible = l.fetch('visible', true)
       end
       load_options(model.rendering_options, data['rendering_options'])
       load_options(model.shadow_info, data['shadow_info'])
@@ -218,15 +218,15 @@ module Hostsim
     def load_pages(model, data)
       pages = list(data, 'pages').map do |p|
         page = Sketchup::Page.new(model, string(p, 'name'))
-        page.instance_variable_set(:@in_animation, p.fetch('in_animation', true) ? true : false)
-        page.instance_variable_set(:@delay_time, Float(p.fetch('delay_time', -1)))
-        page.instance_variable_set(:@transition_time, Float(p.fetch('transition_time', -1)))
-        page.instance_variable_set(:@camera, Sketchup::Camera.from_h(p['camera'])) if p['camera']
+        page.include_in_animation = p.fetch('in_animation', true)
+        page.delay_time = Float(p.fetch('delay_time', -1))
+        page.transition_time = Float(p.fetch('transition_time', -1))
+        page.camera = Sketchup::Camera.from_h(p['camera']) if p['camera']
         style = p['style'] && (model.styles[p['style']] or raise ModelFormatError, "scene #{p['name']}: no style #{p['style']}")
-        page.instance_variable_set(:@style, style)
-        page.instance_variable_set(:@use_camera, p.fetch('use_camera', true) ? true : false)
-        page.instance_variable_set(:@use_style, p.fetch('use_style', !style.nil?) ? true : false)
-        page.instance_variable_set(:@use_shadow_info, p.fetch('use_shadow_info', !p['shadow_info'].nil?) ? true : false)
+        page.style = style
+        page.use_camera = p.fetch('use_camera', true)
+        page.use_style = p.fetch('use_style', !style.nil?)
+        page.use_shadow_info = p.fetch('use_shadow_info', !p['shadow_info'].nil?)
         page.description = p['description'].to_s
         if p['shadow_info']
           page.shadow_values = p['shadow_info'].to_h { |k, v| [k, AttributeValue.decode_like(Sketchup::ShadowInfo::DEFAULTS[k], v)] }
@@ -256,17 +256,17 @@ module Hostsim
       material = e['material'] && (model.materials[e['material']] or raise ModelFormatError, "no material #{e['material']}")
       if e['color']
         material = model.materials[e['color'].inspect] || model.materials.add(e['color'].inspect).tap do |m|
-          m.instance_variable_set(:@color, Sketchup::Color.new(AttributeValue.numbers(e['color'], 3..4)))
+          m.color = Sketchup::Color.new(AttributeValue.numbers(e['color'], 3..4))
         end
       end
       layer = e['layer'] && (model.layers[e['layer']] or raise ModelFormatError, "no layer #{e['layer']}")
       faces.each do |pts|
         face = Sketchup::Face.new(model, pts)
-        face.instance_variable_set(:@material, material)
-        face.instance_variable_set(:@layer, layer) if layer
-        face.instance_variable_set(:@hidden, true) if e['hidden']
+        face.material = material
+        face.layer = layer if layer
+        face.hidden = true if e['hidden']
         load_attributes(face, e['attributes'])
-        model.entities.instance_variable_get(:@list) << face
+        model.entities.add(face)
       end
     rescue ArgumentError => ex
       raise ModelFormatError, "entity #{e['type']}: #{ex.message}"

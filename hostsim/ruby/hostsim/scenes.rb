@@ -48,7 +48,7 @@ module Sketchup
       changed!
     end
 
-    def copy = Camera.new(@eye, @target, @up, @perspective, @fov).tap { |c| c.instance_variable_set(:@height, @height) }
+    def copy = Camera.new(@eye, @target, @up, @perspective, @fov).tap { |c| c.height = @height if @height }
 
     # Between two cameras, for scene transitions.
     def self.interpolate(a, b, t)
@@ -69,7 +69,7 @@ module Sketchup
     def self.from_h(h)
       c = Camera.new(h.fetch('eye'), h.fetch('target'), h.fetch('up', [0, 0, 1]), h.fetch('perspective', true),
                      h.fetch('fov', 35.0))
-      c.instance_variable_set(:@height, h['height'].to_f) if h['height']
+      c.height = h['height'].to_f if h['height']
       c
     end
 

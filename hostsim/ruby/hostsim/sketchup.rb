@@ -196,4 +196,9 @@ class SketchupExtension
   end
 
   def uncheck = false
+
+  # For extensions the stand-in defines in Ruby itself, which have no loader file.
+  def hostsim_loaded!
+    @loaded = true
+  end
 end
