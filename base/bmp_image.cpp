@@ -218,6 +218,21 @@ bmp_image::bmp_image(const bmp_image& source, int newWidth, int newHeight) : bmp
     const size_t sw = static_cast<size_t>(source.width), sh = static_cast<size_t>(source.height);
     const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
 
+    if (format == FORMAT_RGB && sw % w == 0 && sh % h == 0) {
+        // Whole shrink factors average each block, as the user-interface library's normal-quality scaling
+        // does; every other size takes the nearest pixel.
+        const size_t fx = sw / w, fy = sh / h, count = fx * fy;
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x)
+                for (size_t c = 0; c < 3; ++c) {
+                    size_t sum = 0;
+                    for (size_t j = 0; j < fy; ++j)
+                        for (size_t i = 0; i < fx; ++i)
+                            sum += source.bits[((y * fy + j) * sw + x * fx + i) * 3 + c];
+                    bits[(y * w + x) * 3 + c] = static_cast<unsigned char>(sum / count);
+                }
+        return;
+    }
     if (format == FORMAT_RGB) {
         // Nearest neighbour in 16.16 fixed point.
         const uint64_t xDelta = (static_cast<uint64_t>(sw) << 16) / w;

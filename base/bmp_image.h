@@ -37,8 +37,8 @@ public:
     static size_t loadLimit();
 
     bmp_image();
-    // A copy of `source` resized to width x height: nearest neighbour for RGB, a box average for RGBA and
-    // grey.
+    // A copy of `source` resized to width x height: for RGB the nearest pixel (a block average for whole
+    // shrink factors), for RGBA and grey a box average.
     bmp_image(const bmp_image& source, int width, int height);
     bmp_image(const bmp_image&) = default;
     bmp_image(bmp_image&&) = default;
