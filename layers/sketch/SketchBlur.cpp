@@ -74,6 +74,14 @@ void filterLines(const Deriche& f, unsigned char* x, ptrdiff_t along, ptrdiff_t 
     }
 }
 
+// Scratch for the causal pass, kept per thread: parts may be as small as one block, and a fresh buffer of
+// this size per part would cost more in page faults than the part's arithmetic.
+double* scratch(size_t size) {
+    thread_local std::vector<double> buffer;
+    if (buffer.size() < size) buffer.resize(size);
+    return buffer.data();
+}
+
 } // namespace
 
 void sketchSerialFor(size_t count, const std::function<void(size_t, size_t)>& body) {
@@ -90,23 +98,23 @@ void sketchDericheBlur(unsigned char* planes, int width, int height, int planeCo
         // Rows of all planes are one run of lines, height × planes long.
         const size_t rows = size_t(height) * size_t(planeCount);
         parallelFor((rows + kBlock - 1) / kBlock, [&](size_t first, size_t end) {
-            std::vector<double> y(static_cast<size_t>(width) * kBlock);
+            double* y = scratch(size_t(width) * kBlock);
             for (size_t block = first; block < end; ++block) {
                 const size_t row0 = block * kBlock;
                 const int count = int(std::min<size_t>(kBlock, rows - row0));
-                filterLines(f, planes + row0 * size_t(width), 1, width, count, width, y.data());
+                filterLines(f, planes + row0 * size_t(width), 1, width, count, width, y);
             }
         });
     }
     if (height > 1) {
         const size_t blocksPerPlane = (size_t(width) + kBlock - 1) / kBlock;
         parallelFor(blocksPerPlane * size_t(planeCount), [&](size_t first, size_t end) {
-            std::vector<double> y(size_t(height) * kBlock);
+            double* y = scratch(size_t(height) * kBlock);
             for (size_t block = first; block < end; ++block) {
                 const size_t plane = block / blocksPerPlane;
                 const int x0 = int(block % blocksPerPlane) * kBlock;
                 const int count = std::min(kBlock, width - x0);
-                filterLines(f, planes + plane * planeSize + size_t(x0), width, 1, count, height, y.data());
+                filterLines(f, planes + plane * planeSize + size_t(x0), width, 1, count, height, y);
             }
         });
     }

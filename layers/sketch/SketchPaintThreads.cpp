@@ -37,24 +37,36 @@ void SketchPaintThreads::stopAndJoin() {
 }
 
 bool SketchPaintThreads::queue(boost::shared_ptr<LayerSketchLine>&& line) {
+    std::vector<boost::shared_ptr<LayerSketchLine>> lines(1, std::move(line));
+    return queue(lines);
+}
+
+bool SketchPaintThreads::queue(std::vector<boost::shared_ptr<LayerSketchLine>>& lines) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_stop) return false;
-    m_nodes.emplace_back();
-    Node* node = &m_nodes.back();
-    node->line = std::move(line);
-    for (Node* earlier : m_unfinished) {
-        if (node->line->depends(*earlier->line)) {
-            earlier->successors.push_back(node);
-            ++node->blockers;
+    int ready = 0;
+    for (boost::shared_ptr<LayerSketchLine>& line : lines) {
+        m_nodes.emplace_back();
+        Node* node = &m_nodes.back();
+        node->line = std::move(line);
+        for (Node* earlier : m_unfinished) {
+            if (node->line->depends(*earlier->line)) {
+                earlier->successors.push_back(node);
+                ++node->blockers;
+            }
+        }
+        m_unfinished.push_back(node);
+        ++m_stats.queued;
+        if (node->blockers == 0) {
+            m_ready.push_back(node);
+            ++ready;
         }
     }
-    m_unfinished.push_back(node);
-    ++m_stats.queued;
-    if (node->blockers == 0) {
-        m_ready.push_back(node);
-        lock.unlock();
+    lines.clear();
+    const int wake = std::min(ready, m_sleeping);
+    lock.unlock();
+    for (int i = 0; i < wake; ++i)
         m_work.notify_one();
-    }
     return true;
 }
 
@@ -90,7 +102,7 @@ void SketchPaintThreads::finishLocked(Node* node) {
     node->line.reset();
     ++m_stats.painted;
     // The finishing thread takes one released line itself; others need a thread woken for them.
-    for (size_t i = 1; i < released; ++i)
+    for (size_t i = 1; i < released && int(i) <= m_sleeping; ++i)
         m_work.notify_one();
     if (m_unfinished.empty()) {
         m_idle.notify_all();
@@ -138,9 +150,13 @@ void SketchPaintThreads::work() {
 SketchBandStats runSketchBand(LayerSketchSharedData& shared, int band, int paintThreads,
                               SketchPaintThreads::Hook hook) {
     SketchPaintThreads painters(shared, paintThreads, std::move(hook));
-    generateSketchBand(shared, band, shared.m_random, [&painters](boost::shared_ptr<LayerSketchLine>&& line) {
-        return painters.queue(std::move(line));
+    std::vector<boost::shared_ptr<LayerSketchLine>> batch;
+    batch.reserve(SketchPaintThreads::kBatch);
+    generateSketchBand(shared, band, shared.m_random, [&](boost::shared_ptr<LayerSketchLine>&& line) {
+        batch.push_back(std::move(line));
+        return batch.size() < SketchPaintThreads::kBatch || painters.queue(batch);
     });
+    if (!batch.empty()) painters.queue(batch);
     return painters.finish();
 }
 

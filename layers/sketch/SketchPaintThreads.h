@@ -41,8 +41,13 @@ public:
     SketchPaintThreads(const SketchPaintThreads&) = delete;
     SketchPaintThreads& operator=(const SketchPaintThreads&) = delete;
 
-    // Hands a line to the painters; false once they have stopped on an error.
+    // Hands lines to the painters, in generation order; false once they have stopped on an error. Handing
+    // over several at once saves waking a sleeping painter for each.
     bool queue(boost::shared_ptr<LayerSketchLine>&& line);
+    bool queue(std::vector<boost::shared_ptr<LayerSketchLine>>& lines);
+
+    // Lines the generator collects before it hands them over.
+    static constexpr size_t kBatch = 24;
 
     // Waits until every queued line is painted, then stops and joins the threads. Raises the first error of
     // a paint thread, after all of them have been joined.
@@ -70,6 +75,7 @@ private:
     std::vector<Node*> m_unfinished;
     std::deque<Node*> m_ready;
     int m_painting = 0;
+    int m_sleeping = 0;
     bool m_generationFinished = false;
     bool m_stop = false;
     std::exception_ptr m_error;

@@ -1,8 +1,10 @@
+#include "engine/Filter.h"
 #include "layers/sketch/LayerSketchSharedData.h"
 #include "layers/sketch/SketchBlur.h"
 #include "layers/sketch/SketchPaintThreads.h"
 #include "layers/sketch/SketchRandom.h"
 #include "layers/sketch/SketchStrokes.h"
+#include "layers/sketch/SketchWorkers.h"
 
 #include "SketchTestImages.h"
 
@@ -274,6 +276,13 @@ TEST(SketchSharedData, ParallelBlurMatchesSerialBlur) {
                               body(i, i + 1);
                       });
     EXPECT_EQ(a, b);
+    for (int threads : {1, 3, 16}) {
+        limnex::setWorkerThreadCount(threads);
+        std::vector<unsigned char> c(p.bytes);
+        sketchDericheBlur(c.data(), 203, 77, 3, 4.0f, sketchWorkerFor);
+        EXPECT_EQ(a, c) << threads << " worker threads";
+    }
+    limnex::setWorkerThreadCount(0);
 }
 
 TEST(SketchSharedData, RejectsImagesOfDifferentSizes) {
