@@ -10,13 +10,18 @@
 namespace limnex {
 
 LayerSketchSharedData::LayerSketchSharedData(const SketchPixels& source, const SketchPixels& target,
-                                             boost::shared_ptr<void> owner)
+                                             boost::shared_ptr<void> owner, LayerSketchSharedData* previous)
     : m_width(source.width), m_height(source.height), m_target(target), m_targetOwner(std::move(owner)) {
     if (source.width <= 0 || source.height <= 0 || !source.data || source.channels < 3)
         throw std::invalid_argument("sketch: the image below has no pixels");
     if (target.width != source.width || target.height != source.height || !target.data || target.channels < 3)
         throw std::invalid_argument("sketch: the target image does not match the image below");
     const size_t n = pixelCount();
+    if (previous) {
+        m_flags.swap(previous->m_flags);
+        m_coverage.swap(previous->m_coverage);
+        m_guide.swap(previous->m_guide);
+    }
     m_flags.assign(n, 0);
     m_coverage.assign(n, 0);
     m_guide.resize(3 * n);

@@ -56,9 +56,12 @@ public:
     };
 
     // Takes the guide's colours from source (copied) and paints into target, which must have the same size;
-    // owner keeps the target's pixels alive for as long as this object lives.
+    // owner keeps the target's pixels alive for as long as this object lives. The buffers of a previous
+    // evaluation may be handed in for reuse: fresh memory costs a page fault per page, which on a full-HD
+    // picture takes longer than clearing it.
     LayerSketchSharedData(const SketchPixels& source, const SketchPixels& target,
-                          boost::shared_ptr<void> owner = boost::shared_ptr<void>());
+                          boost::shared_ptr<void> owner = boost::shared_ptr<void>(),
+                          LayerSketchSharedData* previous = nullptr);
 
     LayerSketchSharedData(const LayerSketchSharedData&) = delete;
     LayerSketchSharedData& operator=(const LayerSketchSharedData&) = delete;
