@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/Filter.h"
+#include "params/ParameterMap.h"
+
+#include <cstddef>
+
+namespace limnex {
+
+// A straight ramp: 0 on one side of the line through the centre turned by the angle, rising to 1 over
+// "size" image heights on the other side. Horizontal offsets are measured in image heights.
+class FilterFunctorMaskLinear : public FilterFunctor {
+public:
+    FilterFunctorMaskLinear(unsigned char* data, int channels, const unsigned char* data2, int channels2,
+                            const kt::parameter_map_t& parameters);
+
+    float getMaskValue(int x, int y, size_t) const {
+        const float dx = float(x) / float(m_width) - m_centerX;
+        const float dy = float(y) / float(m_height) - m_centerY;
+        const float t = m_cos * dy + m_negSin * (m_aspect * dx);
+        if (!(t > 0.0f)) return 0.0f;
+        if (t >= m_size) return 1.0f;
+        return t / m_size;
+    }
+
+    float m_size;
+    float m_centerX;
+    float m_centerY;
+    float m_negSin;
+    float m_cos;
+};
+
+} // namespace limnex
