@@ -133,7 +133,8 @@ template <class T> bool any_compare_fn(const boost::any& a, const boost::any& b)
 #define LIMNEX_COMPARE_TYPES(X)                                                                              \
     X(std::string)                                                                                           \
     X(bool)                                                                                                  \
-    X(int) X(float) X(sml::mat<float, 2, 1>) X(sml::mat<float, 3, 1>) X(sml::mat<float, 4, 1>)               \
+    X(int)                                                                                                   \
+    X(float) X(sml::mat<float, 2, 1>) X(sml::mat<float, 3, 1>) X(sml::mat<float, 4, 1>)                      \
         X(sml::mat<float, 3, 3>) X(sml::mat<float, 3, 4>) X(sml::mat<float, 4, 4>) X(sml::mat<int, 2, 1>)    \
             X(sml::mat<int, 3, 1>) X(sml::mat<int, 4, 1>) X(double) X(sml::mat<double, 2, 1>)                \
                 X(sml::mat<double, 3, 1>) X(sml::mat<double, 4, 1>) X(sml::mat<double, 3, 3>)                \
