@@ -36,8 +36,9 @@ int getDescriptorByBind(const std::string& bind, const std::vector<parameter_map
     return getDescriptorByBind(bind, ParameterMapVector(descriptors));
 }
 
-parameter_map_t& getDescriptorByBind(const std::string& bind, ParameterMapVector& descriptors, bool* found) {
-    const int i = getDescriptorByBind(bind, static_cast<const ParameterMapVector&>(descriptors));
+parameter_map_t& getDescriptorByBind(const std::string& bind, const ParameterMapVector& descriptors,
+                                     bool* found) {
+    const int i = getDescriptorByBind(bind, descriptors);
     if (found) *found = i >= 0;
     return i >= 0 ? descriptors[i] : emptyParameterMap;
 }

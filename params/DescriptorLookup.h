@@ -22,7 +22,8 @@ int getDescriptorByBind(const std::string& bind, const std::vector<parameter_map
 int getDescriptorByBind(const std::string& bind, const ParameterMapVector& descriptors);
 parameter_map_t& getDescriptorByBind(const std::string& bind, std::vector<parameter_map_t>& descriptors,
                                      bool* found);
-parameter_map_t& getDescriptorByBind(const std::string& bind, ParameterMapVector& descriptors, bool* found);
+parameter_map_t& getDescriptorByBind(const std::string& bind, const ParameterMapVector& descriptors,
+                                     bool* found);
 parameter_map_t getDescriptorCopyByBind(const std::string& bind,
                                         const std::vector<parameter_map_t>& descriptors);
 int getDescriptorByDID(const std::string& descriptorName, const std::vector<parameter_map_t>& descriptors);
