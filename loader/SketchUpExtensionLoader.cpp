@@ -1,0 +1,80 @@
+#include "loader/SketchUpExtensionLoader.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* const kSearchFolder = "x64";
+const char* const kModuleName = "LimnexEx_2021_linux_x64_3_1_1";
+const char* const kModuleExtension = ".so";
+const char* const kModuleEntry = "Init_LimnexEx_2021_linux_x64_3_1_1";
+const char* const kLogFile = "/tmp/SketchUpExtensionLoader.log";
+
+// The loader's own folder, kept between calls: a failed dladdr leaves the previous value.
+std::string cwd;
+const int anchor = 0;
+
+void writeAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n <= 0) return;
+        p += n;
+        left -= size_t(n);
+    }
+}
+
+} // namespace
+
+namespace loader {
+
+std::string logPath() {
+    const char* path = std::getenv("LIMNEX_LOADER_LOG");
+    return path && *path ? path : kLogFile;
+}
+
+void writeFailure(const std::string& path, const std::string& reason) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    writeAll(fd, "Failed to load extension\n");
+    writeAll(fd, reason + "\n");
+    ::close(fd);
+}
+
+} // namespace loader
+
+extern "C" void Init_LimnexExLoader_2021_linux_x64_3_1_1() {
+    Dl_info info;
+    if (dladdr(&anchor, &info) != 0 && info.dli_fname) {
+        std::string path = info.dli_fname;
+        size_t cut = path.find_last_of("/\\");
+        cwd = cut == std::string::npos ? path : path.substr(0, cut);
+    }
+
+    char saved[PATH_MAX];
+    bool haveSaved = ::getcwd(saved, sizeof saved) != nullptr;
+    std::string search = cwd + "/" + kSearchFolder;
+    if (::chdir(search.c_str()) != 0) {
+        // The module's own load then fails on its libraries, and that reason is logged.
+    }
+
+    std::string modulePath = cwd + "/" + kModuleName + kModuleExtension;
+    void* module = ::dlopen(modulePath.c_str(), RTLD_NOW);
+    if (!module) {
+        const char* reason = ::dlerror();
+        loader::writeFailure(loader::logPath(), reason ? reason : "");
+    } else if (void* entry = ::dlsym(module, kModuleEntry)) {
+        reinterpret_cast<void (*)()>(entry)();
+    }
+
+    if (haveSaved && ::chdir(saved) != 0) {
+        // Nothing else can be done about a folder that vanished during the load.
+    }
+}

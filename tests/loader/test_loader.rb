@@ -1,0 +1,69 @@
+# The loader as the host's Ruby interpreter requires it: a module beside it is started with the "x64"
+# folder as the working folder, a missing one is reported in the loader's log, and the working folder is
+# always restored.
+require 'minitest/autorun'
+require 'fileutils'
+require 'tmpdir'
+
+class LoaderTest < Minitest::Test
+  LOADER = ENV.fetch('LIMNEX_LOADER')
+  FAKE_MODULE = ENV.fetch('LIMNEX_FAKE_MODULE')
+  NAME = 'LimnexExLoader_2021_linux_x64_3_1_1.so'
+
+  def setup
+    @dir = Dir.mktmpdir('loader')
+    @log = File.join(@dir, 'loader.log')
+    ENV['LIMNEX_LOADER_LOG'] = @log
+  end
+
+  def teardown
+    FileUtils.rm_rf(@dir)
+  end
+
+  # A copy of the loader in its own folder; Ruby loads every copy anew since the paths differ.
+  def install(name, with_module: false, with_x64: true)
+    folder = File.join(@dir, name)
+    FileUtils.mkdir_p(folder)
+    FileUtils.mkdir_p(File.join(folder, 'x64')) if with_x64
+    FileUtils.cp(LOADER, File.join(folder, NAME))
+    FileUtils.cp(FAKE_MODULE, File.join(folder, 'LimnexEx_2021_linux_x64_3_1_1.so')) if with_module
+    File.join(folder, NAME)
+  end
+
+  def test_starts_the_module_beside_it_from_the_x64_folder_and_restores_the_working_folder
+    before = Dir.pwd
+    path = install('ok', with_module: true)
+    require path
+    assert_equal 1, $limnex_fake_module_starts
+    assert_equal File.realpath(File.join(File.dirname(path), 'x64')), File.realpath($limnex_fake_module_cwd)
+    assert_equal before, Dir.pwd
+    refute File.exist?(@log), 'a successful load writes no log'
+  end
+
+  def test_a_missing_module_is_logged_with_the_loaders_reason
+    before = Dir.pwd
+    require install('missing')
+    lines = File.read(@log).lines
+    assert_equal "Failed to load extension\n", lines[0]
+    assert_includes lines[1], 'LimnexEx_2021_linux_x64_3_1_1.so'
+    assert_equal 2, lines.size
+    assert_equal before, Dir.pwd
+  end
+
+  def test_a_second_failure_replaces_the_first
+    require install('first', with_x64: false)
+    require install('second')
+    text = File.read(@log)
+    assert_equal 1, text.scan('Failed to load extension').size
+    assert_includes text, '/second/'
+    refute_includes text, '/first/'
+  end
+
+  def test_the_log_is_never_written_through_a_symbolic_link
+    target = File.join(@dir, 'victim.txt')
+    File.write(target, "keep me\n")
+    File.symlink(target, @log)
+    require install('linked')
+    assert_equal "keep me\n", File.read(target)
+  end
+end
