@@ -1,0 +1,93 @@
+#include "host/Extension.h"
+
+#include "engine/LayerInfo.h"
+#include "host/ExtensionModel.h"
+#include "host/RubyCall.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include <boost/filesystem/operations.hpp>
+
+namespace fs = boost::filesystem;
+
+Extension::~Extension() {
+    m_videosFolder.clear();
+}
+
+void Extension::init() {
+    if (m_uiStarted) {
+        {
+            // The PNG handler is there already; the library would say so on the console.
+            wxLogNull quiet;
+            wxInitAllImageHandlers();
+        }
+        wxLog::EnableLogging(false);
+    }
+    limnex::LayerInfo::init();
+    registerLayerFamilies();
+    register_tool(new LimnexTool);
+    define_module_function("applyEffect", RUBY_METHOD_FUNC(&Extension::applyEffect), 0);
+    define_module_function("AOProgressCallback", RUBY_METHOD_FUNC(&Extension::AOProgressCallback), 2);
+    rbx::setClassVariable(m_module, "@@BatchCallbacks", rb_ary_new());
+
+    m_videosFolder = documentsFolder() / (m_productName + m_moduleSuffix) / "videos";
+    m_renderingsFolder = m_userFolder / "renderings";
+    for (const fs::path& folder : {m_videosFolder, m_renderingsFolder}) {
+        boost::system::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) log("Cannot create the folder " + folder.string() + ": " + ec.message());
+    }
+}
+
+void Extension::init_api() {
+    define_module_function("renderFrameStart", RUBY_METHOD_FUNC(&Extension::renderFrameStart), 4);
+    define_module_function("renderFramePause", RUBY_METHOD_FUNC(&Extension::renderFramePause), 1);
+    define_module_function("renderFrameResume", RUBY_METHOD_FUNC(&Extension::renderFrameResume), 1);
+    define_module_function("renderFrameStop", RUBY_METHOD_FUNC(&Extension::renderFrameStop), 1);
+}
+
+SketchUpExtensionModel* Extension::create_model() {
+    return new ExtensionModel(this);
+}
+
+SketchUpExtensionModel* Extension::active_model() {
+    SketchUpExtension* extension = theExtension();
+    return extension && extension->m_running ? extension->active_model() : nullptr;
+}
+
+VALUE Extension::applyEffect(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        SketchUpExtensionModel* model = active_model();
+        if (!model) return Qfalse;
+        model->toggle_tool("Limnex");
+        return Qtrue;
+    });
+}
+
+VALUE Extension::AOProgressCallback(VALUE, VALUE, VALUE) {
+    // No ambient-occlusion layer is built into this module yet, so no renderer id can be known.
+    return rbx::boundary([]() -> VALUE {
+        active_model();
+        return Qfalse;
+    });
+}
+
+VALUE Extension::renderFrameStart(VALUE, VALUE, VALUE, VALUE, VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        active_model();
+        return Qfalse;
+    });
+}
+
+VALUE Extension::renderFramePause(VALUE, VALUE) {
+    return rbx::boundary([]() -> VALUE { return active_model() ? Qtrue : Qfalse; });
+}
+
+VALUE Extension::renderFrameResume(VALUE, VALUE) {
+    return rbx::boundary([]() -> VALUE { return active_model() ? Qtrue : Qfalse; });
+}
+
+VALUE Extension::renderFrameStop(VALUE, VALUE) {
+    return rbx::boundary([]() -> VALUE { return active_model() ? Qtrue : Qfalse; });
+}

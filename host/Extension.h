@@ -1,0 +1,34 @@
+#pragma once
+
+#include "host/SketchUpExtension.h"
+
+#include <boost/filesystem/path.hpp>
+
+// The product's extension: its start-up registers the layer types and the product's tool, and its model
+// object binds a model's layer stack to the host.
+class Extension : public SketchUpExtension {
+public:
+    Extension() = default;
+    ~Extension() override;
+
+    void init() override;
+    void cleanup() override {}
+    void init_api() override;
+    SketchUpExtensionModel* create_model() override;
+
+    static SketchUpExtensionModel* active_model();
+
+    static VALUE applyEffect(VALUE self);
+    static VALUE AOProgressCallback(VALUE self, VALUE progress, VALUE rendererId);
+    static VALUE renderFrameStart(VALUE self, VALUE fileName, VALUE options, VALUE callback,
+                                  VALUE callbackData);
+    static VALUE renderFramePause(VALUE self, VALUE value);
+    static VALUE renderFrameResume(VALUE self, VALUE value);
+    static VALUE renderFrameStop(VALUE self, VALUE value);
+
+    boost::filesystem::path m_videosFolder;
+    boost::filesystem::path m_renderingsFolder;
+};
+
+// Registers the layer types of every layer family built into the module.
+void registerLayerFamilies();

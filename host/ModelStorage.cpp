@@ -1,0 +1,116 @@
+#include "host/ModelStorage.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+namespace storage {
+
+std::vector<std::size_t> chunkSizes(int version, std::size_t compressed) {
+    std::vector<std::size_t> sizes;
+    if (version == 1) {
+        std::size_t count = compressed / kChunkBytes;
+        if (count == 0) count = 1;
+        for (std::size_t i = 0; i + 1 < count; ++i)
+            sizes.push_back(kChunkBytes);
+        sizes.push_back(compressed - (count - 1) * kChunkBytes);
+        return sizes;
+    }
+    if (compressed <= kChunkBytes) return {compressed};
+    std::size_t full = compressed / kChunkBytes;
+    sizes.assign(full, kChunkBytes);
+    sizes.push_back(compressed - full * kChunkBytes);
+    return sizes;
+}
+
+std::vector<long long> encodeChunk(const unsigned char* bytes, std::size_t n) {
+    std::vector<long long> chunk;
+    chunk.reserve(n / 3 + 2);
+    chunk.push_back(static_cast<long long>(n));
+    for (std::size_t j = 0; j <= n / 3; ++j) {
+        long long group = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::size_t i = 3 * j + k;
+            if (i < n) group |= static_cast<long long>(bytes[i]) << (8 * k);
+        }
+        chunk.push_back(group);
+    }
+    return chunk;
+}
+
+bool decodeChunk(const std::vector<long long>& chunk, std::size_t expected, unsigned char* out) {
+    if (chunk.size() != expected / 3 + 2) return false;
+    if (chunk[0] != static_cast<long long>(expected)) return false;
+    for (std::size_t j = 1; j < chunk.size(); ++j) {
+        long long group = chunk[j];
+        if (group < 0 || group > 0xFFFFFF) return false;
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::size_t i = 3 * (j - 1) + k;
+            if (i < expected) out[i] = static_cast<unsigned char>(group >> (8 * k));
+        }
+    }
+    return true;
+}
+
+bool compressBytes(const std::vector<char>& data, std::vector<unsigned char>& out) {
+    uLongf size = compressBound(uLong(data.size()));
+    out.resize(size);
+    if (compress(out.data(), &size, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size())) != Z_OK)
+        return false;
+    out.resize(size);
+    return true;
+}
+
+Layout encode(const std::vector<char>& data) {
+    if (data.size() > kMaxStoredBytes) throw std::length_error("model data too large to store");
+    std::vector<unsigned char> compressed;
+    if (!compressBytes(data, compressed)) throw std::runtime_error("compression failed");
+    Layout layout;
+    layout.bufferSize = static_cast<long long>(data.size());
+    layout.compressedSize = static_cast<long long>(compressed.size());
+    std::size_t offset = 0;
+    for (std::size_t size : chunkSizes(kFormatVersion, compressed.size())) {
+        layout.chunks.push_back(encodeChunk(compressed.data() + offset, size));
+        offset += size;
+    }
+    return layout;
+}
+
+bool decode(const Layout& layout, std::vector<char>& out, std::string& error) {
+    if (layout.bufferSize <= 0 || static_cast<unsigned long long>(layout.bufferSize) > kMaxStoredBytes) {
+        error = "the stored data size is out of range";
+        return false;
+    }
+    if (layout.compressedSize <= 0 ||
+        static_cast<unsigned long long>(layout.compressedSize) > kMaxStoredBytes) {
+        error = "the stored compressed size is out of range";
+        return false;
+    }
+    std::size_t compressedSize = static_cast<std::size_t>(layout.compressedSize);
+    std::vector<std::size_t> sizes = chunkSizes(layout.version == 1 ? 1 : 2, compressedSize);
+    if (layout.chunks.size() < sizes.size()) {
+        error = "a stored chunk is missing";
+        return false;
+    }
+    std::vector<unsigned char> compressed(compressedSize);
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (!decodeChunk(layout.chunks[i], sizes[i], compressed.data() + offset)) {
+            error = "stored chunk " + std::to_string(i) + " is damaged";
+            return false;
+        }
+        offset += sizes[i];
+    }
+    std::vector<char> data(static_cast<std::size_t>(layout.bufferSize));
+    uLongf produced = uLongf(data.size());
+    int rc = uncompress(reinterpret_cast<Bytef*>(data.data()), &produced, compressed.data(),
+                        uLong(compressedSize));
+    if (rc != Z_OK || produced != data.size()) {
+        error = "the stored zlib stream is damaged";
+        return false;
+    }
+    out.swap(data);
+    return true;
+}
+
+} // namespace storage

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <ruby.h>
+
+#include <boost/filesystem/path.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class SketchUpExtension;
+class SketchUpToolInstance;
+
+// The extension's object for one SketchUp model: created for the active model, found again by the model's
+// GUID, and destroyed when another model becomes active, its model goes away, or the host quits. The
+// product derives its model from it; the host's notifications reach the virtual operations.
+class SketchUpExtensionModel {
+public:
+    explicit SketchUpExtensionModel(SketchUpExtension* extension);
+    virtual ~SketchUpExtensionModel();
+    SketchUpExtensionModel(const SketchUpExtensionModel&) = delete;
+    SketchUpExtensionModel& operator=(const SketchUpExtensionModel&) = delete;
+
+    virtual void init() {}
+    virtual void cleanup() {}
+    virtual void on_pre_save_model(VALUE) {}
+    virtual void on_save_model(VALUE) {}
+    virtual void on_delete_model(VALUE) {}
+    virtual void on_active_path_changed(VALUE) {}
+    virtual void on_erase_all(VALUE) {}
+    virtual void on_explode(VALUE) {}
+    virtual void on_transaction_abort(VALUE) {}
+    virtual void on_transaction_commit(VALUE) {}
+    virtual void on_transaction_empty(VALUE) {}
+    virtual void on_transaction_redo(VALUE) {}
+    virtual void on_transaction_start(VALUE) {}
+    virtual void on_transaction_undo(VALUE) {}
+    virtual void on_element_added(VALUE, VALUE) {}
+    virtual void on_element_modified(VALUE, VALUE) {}
+    virtual void on_element_removed(VALUE, VALUE) {}
+    virtual void on_active_section_plane_changed(VALUE) {}
+    virtual void on_layer_changed(VALUE, VALUE) {}
+    virtual void on_layer_folder_changed(VALUE, VALUE) {}
+    virtual void on_material_change(VALUE, VALUE) {}
+    virtual void on_material_remove(VALUE, VALUE) {}
+    virtual void on_shadow_info_changed(VALUE, VALUE) {}
+    virtual void on_rendering_options_changed(VALUE, VALUE) {}
+    virtual void on_active_tool_changed(VALUE, VALUE, VALUE) {}
+    virtual void on_tool_state_changed(VALUE, VALUE, VALUE, VALUE) {}
+    virtual void on_view_changed(VALUE) {}
+    virtual void on_timer() {}
+    virtual void on_model_path_changed() {}
+    // The stored bytes, read when the object is created; empty when the model holds none.
+    virtual void set_file_data(const std::vector<char>&) {}
+    // Appends the bytes to store in the model.
+    virtual void get_file_data(std::vector<char>&) {}
+
+    void onInit();
+    VALUE onTimer();
+    bool model_valid() const;
+
+    // Stores the object's data in its model. The new content is built in full before anything stored is
+    // replaced, and stored data that could not be read is never replaced until the object's data is new.
+    void write_file();
+    // Reads the stored data back into set_file_data. Damaged stored data is refused (reported in the
+    // log) and kept in the model.
+    void read_file();
+    // Lets the next write_file replace stored data that could not be read: the object now holds data of
+    // its own that the user wants kept.
+    void accept_new_data() { m_keepStoredData = false; }
+    bool keepsStoredData() const { return m_keepStoredData; }
+
+    void select_tool(const std::string& name);
+    void toggle_tool(const std::string& name);
+
+    bool is_of_class(VALUE value, int id) const;
+    bool is_kind_of_class(VALUE value, int id) const;
+
+    SketchUpExtension* extension() const { return m_extension; }
+    VALUE sketchup_model() const { return m_sketchupModel; }
+
+    SketchUpExtension* m_extension;
+    VALUE m_sketchupModel;
+    std::map<std::string, boost::shared_ptr<SketchUpToolInstance>> m_toolInstancesByName;
+    SketchUpToolInstance* m_currentToolInstance = nullptr;
+    std::map<int, bool> m_layerVisibility;
+    boost::filesystem::path m_modelPath;
+
+protected:
+    // Reports stored data that cannot be read, so that it is kept in the model.
+    void refuseStoredData(const std::string& reason);
+
+private:
+    SketchUpToolInstance* toolInstance(const std::string& name, bool& known);
+
+    bool m_keepStoredData = false;
+};

@@ -1,0 +1,119 @@
+// The module started by a real Ruby interpreter inside the stand-in host. Each run is a fresh process with
+// a private home, so that start-up, the user folders and the settings file are those of a first start.
+#include "params/AnyMapIO.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+class HostRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        m_home = fs::path(tmp && *tmp ? tmp : "/tmp") / fs::unique_path("limnex-host-%%%%%%%%");
+        fs::create_directories(m_home / ".config");
+    }
+    void TearDown() override {
+        boost::system::error_code ec;
+        fs::remove_all(m_home, ec);
+    }
+
+    // Runs sketchup-sim with the extension and the script; the exit status, with its output in m_output.
+    int run(const std::string& extension, const std::string& script, const std::string& model = "") {
+        std::ostringstream command;
+        command << "env HOME='" << m_home.string() << "' XDG_CONFIG_HOME='" << (m_home / ".config").string()
+                << "' HOSTSIM_NATIVE='" << LIMNEX_HOSTSIM_NATIVE << "' LIMNEX_TELEMETRY_HOST= '" << LIMNEX_SIM
+                << "' --strict -e '" << extension << "' -s '" << LIMNEX_SCRIPTS << "/" << script << "'";
+        if (!model.empty()) command << " '" << model << "'";
+        command << " 2>&1";
+        FILE* pipe = popen(command.str().c_str(), "r");
+        if (!pipe) return -1;
+        std::array<char, 4096> buffer;
+        m_output.clear();
+        while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+            m_output.append(buffer.data(), n);
+        int status = pclose(pipe);
+        int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        // Every script ends by printing this line; without it the script did not run to its end.
+        std::string done = script.substr(0, script.find('.')) + " ok";
+        return code == 0 && m_output.find(done) == std::string::npos ? 99 : code;
+    }
+
+    fs::path settingsPath() const { return m_home / "LimnexEx" / "settings" / "settings.bin"; }
+
+    static std::string encode(const kt::parameter_map_t& map) {
+        std::ostringstream out;
+        iface::write(out, map);
+        return out.str();
+    }
+    static std::string readFile(const fs::path& path) {
+        std::ifstream in(path.string(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void writeFile(const fs::path& path, const std::string& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path.string(), std::ios::binary) << bytes;
+    }
+
+    fs::path m_home;
+    std::string m_output;
+};
+
+kt::parameter_map_t someSettings() {
+    kt::parameter_map_t settings;
+    settings["auto_update"] = true;
+    settings["resolution_x"] = 1024;
+    settings["presets_path"] = std::string("/home/someone/presets");
+    settings["machine_id"] = std::string("test machine");
+    settings["show_welcome"] = false;
+    return settings;
+}
+
+TEST_F(HostRun, StartsThroughTheLoaderAndWritesTheSettingsAtQuit) {
+    const std::string expected = encode(someSettings());
+    writeFile(settingsPath(), expected);
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "startup.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+    EXPECT_EQ(expected, readFile(settingsPath()));
+    EXPECT_FALSE(fs::exists(settingsPath().string() + ".tmp"));
+}
+
+TEST_F(HostRun, AFirstStartWritesTheSettingsItMade) {
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "startup.rb")) << m_output;
+    std::istringstream in(readFile(settingsPath()));
+    kt::parameter_map_t settings;
+    iface::read(in, settings);
+    EXPECT_EQ(1u, settings.count("machine_id"));
+    EXPECT_EQ(encode(settings), readFile(settingsPath()));
+}
+
+TEST_F(HostRun, ADamagedSettingsFileIsKeptAside) {
+    const std::string damaged = encode(someSettings()).substr(0, 20);
+    writeFile(settingsPath(), damaged);
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "startup.rb")) << m_output;
+    EXPECT_EQ(damaged, readFile(settingsPath().string() + ".damaged"));
+    std::istringstream in(readFile(settingsPath()));
+    kt::parameter_map_t settings;
+    EXPECT_NO_THROW(iface::read(in, settings));
+    std::string log = readFile(m_home / "LimnexEx" / "tmp" / "LimnexEx.log");
+    EXPECT_NE(std::string::npos, log.find("Cannot read the settings file")) << log;
+}
+
+TEST_F(HostRun, TheRegistryFollowsTheModels) {
+    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "registry.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+}
+
+TEST_F(HostRun, ModelStorage) {
+    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "storage.rb")) << m_output;
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// The product's extension with model objects whose stored bytes a test sets from Ruby, and a trail of
+// what the framework does to them, so that the registry and the storage can be watched from a script.
+#include "host/Extension.h"
+#include "host/RubyCall.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<char> payload;
+
+void trail(const std::string& text) {
+    rbx::protect([&] {
+        VALUE list = rb_gv_get("$limnex_trail");
+        if (NIL_P(list)) {
+            list = rb_ary_new();
+            rb_gv_set("$limnex_trail", list);
+        }
+        rb_ary_push(list, rb_str_new(text.data(), long(text.size())));
+    });
+}
+
+std::string title(VALUE model) {
+    std::string text;
+    rbx::toString(rbx::call(model, "title"), text);
+    return text.empty() ? "untitled" : text;
+}
+
+class PayloadModel : public SketchUpExtensionModel {
+public:
+    explicit PayloadModel(SketchUpExtension* extension)
+        : SketchUpExtensionModel(extension), m_title(title(m_sketchupModel)) {
+        trail("create " + m_title);
+    }
+    ~PayloadModel() override { trail("destroy " + m_title); }
+    void init() override { trail("init " + m_title); }
+    void cleanup() override { trail("cleanup " + m_title); }
+    void on_save_model(VALUE) override { trail("save " + m_title); }
+    void on_pre_save_model(VALUE) override { trail("presave " + m_title); }
+    void set_file_data(const std::vector<char>& data) override {
+        trail("read " + m_title + " " + std::string(data.begin(), data.end()));
+    }
+    void get_file_data(std::vector<char>& data) override {
+        trail("write " + m_title);
+        data.insert(data.end(), payload.begin(), payload.end());
+    }
+
+    std::string m_title;
+};
+
+class TestExtension : public Extension {
+public:
+    SketchUpExtensionModel* create_model() override { return new PayloadModel(this); }
+};
+
+VALUE setPayload(VALUE, VALUE bytes) {
+    return rbx::boundary([&]() -> VALUE {
+        std::string text;
+        if (!rbx::toString(bytes, text)) throw rbx::type_error("Expected a string");
+        payload.assign(text.begin(), text.end());
+        return Qtrue;
+    });
+}
+
+VALUE acceptNewData(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        SketchUpExtensionModel* model = theExtension() ? theExtension()->init_model() : nullptr;
+        if (!model) return Qfalse;
+        model->accept_new_data();
+        return Qtrue;
+    });
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_module() {
+    rbx::boundary([]() -> VALUE {
+        SketchUpExtension::m_instance.reset(new TestExtension);
+        SketchUpExtension::m_instance->init_instance();
+        VALUE module = Qnil;
+        rbx::protect([&] {
+            module = rb_define_module("LimnexTest");
+            rb_define_module_function(module, "payload=", setPayload, 1);
+            rb_define_module_function(module, "accept_new_data", acceptNewData, 0);
+        });
+        return Qnil;
+    });
+}

@@ -1,0 +1,42 @@
+# The model registry through new, open, activate, save with a new GUID and close, watched through the
+# test module's trail.
+require_relative 'check'
+
+house = Sketchup.active_model
+check(Hostsim.run_until(3) { LimnexEx.observed_models == [house] }, 'no model object for the opened model')
+check_equal(['create house', 'init house', 'read house '], take_trail, 'the opened model')
+
+LimnexTest.payload = 'house data'
+Sketchup.file_new
+fresh = Sketchup.active_model
+check_equal(['write house', 'cleanup house', 'destroy house', 'create Untitled', 'init Untitled', 'read Untitled '],
+            take_trail, 'a new model')
+check_equal([fresh], LimnexEx.observed_models, 'observers after new')
+check(house.attribute_dictionary('Limnex'), 'the previous model got its data')
+
+LimnexTest.payload = 'fresh data'
+Sketchup.hostsim_activate(house)
+check(Hostsim.run_until(3) { LimnexEx.observed_models == [house] }, 'activation did not switch the model object')
+check_equal(['write Untitled', 'cleanup Untitled', 'destroy Untitled', 'create house', 'init house',
+             'read house house data'], take_trail, 'activating the other model')
+
+LimnexEx.applyEffect
+tool = house.tools.active_tool
+house.entities.add_face([0, 0, 0], [10, 0, 0], [10, 10, 0])
+guid = house.guid
+LimnexTest.payload = 'saved data'
+path = File.join(Dir.mktmpdir, 'house.json')
+house.save(path)
+check(house.guid != guid, 'the save did not change the GUID')
+check_equal(['write house', 'presave house', 'save house'], take_trail, 'saving')
+Hostsim.run(0.5)
+check_equal([], take_trail, 'ticks after the save')
+check(house.tools.active_tool.equal?(tool), 'the tool instance survived the save')
+check_equal([tool], LimnexEx.class_variable_get(:@@Tools).keys, 'tool objects after the save')
+
+house.close
+check(Hostsim.run_until(3) { LimnexEx.observed_models == [fresh] }, 'no model object after closing')
+check_equal(['destroy house', 'create Untitled', 'init Untitled', 'read Untitled fresh data'], take_trail,
+            'closing drops the object unwritten and the remaining model reads its data')
+check_equal({}, LimnexEx.class_variable_get(:@@Tools), 'tool objects after closing')
+puts 'registry ok'
