@@ -32,7 +32,7 @@ public:
 
     // Longest side and largest pixel buffer a reader accepts; a file that claims more is refused before
     // anything is allocated for it.
-    static const int kMaxSide = 65535;
+    static constexpr int kMaxSide = 65535;
     static void setLoadLimit(size_t bytes);
     static size_t loadLimit();
 

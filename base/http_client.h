@@ -21,8 +21,8 @@ class io_context;
 // `status()` gives the last one.
 class http_client_t {
 public:
-    static const long kMaxRedirects = 5;
-    static const size_t kMaxResponseBytes = 16u << 20;
+    static constexpr long kMaxRedirects = 5;
+    static constexpr size_t kMaxResponseBytes = 16u << 20;
 
     // `cancel`, when given, aborts the running transfer once it becomes true (checked several times a
     // second by libcurl's progress callback).

@@ -45,7 +45,7 @@ public:
         config_t withEnvironment() const;
     };
 
-    static const long kRequestTimeoutMs = 5000;
+    static constexpr long kRequestTimeoutMs = 5000;
 
     web_logger_t(const std::string& host, const std::string& path, const std::string& key,
                  const boost::posix_time::time_duration& shutdownBound = boost::posix_time::seconds(3));
