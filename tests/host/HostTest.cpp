@@ -29,11 +29,13 @@ protected:
     }
 
     // Runs sketchup-sim with the extension and the script; the exit status, with its output in m_output.
-    int run(const std::string& extension, const std::string& script, const std::string& model = "") {
+    int run(const std::string& extension, const std::string& script, const std::string& model = "",
+            const std::string& options = "") {
         std::ostringstream command;
         command << "env HOME='" << m_home.string() << "' XDG_CONFIG_HOME='" << (m_home / ".config").string()
                 << "' HOSTSIM_NATIVE='" << LIMNEX_HOSTSIM_NATIVE << "' LIMNEX_TELEMETRY_HOST= '" << LIMNEX_SIM
-                << "' --strict -e '" << extension << "' -s '" << LIMNEX_SCRIPTS << "/" << script << "'";
+                << "' --strict " << options << " -e '" << extension << "' -s '" << LIMNEX_SCRIPTS << "/"
+                << script << "'";
         if (!model.empty()) command << " '" << model << "'";
         command << " 2>&1";
         FILE* pipe = popen(command.str().c_str(), "r");
@@ -110,6 +112,14 @@ TEST_F(HostRun, ADamagedSettingsFileIsKeptAside) {
 
 TEST_F(HostRun, TheRegistryFollowsTheModels) {
     ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "registry.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+}
+
+TEST_F(HostRun, HelpersReadScenesPathsAndClasses) {
+    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "helpers.rb")) << m_output;
+}
+
+TEST_F(HostRun, OldHostsHaveTheirLayersPolled) {
+    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "polling.rb", "", "--host-version 14")) << m_output;
 }
 
 TEST_F(HostRun, ModelStorage) {

@@ -2,6 +2,7 @@
 // what the framework does to them, so that the registry and the storage can be watched from a script.
 #include "host/Extension.h"
 #include "host/RubyCall.h"
+#include "host/RubyHelpers.h"
 
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ public:
     void cleanup() override { trail("cleanup " + m_title); }
     void on_save_model(VALUE) override { trail("save " + m_title); }
     void on_pre_save_model(VALUE) override { trail("presave " + m_title); }
+    void on_layer_changed(VALUE, VALUE layer) override {
+        std::string name;
+        rbx::toString(rbx::call(layer, "name"), name);
+        trail("layer " + name);
+    }
     void set_file_data(const std::vector<char>& data) override {
         trail("read " + m_title + " " + std::string(data.begin(), data.end()));
     }
@@ -72,6 +78,39 @@ VALUE acceptNewData(VALUE) {
     });
 }
 
+VALUE pageTime(VALUE, VALUE page, VALUE includeDelay) {
+    return rbx::boundary([&]() -> VALUE {
+        long long index = 0;
+        if (!rbx::toInt(page, index)) throw rbx::type_error("Expected an integer page");
+        return DBL2NUM(getPageTime(int(index), RTEST(includeDelay)));
+    });
+}
+
+VALUE pageNames(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        VALUE names = rb_ary_new();
+        for (const std::string& name : getPageNames())
+            rb_ary_push(names, rbx::utf8(name));
+        return names;
+    });
+}
+
+VALUE isOfClass(VALUE, VALUE value, VALUE name) {
+    return rbx::boundary([&]() -> VALUE {
+        std::string text;
+        if (!rbx::toString(name, text)) throw rbx::type_error("Expected a class name");
+        return theExtension()->is_of_class(value, text.c_str()) ? Qtrue : Qfalse;
+    });
+}
+
+VALUE activeModelFolder(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        boost::filesystem::path folder;
+        if (!getActiveModelFolder(folder)) return Qfalse;
+        return rbx::utf8(folder.string());
+    });
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_module() {
@@ -83,6 +122,10 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_mod
             module = rb_define_module("LimnexTest");
             rb_define_module_function(module, "payload=", setPayload, 1);
             rb_define_module_function(module, "accept_new_data", acceptNewData, 0);
+            rb_define_module_function(module, "page_time", pageTime, 2);
+            rb_define_module_function(module, "page_names", pageNames, 0);
+            rb_define_module_function(module, "is_of_class", isOfClass, 2);
+            rb_define_module_function(module, "active_model_folder", activeModelFolder, 0);
         });
         return Qnil;
     });
