@@ -118,6 +118,10 @@ TEST_F(HostRun, HelpersReadScenesPathsAndClasses) {
     ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "helpers.rb")) << m_output;
 }
 
+TEST_F(HostRun, ToolsAreSelectedToggledAndKeptPerModel) {
+    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "tools.rb")) << m_output;
+}
+
 TEST_F(HostRun, OldHostsHaveTheirLayersPolled) {
     ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "polling.rb", "", "--host-version 14")) << m_output;
 }

@@ -55,10 +55,67 @@ public:
     std::string m_title;
 };
 
+// A tool that reports the host's callbacks in the trail.
+class ProbeInstance : public SketchUpToolInstance {
+public:
+    ProbeInstance(SketchUpTool* tool, SketchUpExtensionModel* model) : SketchUpToolInstance(tool, model) {}
+    void on_activate(VALUE) override { trail("activate"); }
+    void on_deactivate(VALUE) override { trail("deactivate"); }
+    void on_suspend(VALUE) override { trail("suspend"); }
+    void on_resume(VALUE) override { trail("resume"); }
+};
+
+class ProbeTool : public SketchUpTool {
+public:
+    ProbeTool() : SketchUpTool("Probe") {}
+    SketchUpToolInstance* create_instance(SketchUpExtensionModel* model) override {
+        return new ProbeInstance(this, model);
+    }
+};
+
 class TestExtension : public Extension {
 public:
+    void init() override {
+        Extension::init();
+        register_tool(new ProbeTool);
+    }
     SketchUpExtensionModel* create_model() override { return new PayloadModel(this); }
 };
+
+SketchUpExtensionModel* activeObject() {
+    return theExtension() ? theExtension()->init_model() : nullptr;
+}
+
+VALUE selectTool(VALUE, VALUE name, VALUE toggle) {
+    return rbx::boundary([&]() -> VALUE {
+        std::string text;
+        SketchUpExtensionModel* model = activeObject();
+        if (!rbx::toString(name, text) || !model) return Qfalse;
+        if (RTEST(toggle)) {
+            model->toggle_tool(text);
+        } else {
+            model->select_tool(text);
+        }
+        return Qtrue;
+    });
+}
+
+VALUE toolState(VALUE, VALUE name) {
+    return rbx::boundary([&]() -> VALUE {
+        std::string text;
+        SketchUpExtensionModel* model = activeObject();
+        if (!rbx::toString(name, text) || !model) return Qnil;
+        auto found = model->m_toolInstancesByName.find(text);
+        if (found == model->m_toolInstancesByName.end()) return Qnil;
+        SketchUpToolInstance* instance = found->second.get();
+        VALUE state = rb_ary_new();
+        rb_ary_push(state, instance->active() ? Qtrue : Qfalse);
+        rb_ary_push(state, instance->suspended() ? Qtrue : Qfalse);
+        rb_ary_push(state, model->m_currentToolInstance == instance ? Qtrue : Qfalse);
+        rb_ary_push(state, instance->sketchup_tool());
+        return state;
+    });
+}
 
 VALUE setPayload(VALUE, VALUE bytes) {
     return rbx::boundary([&]() -> VALUE {
@@ -123,6 +180,8 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_mod
             rb_define_module_function(module, "payload=", setPayload, 1);
             rb_define_module_function(module, "accept_new_data", acceptNewData, 0);
             rb_define_module_function(module, "page_time", pageTime, 2);
+            rb_define_module_function(module, "select_tool", selectTool, 2);
+            rb_define_module_function(module, "tool_state", toolState, 1);
             rb_define_module_function(module, "page_names", pageNames, 0);
             rb_define_module_function(module, "is_of_class", isOfClass, 2);
             rb_define_module_function(module, "active_model_folder", activeModelFolder, 0);
