@@ -1,5 +1,7 @@
 // The module started by a real Ruby interpreter inside the stand-in host. Each run is a fresh process with
 // a private home, so that start-up, the user folders and the settings file are those of a first start.
+#include "../base/TestHttpServer.h"
+#include "base/security.h"
 #include "params/AnyMapIO.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +35,9 @@ protected:
             const std::string& options = "") {
         std::ostringstream command;
         command << "env HOME='" << m_home.string() << "' XDG_CONFIG_HOME='" << (m_home / ".config").string()
-                << "' HOSTSIM_NATIVE='" << LIMNEX_HOSTSIM_NATIVE << "' LIMNEX_TELEMETRY_HOST= '" << LIMNEX_SIM
-                << "' --strict " << options << " -e '" << extension << "' -s '" << LIMNEX_SCRIPTS << "/"
-                << script << "'";
+                << "' HOSTSIM_NATIVE='" << LIMNEX_HOSTSIM_NATIVE
+                << "' LIMNEX_TELEMETRY_HOST= " << m_environment << " '" << LIMNEX_SIM << "' --strict "
+                << options << " -e '" << extension << "' -s '" << LIMNEX_SCRIPTS << "/" << script << "'";
         if (!model.empty()) command << " '" << model << "'";
         command << " 2>&1";
         FILE* pipe = popen(command.str().c_str(), "r");
@@ -69,6 +71,7 @@ protected:
 
     fs::path m_home;
     std::string m_output;
+    std::string m_environment;
 };
 
 kt::parameter_map_t someSettings() {
@@ -87,6 +90,47 @@ TEST_F(HostRun, StartsThroughTheLoaderAndWritesTheSettingsAtQuit) {
     ASSERT_EQ(0, run(LIMNEX_LOADER, "startup.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
     EXPECT_EQ(expected, readFile(settingsPath()));
     EXPECT_FALSE(fs::exists(settingsPath().string() + ".tmp"));
+}
+
+// What the telemetry service reads from a request: the query under the field, deciphered.
+std::string decodeTarget(const std::string& target, const std::string& key) {
+    const std::string field = "encdata2=";
+    const size_t at = target.find(field);
+    if (at == std::string::npos) return "<no field>";
+    using namespace kt::security;
+    std::string query = decryptRijndael(base64ToString(urlDecode(target.substr(at + field.size()))), key);
+    while (!query.empty() && query.back() == '\0')
+        query.pop_back();
+    return query;
+}
+
+TEST_F(HostRun, TelemetryEventsGoToTheConfiguredServiceAndNeverToTheLog) {
+    TestHttpServer server;
+    const std::string key = "0123456789abcdef";
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    m_environment = "LIMNEX_TELEMETRY_HOST=" + host + " LIMNEX_TELEMETRY_KEY=" + key;
+    writeFile(settingsPath(), encode(someSettings()));
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "startup.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+
+    std::vector<std::string> queries;
+    for (const auto& request : server.requests())
+        queries.push_back(decodeTarget(request.target, key));
+    ASSERT_GE(queries.size(), 3u);
+    const std::string init = queries[0];
+    EXPECT_EQ(0u, init.find("et=init&pn=Limnex&pv=3.1.1&mid=test machine&ep=21.")) << init;
+    EXPECT_NE(std::string::npos, init.find(" Lin 3.1.1 ")) << init;
+    EXPECT_NE(std::string::npos, queries[1].find("et=file&")) << queries[1];
+    EXPECT_NE(std::string::npos, queries[1].find("&ep=house.json&")) << queries[1];
+    bool api = false;
+    for (const std::string& q : queries)
+        api = api || q.find("et=iapi&") == 0;
+    EXPECT_TRUE(api);
+    for (const std::string& q : queries)
+        if (q.find("et=iapi&") == 0) EXPECT_NE(std::string::npos, q.find("&ep=sixteen le&")) << q;
+
+    std::string log = readFile(m_home / "LimnexEx" / "tmp" / "LimnexEx.log");
+    EXPECT_EQ(std::string::npos, log.find(key));
+    EXPECT_EQ(std::string::npos, log.find(host));
 }
 
 TEST_F(HostRun, AFirstStartWritesTheSettingsItMade) {
