@@ -1,0 +1,127 @@
+#pragma once
+
+#include "params/ParameterMap.h"
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace limnex {
+
+class Image;
+
+// Results of a layer step.
+enum LayerResult { LayerDone = 1, LayerFailed = 2, LayerAgain = 3 };
+
+// Widths that layer descriptors give their value fields ("size" = (width, -1)) and sliders ("slider_size").
+int getParamDescriptorsWidth();
+int getParamDescriptorsSliderWidth();
+
+// A layer of the stack: its parameters, id and type, the mask layers attached to it, the cached result of
+// its last evaluation, and what it asks of the host between steps (a scene time, a style).
+class Layer : public boost::enable_shared_from_this<Layer> {
+public:
+    explicit Layer(int id);
+    virtual ~Layer();
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+
+    // One step of the layer on image (in and out); answers a LayerResult.
+    virtual int process(boost::shared_ptr<Image>& image, int step, int& steps) = 0;
+    virtual int process(boost::shared_ptr<Image>& image, boost::shared_ptr<Image>& image2, int step,
+                        int& steps);
+    virtual int process(boost::shared_ptr<Image>& image, boost::shared_ptr<Image>& parentImage,
+                        boost::shared_ptr<Image>& image3, int step, int& steps);
+    virtual boost::shared_ptr<Image> getProcessingImage() const;
+    virtual std::vector<kt::parameter_map_t>& getParameterDescriptors();
+    virtual bool requireNewDescriptors(const kt::parameter_map_t& parameters) const;
+    virtual bool affectPreviousOnly() const;
+    virtual bool canHaveChildren() const;
+    virtual bool isMask() const;
+    virtual bool keepAfter() const;
+    virtual void parentRemoved();
+    virtual int getRequiredSteps() const;
+    virtual bool fullProcess(const kt::parameter_map_t& newParameters) const;
+    virtual bool processRequireParentImage() const;
+    virtual void setMustRecombineOnly();
+    virtual void clearCache(bool keepSource);
+
+    // The processor's entry: skips the layer while its cache holds, otherwise processes and caches.
+    int processCached(boost::shared_ptr<Image>& image, boost::shared_ptr<Image>& parentImage,
+                      boost::shared_ptr<Image>& workImage, int step, int& steps);
+
+    bool getCache(boost::shared_ptr<Image>& out) const;
+    void setCache(boost::shared_ptr<Image>& image);
+
+    const kt::parameter_map_t& getParameters() const { return m_parameters; }
+    void setParameters(const kt::parameter_map_t& parameters);
+
+    // The "name" parameter, or the registered title of the layer's type when it is empty.
+    const std::string& getName() const;
+    bool visible() const;
+
+    int getId() const { return m_id; }
+    int getType() const { return m_type; }
+    const std::vector<boost::shared_ptr<Layer>>& getChildren() const { return m_children; }
+    boost::shared_ptr<Layer> getParent() const { return m_parent.lock(); }
+    bool isChild() const { return !m_parent.expired(); }
+
+    void addChild(boost::shared_ptr<Layer> child);
+    void removeChild(boost::shared_ptr<Layer> child);
+    bool moveChildUp(boost::shared_ptr<Layer> child);
+    bool moveChildDown(boost::shared_ptr<Layer> child);
+
+    // The layer record: version 0, id, type, then the parameters in the parameter-map format. load throws
+    // on a short or malformed record and then leaves the layer as it was.
+    void save(std::ostream& stream) const;
+    void load(std::istream& stream);
+
+    // Conversions to the value types the codec stores, and back after reading.
+    static void convertParametersToSave(kt::parameter_map_t& parameters);
+    static void convertLoadedParameters(kt::parameter_map_t& parameters);
+
+    // Per-step hand-over from the processor; the buffers are borrowed for the step only.
+    void setCustomViewportSize(int width, int height);
+    void setViewportDepth(unsigned char* depth, float* depthFloat, float nearPlane, float farPlane);
+    unsigned char* getViewportDepth() const { return m_viewportDepth; }
+    // The size of the host's GL viewport, the processing size when no custom size is set.
+    static void setScreenSizeGL(int width, int height);
+    static void getScreenSizeGL(int& width, int& height);
+    // The processing size: the custom size when one is set, else the GL viewport's.
+    void getProcessingSize(int& width, int& height) const;
+    float* getViewportDepthFloat() const { return m_viewportDepthFloat; }
+
+    std::vector<boost::shared_ptr<Layer>> m_children;
+    boost::weak_ptr<Layer> m_parent;
+    kt::parameter_map_t m_parameters;
+    int m_id;
+    int m_type = 0;
+    int m_customWidth = -1;
+    int m_customHeight = -1;
+    unsigned char* m_viewportDepth = nullptr;
+    float* m_viewportDepthFloat = nullptr;
+    float m_near = 0.0f;
+    float m_far = 0.0f;
+    std::string m_errorMessage;
+    float m_frameTime = -1.0f;
+    int m_style = -1;
+    std::string m_styleToAdd;
+    mutable std::string m_name;
+    boost::shared_ptr<Image> m_cache;
+    bool m_mustRecombineOnly = false;
+
+    static std::vector<kt::parameter_map_t> m_parameterDescriptors;
+    static int m_iGLWidth;
+    static int m_iGLHeight;
+
+protected:
+    // Fills m_parameters afresh with the defaults of a descriptor list; concrete constructors call it with
+    // their own list.
+    void makeDefaultParameters(std::vector<kt::parameter_map_t>& descriptors);
+};
+
+} // namespace limnex
