@@ -5,8 +5,8 @@
 #include "engine/DepthMask.h"
 #include "engine/Image.h"
 #include "engine/Translate.h"
-#include "params/AnyCompare.h"
 #include "params/DescriptorLookup.h"
+#include "params/Equality.h"
 #include "params/ParameterMapVector.h"
 
 namespace limnex {

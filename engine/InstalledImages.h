@@ -1,0 +1,33 @@
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+
+#include <vector>
+
+class wxBitmap;
+class wxImage;
+
+namespace limnex {
+
+// The folders the engine needs from the host: the folder that holds the module (beside which the
+// pictures are installed) and the extension's temporary folder (where their previews are cached). The
+// host sets them once at start-up.
+void setExtensionFolders(const boost::filesystem::path& extensionFolder,
+                         const boost::filesystem::path& tempFolder);
+
+// "LayerImageImages" in the extension folder; not tested for existence.
+boost::filesystem::path getInstalledImagesPath();
+
+// Appends the path of every entry of the installed-images folder that is not a folder, in the order the
+// system lists them. Throws boost::filesystem::filesystem_error when the folder cannot be read.
+void getInstalledImagesPaths(std::vector<boost::filesystem::path>& paths);
+
+// A preview of width x height logical pixels at content scale scale, stretched to that shape and cached as
+// "<stem>_<W>x<H><extension>" in the "Thumbnails" folder of the temporary folder, which later calls reuse.
+// False, with the output unchanged, when the picture or the cache file cannot be read or written.
+bool getImageThumbnail(const boost::filesystem::path& image, int width, int height, double scale,
+                       wxImage& preview);
+bool getImageThumbnail(const boost::filesystem::path& image, int width, int height, double scale,
+                       wxBitmap& bitmap);
+
+} // namespace limnex
