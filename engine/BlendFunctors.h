@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace limnex {
 
@@ -173,9 +178,25 @@ public:
         for (size_t i = 0; i < n; ++i, b += cb, t += 4) {
             const float a = weights[t[3]];
             const float ia = 1.0f - a;
+#if defined(__SSE2__)
+            // The three channels in the lanes of one register: the same single-precision operations, and
+            // the saturating packs clamp the truncated values to 0..255 as store() does.
+            const __m128 m = _mm_setr_ps(modes[size_t(b[0]) << 8 | t[0]], modes[size_t(b[1]) << 8 | t[1]],
+                                         modes[size_t(b[2]) << 8 | t[2]], 0.0f);
+            const __m128 base = _mm_setr_ps(float(b[0]), float(b[1]), float(b[2]), 0.0f);
+            const __m128 x = _mm_add_ps(_mm_mul_ps(m, _mm_set1_ps(a)), _mm_mul_ps(base, _mm_set1_ps(ia)));
+            __m128i v = _mm_cvttps_epi32(x);
+            v = _mm_packs_epi32(v, v);
+            v = _mm_packus_epi16(v, v);
+            const uint32_t packed = uint32_t(_mm_cvtsi128_si32(v));
+            b[0] = static_cast<unsigned char>(packed);
+            b[1] = static_cast<unsigned char>(packed >> 8);
+            b[2] = static_cast<unsigned char>(packed >> 16);
+#else
             b[0] = mix(modes, b[0], t[0], a, ia);
             b[1] = mix(modes, b[1], t[1], a, ia);
             b[2] = mix(modes, b[2], t[2], a, ia);
+#endif
         }
     }
 
