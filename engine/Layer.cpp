@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace limnex {
 
@@ -23,6 +24,14 @@ int getParamDescriptorsWidth() {
 }
 int getParamDescriptorsSliderWidth() {
     return 160;
+}
+
+// The low 32 bits of a 64-bit integer value (the codec reads 64-bit integers as long long).
+static int lowWord(const boost::any& value) {
+    const unsigned long long bits = value.type() == typeid(long)
+                                        ? static_cast<unsigned long long>(boost::any_cast<long>(value))
+                                        : static_cast<unsigned long long>(boost::any_cast<long long>(value));
+    return static_cast<int>(static_cast<uint32_t>(bits));
 }
 
 static std::wstring wideTranslation(const char* text) {
@@ -203,8 +212,8 @@ void Layer::convertParametersToSave(kt::parameter_map_t& parameters) {
     kt::parameter_map_t saved;
     for (const auto& [key, value] : parameters) {
         const std::type_info& type = value.type();
-        if (type == typeid(long)) {
-            saved[key] = static_cast<int>(boost::any_cast<long>(value));
+        if (type == typeid(long) || type == typeid(long long)) {
+            saved[key] = lowWord(value);
         } else if (type == typeid(std::wstring)) {
             std::string text;
             if (!kt::get_param(key.c_str(), parameters, text)) text.clear();
@@ -237,16 +246,16 @@ void Layer::convertLoadedParameters(kt::parameter_map_t& parameters) {
         if (type == typeid(sml::mat<float, 4, 1>)) {
             const auto& stored = boost::any_cast<const sml::mat<float, 4, 1>&>(value);
             value = kt::math::vec4<float>(stored[0], stored[1], stored[2], stored[3]);
-        } else if (type == typeid(long)) {
-            value = static_cast<int>(boost::any_cast<long>(value));
+        } else if (type == typeid(long) || type == typeid(long long)) {
+            value = lowWord(value);
         } else if (type == typeid(std::vector<boost::any>)) {
             const auto& items = boost::any_cast<const std::vector<boost::any>&>(value);
             std::vector<int> ints;
             for (const boost::any& item : items) {
                 if (item.type() == typeid(int))
                     ints.push_back(boost::any_cast<int>(item));
-                else if (item.type() == typeid(long))
-                    ints.push_back(static_cast<int>(boost::any_cast<long>(item)));
+                else if (item.type() == typeid(long) || item.type() == typeid(long long))
+                    ints.push_back(lowWord(item));
                 else
                     break;
             }

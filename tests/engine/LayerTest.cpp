@@ -75,6 +75,7 @@ TEST(Layer, RecordRoundTripConvertsStorableTypes) {
     kt::parameter_map_t p = layer->getParameters();
     kt::set_param("colour", p, kt::math::vec4<float>(0.1f, 0.2f, 0.3f, 0.4f));
     kt::set_param("count", p, 5L);
+    kt::set_param("big", p, 0x100000007LL);
     kt::set_param("ratio", p, 0.25);
     kt::set_param("scale", p, 1.5f);
     kt::set_param("size", p, kt::math::vec2<int>(3, 4));
@@ -93,6 +94,7 @@ TEST(Layer, RecordRoundTripConvertsStorableTypes) {
     EXPECT_EQ(boost::any_cast<kt::math::vec4<float>>(q.at("colour")),
               kt::math::vec4<float>(0.1f, 0.2f, 0.3f, 0.4f));
     EXPECT_EQ(boost::any_cast<int>(q.at("count")), 5);
+    EXPECT_EQ(boost::any_cast<int>(q.at("big")), 7);
     EXPECT_EQ(boost::any_cast<double>(q.at("ratio")), 0.25);
     EXPECT_EQ(boost::any_cast<float>(q.at("scale")), 1.5f);
     EXPECT_EQ(q.count("size"), 0u);
