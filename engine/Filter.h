@@ -103,16 +103,19 @@ public:
     }
 
     void solve(int rowStart, int rowEnd, int worker) {
-        F& f = m_workers[size_t(worker)];
-        const int x0 = std::max(0, f.m_marginLeft);
-        const int x1 = m_width - std::max(0, f.m_marginRight);
+        const int x0 = std::max(0, m_workers[size_t(worker)].m_marginLeft);
+        const int x1 = m_width - std::max(0, m_workers[size_t(worker)].m_marginRight);
         rowStart = std::max(rowStart, 0);
         rowEnd = std::min(rowEnd, m_height);
-        if (x0 >= x1) return;
+        if (x0 >= x1 || rowStart >= rowEnd) return;
+        // A local copy whose address never escapes: the bytes an operator writes cannot alias its fields,
+        // so the compiler keeps buffers and constants in registers across the row.
+        F f(m_workers[size_t(worker)]);
         for (int y = rowStart; y < rowEnd; ++y) {
             const size_t index0 = size_t(y) * size_t(m_width) + size_t(x0);
             solveRow(f, y, x0, x1, index0, detail::HasRow<F>());
         }
+        m_workers[size_t(worker)] = f;
     }
 
 private:
