@@ -1,0 +1,149 @@
+// Every filter layer at its default parameters on a 1920 x 1080 RGB picture, on one thread and on all,
+// beside a memcpy of the same image (the memory-bandwidth floor). Arguments: threads (1, or 0 for all).
+#include "engine/Filter.h"
+#include "engine/Image.h"
+#include "layers/filters/LayerBloom.h"
+#include "layers/filters/LayerBlur.h"
+#include "layers/filters/LayerBrightnessContrast.h"
+#include "layers/filters/LayerColor.h"
+#include "layers/filters/LayerColorTemperatureTint.h"
+#include "layers/filters/LayerDOF.h"
+#include "layers/filters/LayerFog.h"
+#include "layers/filters/LayerGammaExposure.h"
+#include "layers/filters/LayerGradient.h"
+#include "layers/filters/LayerHSV.h"
+#include "layers/filters/LayerInvert.h"
+#include "layers/filters/LayerPaint.h"
+#include "layers/filters/LayerRadialBlur.h"
+#include "layers/filters/LayerSharpen.h"
+#include "layers/filters/LayerVignette.h"
+
+#include <benchmark/benchmark.h>
+
+#include <boost/make_shared.hpp>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+// Smooth gradients with hard-edged blocks and a little noise, like a rendered view.
+const limnex::Image& picture() {
+    static const limnex::Image image = [] {
+        limnex::Image p(kWidth, kHeight, 3, 0);
+        std::mt19937 random(7);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                unsigned char* q = p.data + (size_t(y) * kWidth + size_t(x)) * 3;
+                const int noise = int(random() % 8);
+                const bool block = ((x / 120) + (y / 90)) % 3 == 0;
+                q[0] = static_cast<unsigned char>(x * 255 / kWidth);
+                q[1] = static_cast<unsigned char>(block ? 200 + noise : 60 + noise);
+                q[2] = static_cast<unsigned char>(y * 255 / kHeight);
+            }
+        return p;
+    }();
+    return image;
+}
+
+// Near things at the bottom of the view, the background (depth 1) in the top third.
+const std::vector<float>& depth() {
+    static const std::vector<float> buffer = [] {
+        std::vector<float> d(size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                d[size_t(y) * kWidth + size_t(x)] =
+                    y > kHeight * 2 / 3 ? 1.0f : 0.9f + 0.099f * float(y) / kHeight;
+        return d;
+    }();
+    return buffer;
+}
+
+struct ThreadScope {
+    explicit ThreadScope(int threads) { limnex::setWorkerThreadCount(threads); }
+    ~ThreadScope() { limnex::setWorkerThreadCount(0); }
+};
+
+void finish(benchmark::State& state) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 3);
+    state.SetLabel(state.range(0) == 1 ? "1 thread" : "all threads");
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    limnex::Image target(kWidth, kHeight, 3, 0);
+    for (auto _ : state) {
+        std::memcpy(target.data, picture().data, picture().byteCount());
+        benchmark::DoNotOptimize(target.data);
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+// The layer runs in place on the same picture every iteration, with the processor's depth hand-over.
+template <typename L> void BM_Layer(benchmark::State& state) {
+    ThreadScope threads(int(state.range(0)));
+    auto layer = boost::make_shared<L>(1);
+    std::vector<float> buffer = depth();
+    layer->setViewportDepth(nullptr, buffer.data(), 1.0f, 1000.0f);
+    auto image = boost::make_shared<limnex::Image>(picture());
+    for (auto _ : state) {
+        int steps = 0;
+        if (layer->process(image, 0, steps) != 1) state.SkipWithError("layer failed");
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+// Hue, saturation and value at its defaults is the identity and costs nothing; this is a real shift.
+void BM_HSVShift(benchmark::State& state) {
+    ThreadScope threads(int(state.range(0)));
+    limnex::LayerHSV layer(1);
+    kt::parameter_map_t parameters = layer.getParameters();
+    parameters["h"] = 10;
+    layer.setParameters(parameters);
+    auto image = boost::make_shared<limnex::Image>(picture());
+    for (auto _ : state) {
+        int steps = 0;
+        layer.process(image, 0, steps);
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+void BM_Gradient(benchmark::State& state) {
+    ThreadScope threads(int(state.range(0)));
+    limnex::LayerGradient gradient;
+    const auto source = boost::make_shared<limnex::Image>(picture());
+    std::vector<unsigned char> depthBytes(size_t(kWidth) * kHeight, 128);
+    kt::parameter_map_t parameters;
+    parameters["mode"] = std::string("color_depth");
+    boost::shared_ptr<limnex::Image> result;
+    for (auto _ : state)
+        gradient.getGradient(source, depthBytes.data(), nullptr, parameters, result);
+    finish(state);
+}
+
+#define LIMNEX_BENCH_THREADS ->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+BENCHMARK(BM_Memcpy) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerInvert) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerColor) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerColorTemperatureTint) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerGammaExposure) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerBrightnessContrast) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerHSV) LIMNEX_BENCH_THREADS;
+BENCHMARK(BM_HSVShift) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerVignette) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerBlur) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerBloom) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerSharpen) LIMNEX_BENCH_THREADS;
+BENCHMARK(BM_Gradient) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerDOF) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerFog) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerPaint) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerRadialBlur) LIMNEX_BENCH_THREADS;
+
+} // namespace

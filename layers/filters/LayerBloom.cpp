@@ -1,0 +1,82 @@
+#include "layers/filters/LayerBloom.h"
+
+#include "layers/filters/RecursiveBlur.h"
+
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+
+#define cimg_display 0
+#include <CImg.h>
+
+namespace limnex {
+
+std::vector<kt::parameter_map_t> LayerBloom::m_parameterDescriptors;
+
+std::vector<kt::parameter_map_t>& LayerBloom::getParameterDescriptors() {
+    if (m_parameterDescriptors.empty()) {
+        m_parameterDescriptors = LayerFilter::getParameterDescriptors();
+        m_parameterDescriptors.push_back(sliderDescriptor("Size", "size", 10.0f, 3.0f, 60.0f));
+        m_parameterDescriptors.push_back(sliderDescriptor("Brightness", "brightness", 1.0f, 0.0f, 10.0f));
+    }
+    return m_parameterDescriptors;
+}
+
+FilterFunctorBloom::FilterFunctorBloom(const unsigned char* source, int sourceChannels, unsigned char* target,
+                                       int targetChannels, int size, float brightness)
+    : FilterFunctor(target, targetChannels, source, sourceChannels),
+      m_colorChannels(std::min(std::min(sourceChannels, targetChannels), 3)), m_size(size),
+      m_brightness(brightness) {
+    for (int v = 0; v < 256; ++v) {
+        const float t = float(v) / 255.0f;
+        m_glow[v] = t * t * 255.0f * brightness * m_weight;
+    }
+}
+
+void FilterFunctorBloom::setSize(int width, int height) {
+    FilterFunctor::setSize(width, height);
+    const size_t pixels = size_t(width) * size_t(height);
+    auto buffer = boost::make_shared<std::vector<unsigned char>>(pixels * 3);
+    cimg_library::CImg<unsigned char> planes(buffer->data(), width, height, 1, 3, true);
+    for (int c = 0; c < 3; ++c) {
+        unsigned char* plane = planes.data(0, 0, 0, c);
+        const int sc = std::min(c, m_channels2 - 1);
+        for (size_t i = 0; i < pixels; ++i)
+            plane[i] = m_data2[i * size_t(m_channels2) + size_t(sc)];
+    }
+    recursiveBlur(planes, float(m_size) / 3.0f);
+    m_planes = buffer;
+}
+
+void FilterFunctorBloom::operator()(int, int, size_t index) {
+    const size_t pixels = size_t(m_width) * size_t(m_height);
+    const unsigned char* planes = m_planes->data();
+    const unsigned char* source = m_data2 + index * size_t(m_channels2);
+    unsigned char* target = m_data + index * size_t(m_channels);
+    for (int c = 0; c < m_colorChannels; ++c)
+        target[c] = clampToByte(m_glow[planes[size_t(c) * pixels + index]] + float(source[c]));
+}
+
+LayerBloom::LayerBloom(int id) : LayerFilter(id) {
+    m_type = kType;
+    makeDefaultParameters(LayerBloom::getParameterDescriptors());
+}
+
+int LayerBloom::process(boost::shared_ptr<Image>& image, int, int& steps) {
+    steps = 1;
+    if (!acquireImage(image)) return 2;
+    const kt::parameter_map_t parameters = parametersInRange(getParameterDescriptors());
+    const int size = getRelativeDimension("size", parameters, image, 15);
+    float brightness = 2.0f;
+    kt::get_param("brightness", parameters, brightness);
+
+    // Each pixel reads only its own bytes and the blurred planes, which are made before any pixel is
+    // written, so the image is both source and destination.
+    Filter<FilterFunctorBloom> filter(
+        image->width, image->height,
+        FilterFunctorBloom(image->data, image->channels, image->data, image->channels, size, brightness));
+    if (!filter.doWork()) return fail("Unable to apply bloom filter");
+    return 1;
+}
+
+} // namespace limnex

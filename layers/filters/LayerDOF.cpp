@@ -1,0 +1,305 @@
+#include "layers/filters/LayerDOF.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace limnex {
+
+std::vector<kt::parameter_map_t> LayerDOF::m_parameterDescriptors;
+
+std::vector<kt::parameter_map_t>& LayerDOF::getParameterDescriptors() {
+    if (m_parameterDescriptors.empty()) {
+        m_parameterDescriptors = LayerFilter::getParameterDescriptors();
+        m_parameterDescriptors.push_back(choiceDescriptor(
+            "Algorithm", "algorithm", "gaussian", {{"Gaussian", "gaussian"}, {"Box filtering", "box"}}));
+        m_parameterDescriptors.push_back(fieldDescriptor("Focus Z", "f_z", 0.5f, 0.0f, 100000.0f));
+        m_parameterDescriptors.push_back(boolDescriptor("Autofocus", "autofocus", true, true));
+        m_parameterDescriptors.push_back(sliderDescriptor("Power", "power", 3.0f, 0.0f, 10.0f));
+    }
+    return m_parameterDescriptors;
+}
+
+float FilterFunctorDepth::sceneDistance(float depth) const {
+    const float denominator = m_near + m_far - (2.0f * depth - 1.0f) * (m_far - m_near);
+    const float z = 2.0f * m_near * m_far / denominator;
+    return std::isfinite(z) ? z : m_far;
+}
+
+float FilterFunctorDOFBase::defocus(float depth) const {
+    const float c = std::min(std::fabs(sceneDistance(depth) - m_focus) * m_power * 0.001f, 1.0f);
+    return c > 0.0f ? c : 0.0f;
+}
+
+FilterFunctorDOF::FilterFunctorDOF(unsigned char* data, int channels, const float* depth, float nearPlane,
+                                   float farPlane, float focus, float power)
+    : FilterFunctor(data, channels), FilterFunctorDOFBase(depth, nearPlane, farPlane, focus, power),
+      m_colorChannels(std::min(channels, 3)) {}
+
+void FilterFunctorDOF::setSize(int width, int height) {
+    FilterFunctor::setSize(width, height);
+    m_pyramid.clear();
+    const unsigned char* source = m_data;
+    int w = width, h = height;
+    while (h >= 9 && w >= 9) {
+        const int halfWidth = w / 2, halfHeight = h / 2;
+        boost::shared_ptr<Image> level(new Image(halfWidth, halfHeight, m_channels, 0));
+        Filter<FilterFunctorBox> box(
+            halfWidth, halfHeight,
+            FilterFunctorBox(source, m_channels, level->data, m_channels, w, h, m_colorChannels));
+        if (!box.doWork()) break;
+        m_pyramid.push_back(level);
+        source = level->data;
+        w = halfWidth;
+        h = halfHeight;
+    }
+}
+
+void FilterFunctorDOF::compute(int x, int y, const Image& level, float* out) const {
+    const int lw = level.width, lh = level.height;
+    const float sx = std::max(std::min(float(x) / (float(m_width) / float(lw)), float(lw - 1)), 0.0f);
+    const float sy = std::max(std::min(float(y) / (float(m_height) / float(lh)), float(lh - 1)), 0.0f);
+    const int ix = int(sx), iy = int(sy);
+    const int ix1 = std::min(ix + 1, lw - 1), iy1 = std::min(iy + 1, lh - 1);
+    const float fx = sx - float(ix), fy = sy - float(iy);
+    const int channels = level.channels;
+    const unsigned char* p00 = level.data + (size_t(iy) * size_t(lw) + size_t(ix)) * size_t(channels);
+    const unsigned char* p10 = level.data + (size_t(iy) * size_t(lw) + size_t(ix1)) * size_t(channels);
+    const unsigned char* p01 = level.data + (size_t(iy1) * size_t(lw) + size_t(ix)) * size_t(channels);
+    const unsigned char* p11 = level.data + (size_t(iy1) * size_t(lw) + size_t(ix1)) * size_t(channels);
+    for (int c = 0; c < m_colorChannels; ++c)
+        out[c] = (float(p11[c]) * fx + float(p01[c]) * (1.0f - fx)) * fy +
+                 (float(p10[c]) * fx + float(p00[c]) * (1.0f - fx)) * (1.0f - fy);
+}
+
+void FilterFunctorDOF::operator()(int x, int y, size_t index) {
+    const int n = int(m_pyramid.size());
+    if (n == 0) return;
+    // Mean window depth of the pixel and its right, lower and lower-right neighbours, where they exist.
+    const size_t w = size_t(m_width);
+    const bool right = x < m_width - 1, below = y < m_height - 1;
+    float depth = m_depth[index];
+    if (right && below)
+        depth = (((depth + m_depth[index + 1]) + m_depth[index + w]) + m_depth[index + w + 1]) * 0.25f;
+    else if (right)
+        depth = (depth + m_depth[index + 1]) * 0.5f;
+    else if (below)
+        depth = (depth + m_depth[index + w]) * 0.5f;
+
+    const float level = (float(n) + 0.01f) * defocus(depth);
+    unsigned char* pixel = m_data + index * size_t(m_channels);
+    float coarse[3], fine[3];
+    if (level >= float(n)) {
+        compute(x, y, *m_pyramid[size_t(n - 1)], coarse);
+        for (int c = 0; c < m_colorChannels; ++c)
+            pixel[c] = clampToByte(coarse[c]);
+        return;
+    }
+    const int i = int(level);
+    const float t = level - float(i);
+    compute(x, y, *m_pyramid[size_t(i)], coarse);
+    if (i == 0) {
+        for (int c = 0; c < m_colorChannels; ++c)
+            fine[c] = float(pixel[c]);
+    } else {
+        compute(x, y, *m_pyramid[size_t(i - 1)], fine);
+    }
+    for (int c = 0; c < m_colorChannels; ++c)
+        pixel[c] = clampToByte(coarse[c] * t + fine[c] * (1.0f - t));
+}
+
+FilterFunctorBox::FilterFunctorBox(const unsigned char* source, int sourceChannels, unsigned char* target,
+                                   int targetChannels, int sourceWidth, int sourceHeight, int colorChannels)
+    : FilterFunctor(target, targetChannels, source, sourceChannels), m_sourceWidth(sourceWidth),
+      m_sourceHeight(sourceHeight), m_colorChannels(colorChannels) {}
+
+void FilterFunctorBox::operator()(int x, int y, size_t index) {
+    const size_t stride = size_t(m_sourceWidth) * size_t(m_channels2);
+    const unsigned char* top =
+        m_data2 + (size_t(2 * y) * size_t(m_sourceWidth) + size_t(2 * x)) * size_t(m_channels2);
+    const unsigned char* bottom = top + stride;
+    unsigned char* out = m_data + index * size_t(m_channels);
+    for (int c = 0; c < m_colorChannels; ++c)
+        out[c] = clampToByte((float(top[c]) + float(top[c + m_channels2]) + float(bottom[c]) +
+                              float(bottom[c + m_channels2])) *
+                             0.25f);
+}
+
+FilterFunctorDOFGetDefocus::FilterFunctorDOFGetDefocus(const float* depth, float nearPlane, float farPlane,
+                                                       float focus, float power, float* defocus)
+    : FilterFunctor(nullptr, 0), FilterFunctorDOFBase(depth, nearPlane, farPlane, focus, power),
+      m_defocus(defocus) {}
+
+void FilterFunctorDOFGetDefocus::operator()(int, int, size_t index) {
+    m_defocus[index] = defocus(m_depth[index]);
+}
+
+void FilterFunctorGaussianBlurBase::calculateKernel(int size, double sigma,
+                                                    std::pair<int, std::vector<float>>& kernel) {
+    kernel.first = size;
+    kernel.second.assign(size_t(size) * size_t(size), 0.0f);
+    const int half = size / 2;
+    double sum = 0.0;
+    for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i) {
+            const double u = (i - half) / sigma, v = (j - half) / sigma;
+            const float weight = float(std::exp(-0.5 * (u * u + v * v)) / (6.28318530718 * sigma * sigma));
+            kernel.second[size_t(j * size + i)] = weight;
+            sum += weight;
+        }
+    const float total = float(sum);
+    for (float& weight : kernel.second)
+        weight /= total;
+}
+
+FilterFunctorGaussianBlur::FilterFunctorGaussianBlur(unsigned char* target, int targetChannels,
+                                                     const unsigned char* source, int sourceChannels)
+    : FilterFunctor(target, targetChannels, source, sourceChannels),
+      m_colorChannels(std::min(std::min(targetChannels, sourceChannels), 3)) {}
+
+FilterFunctorDOFGaussian::FilterFunctorDOFGaussian(const unsigned char* source, int sourceChannels,
+                                                   unsigned char* target, int targetChannels,
+                                                   const float* depth, float nearPlane, float farPlane,
+                                                   const float* defocus, float focus, float power)
+    : FilterFunctorGaussianBlur(target, targetChannels, source, sourceChannels),
+      FilterFunctorDOFBase(depth, nearPlane, farPlane, focus, power), m_defocus(defocus) {
+    m_kernels.resize(7);
+    for (int j = 0; j < 7; ++j)
+        calculateKernel(2 * j + 3, 7.0, m_kernels[size_t(j)]);
+}
+
+int FilterFunctorDOFGaussian::radiusAt(size_t index) const {
+    // The buffer holds this pixel's defocus already, computed by the same function from the same depth.
+    const int kernels = int(m_kernels.size());
+    return std::min(int((float(kernels) + 0.01f) * m_defocus[index]), kernels);
+}
+
+void FilterFunctorDOFGaussian::row(int y, int x0, int x1, size_t index0) {
+    size_t index = index0;
+    for (int x = x0; x < x1;) {
+        const int r = radiusAt(index);
+        const bool inside = r > 0 && x - r >= 0 && x + 3 + r < m_width && x + 3 < x1;
+        if (inside && m_colorChannels == 3 && radiusAt(index + 1) == r && radiusAt(index + 2) == r &&
+            radiusAt(index + 3) == r) {
+            gatherFour(x, y, index, r);
+            x += 4;
+            index += 4;
+        } else {
+            (*this)(x, y, index);
+            ++x;
+            ++index;
+        }
+    }
+}
+
+// Four neighbouring pixels of one window size, away from the side edges, gathered side by side: each
+// pixel visits its neighbours in the same order with the same arithmetic as alone, but the four
+// independent sums keep the processor busy instead of waiting on one chain of additions.
+void FilterFunctorDOFGaussian::gatherFour(int x, int y, size_t index, int r) {
+    const std::pair<int, std::vector<float>>& kernel = m_kernels[size_t(r - 1)];
+    const int size = kernel.first;
+    const int v0 = std::max(y - r, 0), v1 = std::min(y + r, m_height - 1);
+    const size_t stride = size_t(m_channels2);
+    float weightSum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float sum[4][3] = {};
+    for (int v = v0; v <= v1; ++v) {
+        const float* weights = kernel.second.data() + size_t(v - (y - r)) * size_t(size);
+        const size_t first = size_t(v) * size_t(m_width) + size_t(x - r);
+        const float* defocus = m_defocus + first;
+        const unsigned char* in = m_data2 + first * stride;
+        for (int k = 0; k < size; ++k) {
+            for (int p = 0; p < 4; ++p) {
+                const float w = defocus[k + p] * weights[k];
+                weightSum[p] += w;
+                const unsigned char* pixel = in + size_t(k + p) * stride;
+                sum[p][0] += w * float(pixel[0]);
+                sum[p][1] += w * float(pixel[1]);
+                sum[p][2] += w * float(pixel[2]);
+            }
+        }
+    }
+    for (int p = 0; p < 4; ++p) {
+        unsigned char* out = m_data + (index + size_t(p)) * size_t(m_channels);
+        for (int c = 0; c < 3; ++c)
+            out[c] = clampToByte(sum[p][c] / weightSum[p]);
+    }
+}
+
+void FilterFunctorDOFGaussian::operator()(int x, int y, size_t index) {
+    const int r = radiusAt(index);
+    unsigned char* out = m_data + index * size_t(m_channels);
+    if (r == 0) {
+        const unsigned char* in = m_data2 + index * size_t(m_channels2);
+        for (int c = 0; c < m_colorChannels; ++c)
+            out[c] = in[c];
+        return;
+    }
+    const std::pair<int, std::vector<float>>& kernel = m_kernels[size_t(r - 1)];
+    const int size = kernel.first;
+    const int u0 = std::max(x - r, 0), u1 = std::min(x + r, m_width - 1);
+    const int v0 = std::max(y - r, 0), v1 = std::min(y + r, m_height - 1);
+    // One weight per neighbour serves all channels; each channel still sums in the same order.
+    float weightSum = 0.0f, sum[3] = {0.0f, 0.0f, 0.0f};
+    for (int v = v0; v <= v1; ++v) {
+        const float* weights = kernel.second.data() + size_t(v - (y - r)) * size_t(size);
+        const float* defocus = m_defocus + size_t(v) * size_t(m_width);
+        const unsigned char* row = m_data2 + size_t(v) * size_t(m_width) * size_t(m_channels2);
+        for (int u = u0; u <= u1; ++u) {
+            const float w = defocus[u] * weights[u - (x - r)];
+            weightSum += w;
+            const unsigned char* in = row + size_t(u) * size_t(m_channels2);
+            for (int c = 0; c < m_colorChannels; ++c)
+                sum[c] += w * float(in[c]);
+        }
+    }
+    for (int c = 0; c < m_colorChannels; ++c)
+        out[c] = clampToByte(sum[c] / weightSum);
+}
+
+LayerDOF::LayerDOF(int id) : LayerFilter(id) {
+    m_type = kType;
+    makeDefaultParameters(LayerDOF::getParameterDescriptors());
+}
+
+int LayerDOF::process(boost::shared_ptr<Image>& image, int, int& steps) {
+    steps = 1;
+    if (!acquireImage(image)) return 2;
+    const kt::parameter_map_t parameters = parametersInRange(getParameterDescriptors());
+    std::string algorithm = "box";
+    float focus = 0.0f, power = 0.0f;
+    bool autofocus = true;
+    kt::get_param("algorithm", parameters, algorithm);
+    kt::get_param("f_z", parameters, focus);
+    kt::get_param("power", parameters, power);
+    kt::get_param("autofocus", parameters, autofocus);
+
+    const float* depth = getViewportDepthFloat();
+    if (!depth) return fail("Unable to apply DOF filter");
+    const int width = image->width, height = image->height;
+    if (autofocus)
+        focus = FilterFunctorDepth(depth, m_near, m_far)
+                    .sceneDistance(depth[size_t(width) * size_t(height / 2) + size_t(width / 2)]);
+
+    if (algorithm == "box") {
+        // An image with a side of 8 pixels or less has no pyramid level to blend with and stays as it is.
+        Filter<FilterFunctorDOF> filter(
+            width, height,
+            FilterFunctorDOF(image->data, image->channels, depth, m_near, m_far, focus, power));
+        if (!filter.doWork()) return fail("Unable to apply DOF filter");
+        return 1;
+    }
+    if (algorithm != "gaussian") return fail("Unknown algorithm");
+
+    const Image source(*image);
+    std::vector<float> defocus(image->pixelCount());
+    Filter<FilterFunctorDOFGetDefocus> defocusPass(
+        width, height, FilterFunctorDOFGetDefocus(depth, m_near, m_far, focus, power, defocus.data()));
+    if (!defocusPass.doWork()) return fail("Unable to apply DOF filter");
+    Filter<FilterFunctorDOFGaussian> blur(width, height,
+                                          FilterFunctorDOFGaussian(source.data, source.channels, image->data,
+                                                                   image->channels, depth, m_near, m_far,
+                                                                   defocus.data(), focus, power));
+    if (!blur.doWork()) return fail("Unable to apply DOF filter");
+    return 1;
+}
+
+} // namespace limnex

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "engine/Filter.h"
+#include "layers/filters/LayerFilter.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <utility>
+#include <vector>
+
+namespace limnex {
+
+// The view's float depth buffer with the near and far plane distances of its projection.
+class FilterFunctorDepth {
+public:
+    FilterFunctorDepth(const float* depth, float nearPlane, float farPlane)
+        : m_depth(depth), m_near(nearPlane), m_far(farPlane) {}
+
+    // Scene distance of a window depth: 2nf / (n + f - (2D - 1)(f - n)), the near plane at D = 0 and the
+    // far plane at D = 1. Planes that give no finite distance (a parallel projection) give the far plane.
+    float sceneDistance(float depth) const;
+
+    const float* m_depth;
+    float m_near;
+    float m_far;
+};
+
+class FilterFunctorDOFBase : public FilterFunctorDepth {
+public:
+    FilterFunctorDOFBase(const float* depth, float nearPlane, float farPlane, float focus, float power)
+        : FilterFunctorDepth(depth, nearPlane, farPlane), m_focus(focus), m_power(power) {}
+
+    // 0 (sharp) to 1 (strongest blur): |z(D) - focus| x power / 1000, at most 1.
+    float defocus(float depth) const;
+
+    float m_focus;
+    float m_power;
+};
+
+// "box": blends between the image and the levels of a pyramid of 2x2 box-filtered half-size images.
+class FilterFunctorDOF : public FilterFunctor, public FilterFunctorDOFBase {
+public:
+    FilterFunctorDOF(unsigned char* data, int channels, const float* depth, float nearPlane, float farPlane,
+                     float focus, float power);
+    // Builds the pyramid, largest level first, down to a side of 8 pixels or less.
+    void setSize(int width, int height) override;
+    void operator()(int x, int y, size_t index);
+    // Bilinear sample of a pyramid level at the place of the full-size pixel (x, y).
+    void compute(int x, int y, const Image& level, float* out) const;
+
+    int m_colorChannels;
+    std::vector<boost::shared_ptr<Image>> m_pyramid;
+};
+
+// One pyramid level: each output pixel the mean of a 2x2 block of the finer image.
+class FilterFunctorBox : public FilterFunctor {
+public:
+    FilterFunctorBox(const unsigned char* source, int sourceChannels, unsigned char* target,
+                     int targetChannels, int sourceWidth, int sourceHeight, int colorChannels);
+    void operator()(int x, int y, size_t index);
+
+    int m_sourceWidth;
+    int m_sourceHeight;
+    int m_colorChannels;
+};
+
+class FilterFunctorDOFGetDefocus : public FilterFunctor, public FilterFunctorDOFBase {
+public:
+    FilterFunctorDOFGetDefocus(const float* depth, float nearPlane, float farPlane, float focus, float power,
+                               float* defocus);
+    void operator()(int x, int y, size_t index);
+
+    float* m_defocus;
+};
+
+class FilterFunctorGaussianBlurBase {
+public:
+    // A size x size Gaussian of the given sigma, normalised to a sum of 1, row by row.
+    static void calculateKernel(int size, double sigma, std::pair<int, std::vector<float>>& kernel);
+
+    std::vector<std::pair<int, std::vector<float>>> m_kernels;
+};
+
+class FilterFunctorGaussianBlur : public FilterFunctor, public FilterFunctorGaussianBlurBase {
+public:
+    FilterFunctorGaussianBlur(unsigned char* target, int targetChannels, const unsigned char* source,
+                              int sourceChannels);
+
+    int m_colorChannels;
+};
+
+// "gaussian": gathers over a window whose size follows the pixel's own defocus, each neighbour weighted by
+// its kernel weight times its own defocus, so sharp neighbours do not bleed into blurred ones.
+class FilterFunctorDOFGaussian : public FilterFunctorGaussianBlur, public FilterFunctorDOFBase {
+public:
+    FilterFunctorDOFGaussian(const unsigned char* source, int sourceChannels, unsigned char* target,
+                             int targetChannels, const float* depth, float nearPlane, float farPlane,
+                             const float* defocus, float focus, float power);
+    void operator()(int x, int y, size_t index);
+    void row(int y, int x0, int x1, size_t index0);
+
+    const float* m_defocus;
+
+private:
+    int radiusAt(size_t index) const;
+    void gatherFour(int x, int y, size_t index, int r);
+};
+
+class LayerDOF : public LayerFilter {
+public:
+    static constexpr int kType = 4;
+
+    explicit LayerDOF(int id);
+
+    std::vector<kt::parameter_map_t>& getParameterDescriptors() override;
+    int process(boost::shared_ptr<Image>& image, int step, int& steps) override;
+
+    static std::vector<kt::parameter_map_t> m_parameterDescriptors;
+};
+
+} // namespace limnex

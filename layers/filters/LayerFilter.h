@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/Image.h"
+#include "engine/Layer.h"
+#include "params/ParameterMap.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace limnex {
+
+// Descriptor builders for the tables of the layers; every label goes through the translation catalogue.
+kt::parameter_map_t sliderDescriptor(const char* label, const char* bind, float def, float min, float max);
+kt::parameter_map_t sliderDescriptor(const char* label, const char* bind, int def, int min, int max);
+// A float typed into a plain value field (no slider).
+kt::parameter_map_t fieldDescriptor(const char* label, const char* bind, float def, float min, float max);
+// A colour, kt::math::vec4<float> with components from 0 to 1.
+kt::parameter_map_t colorDescriptor(const char* label, const char* bind, float r, float g, float b, float a);
+kt::parameter_map_t boolDescriptor(const char* label, const char* bind, bool def, bool withSize);
+kt::parameter_map_t choiceDescriptor(const char* label, const char* bind, const char* def,
+                                     const std::vector<std::pair<const char*, const char*>>& choices);
+
+// A pixel value clamped to 0..255 and truncated toward zero; NaN gives 0.
+inline unsigned char clampToByte(float x) {
+    if (!(x > 0.0f)) return 0;
+    if (x >= 255.0f) return 255;
+    return static_cast<unsigned char>(x);
+}
+
+// Base of the layers that change the image below them in place.
+class LayerFilter : public Layer {
+public:
+    explicit LayerFilter(int id);
+
+    std::vector<kt::parameter_map_t>& getParameterDescriptors() override;
+    bool affectPreviousOnly() const override;
+
+protected:
+    // Captures the view when the image is empty; false, with the error text set, when there is still no
+    // picture to work on.
+    bool acquireImage(boost::shared_ptr<Image>& image);
+    // A length stored in thousandths of the larger image side, in pixels; the int form rounds half up.
+    static float getRelativeDimension(const char* key, const kt::parameter_map_t& parameters,
+                                      const boost::shared_ptr<Image>& image, float fallback);
+    static int getRelativeDimension(const char* key, const kt::parameter_map_t& parameters,
+                                    const boost::shared_ptr<Image>& image, int fallback);
+    // Fails the step with a translated message.
+    int fail(const char* message);
+    // A copy of the parameters in which a number outside its descriptor's range (possible only from an
+    // edited file) is replaced by the nearer end of the range.
+    kt::parameter_map_t parametersInRange(const std::vector<kt::parameter_map_t>& descriptors) const;
+
+    static std::vector<kt::parameter_map_t> m_parameterDescriptors;
+};
+
+} // namespace limnex

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/Filter.h"
+#include "layers/filters/LayerDOF.h"
+#include "layers/filters/LayerFilter.h"
+
+namespace limnex {
+
+struct FogOperatorLinear {
+    static float apply(float t) { return t; }
+};
+struct FogOperatorQuadratic {
+    static float apply(float t) { return t * t; }
+};
+struct FogOperatorCubic {
+    static float apply(float t) { return t * t * t; }
+};
+
+// Blends each pixel towards the fog colour by Op((z - start) / range, clamped to 0..1, times the amount).
+template <typename Op> class FilterFunctorFog : public FilterFunctor, public FilterFunctorDepth {
+public:
+    FilterFunctorFog(unsigned char* data, int channels, const float* depth, float nearPlane, float farPlane,
+                     float start, float end, float amount, const unsigned char* rgb);
+    void operator()(int x, int y, size_t index);
+
+    float m_start;
+    float m_end;
+    float m_range;
+    float m_amount;
+    unsigned char m_rgb[3];
+    int m_colorChannels;
+};
+
+class LayerFog : public LayerFilter {
+public:
+    static constexpr int kType = 10;
+
+    explicit LayerFog(int id);
+
+    std::vector<kt::parameter_map_t>& getParameterDescriptors() override;
+    int process(boost::shared_ptr<Image>& image, int step, int& steps) override;
+
+    static std::vector<kt::parameter_map_t> m_parameterDescriptors;
+};
+
+} // namespace limnex

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/Filter.h"
+#include "layers/filters/LayerFilter.h"
+
+namespace limnex {
+
+// Multiplies the colour bytes by cos(d / reach x power)^4, d being the distance from the image centre and
+// the reach half the image diagonal times the radius.
+class FilterFunctorVignette : public FilterFunctor {
+public:
+    FilterFunctorVignette(unsigned char* data, int channels, float radius, float power);
+    void setSize(int width, int height) override;
+    void operator()(int x, int y, size_t index);
+
+    int m_colorChannels;
+    float m_radius;
+    float m_reach = 0.0f;
+    float m_power;
+    float m_centerX = 0.0f;
+    float m_centerY = 0.0f;
+};
+
+class LayerVignette : public LayerFilter {
+public:
+    static constexpr int kType = 8;
+
+    explicit LayerVignette(int id);
+
+    std::vector<kt::parameter_map_t>& getParameterDescriptors() override;
+    int process(boost::shared_ptr<Image>& image, int step, int& steps) override;
+
+    static std::vector<kt::parameter_map_t> m_parameterDescriptors;
+};
+
+} // namespace limnex

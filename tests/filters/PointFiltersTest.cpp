@@ -1,0 +1,202 @@
+#include "FilterTestSupport.h"
+
+#include "layers/filters/LayerBrightnessContrast.h"
+#include "layers/filters/LayerColor.h"
+#include "layers/filters/LayerColorTemperatureTint.h"
+#include "layers/filters/LayerGammaExposure.h"
+#include "layers/filters/LayerHSV.h"
+#include "layers/filters/LayerInvert.h"
+#include "layers/filters/LayerVignette.h"
+#include "params/MathTypes.h"
+
+#include <gtest/gtest.h>
+
+namespace limnex {
+namespace {
+
+using Pixel = std::vector<int>;
+
+struct PixelCase {
+    std::vector<std::pair<const char*, boost::any>> parameters;
+    Pixel in;
+    Pixel out;
+};
+
+// Runs the layer with the parameters on a 2 x 40 image of the input pixel (40 rows, so the banded run is
+// taken too) and checks every pixel.
+template <typename L> void checkPixelCases(const std::vector<PixelCase>& cases) {
+    for (const auto& c : cases) {
+        L layer(1);
+        kt::parameter_map_t parameters = layer.getParameters();
+        for (const auto& entry : c.parameters)
+            parameters[entry.first] = entry.second;
+        layer.setParameters(parameters);
+        auto image = test::solid(2, 40, int(c.in.size()), 0, 0, 0);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 2; ++x)
+                test::setPixel(*image, x, y, c.in);
+        test::runStep(layer, image);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 2; ++x)
+                ASSERT_EQ(test::pixelAt(*image, x, y), c.out) << ::testing::PrintToString(c.in);
+    }
+}
+
+TEST(LayerInvert, ComplementsColourBytesAndKeepsAlpha) {
+    checkPixelCases<LayerInvert>({
+        {{}, {0, 0, 0}, {255, 255, 255}},
+        {{}, {100, 0, 255}, {155, 255, 0}},
+        {{}, {100, 20, 30, 255}, {155, 235, 225, 255}},
+        {{}, {1, 2, 3, 0}, {254, 253, 252, 0}},
+    });
+}
+
+TEST(LayerInvert, TwiceGivesBackTheImage) {
+    const auto picture = test::makePicture(90, 60, 4);
+    auto image = test::copyOf(picture);
+    LayerInvert layer(1);
+    test::runStep(layer, image);
+    EXPECT_FALSE(test::sameBytes(*picture, *image));
+    test::runStep(layer, image);
+    EXPECT_TRUE(test::sameBytes(*picture, *image));
+}
+
+TEST(LayerColor, FillsTheColourBytes) {
+    checkPixelCases<LayerColor>({
+        {{}, {10, 20, 30}, {255, 255, 255}},
+        {{{"color", kt::math::vec4<float>(0.5f, 0.25f, 1.0f, 0.0f)}}, {10, 20, 30, 40}, {127, 63, 255, 40}},
+        {{{"color", kt::math::vec4<float>(-0.5f, 2.0f, 0.0f, 1.0f)}}, {10, 20, 30}, {0, 255, 0}},
+        // A colour stored as another type is not converted: the fill is white.
+        {{{"color", std::string("red")}}, {10, 20, 30}, {255, 255, 255}},
+    });
+}
+
+TEST(LayerColor, RefusesAnImageWithoutColourChannelsAndClearsTheErrorAfterwards) {
+    LayerColor layer(1);
+    auto grey = boost::make_shared<Image>(4, 4, 2, 9);
+    int steps = 0;
+    EXPECT_EQ(layer.process(grey, 0, steps), 2);
+    EXPECT_EQ(layer.m_errorMessage, "Invalid image format");
+    EXPECT_EQ(grey->data[0], 9);
+    auto image = test::solid(4, 4, 3, 1, 2, 3);
+    EXPECT_EQ(layer.process(image, 0, steps), 1);
+    EXPECT_TRUE(layer.m_errorMessage.empty());
+}
+
+TEST(LayerColorTemperatureTint, AddsFixedOffsets) {
+    checkPixelCases<LayerColorTemperatureTint>({
+        {{{"temperature", 100.0f}}, {200, 100, 50}, {255, 100, 0}},
+        {{{"tint", -100.0f}}, {200, 100, 50}, {200, 0, 50}},
+        {{{"temperature", 0.5f}}, {200, 100, 50}, {200, 100, 49}},
+        {{{"temperature", 0.5f}}, {7, 8, 0}, {7, 8, 0}},
+        {{{"temperature", -20.0f}, {"tint", 20.0f}}, {10, 240, 250, 77}, {0, 255, 255, 77}},
+    });
+}
+
+TEST(LayerGammaExposure, AppliesThePowerToTheNormalisedValue) {
+    checkPixelCases<LayerGammaExposure>({
+        {{{"gamma", 1.0f}, {"exposure", 2.0f}}, {100, 200, 0}, {200, 255, 0}},
+        // 255 x (10 / 255)^2 = 0.39, 255 x (128 / 255)^2 = 64.25
+        {{{"gamma", 2.0f}, {"exposure", 1.0f}}, {10, 128, 255}, {0, 64, 255}},
+        // 255 x sqrt(64 / 255) = 127.75
+        {{{"gamma", 0.5f}, {"exposure", 1.0f}}, {64, 0, 255}, {127, 0, 255}},
+        {{{"exposure", 0.0f}}, {64, 128, 255, 200}, {0, 0, 0, 200}},
+    });
+}
+
+TEST(LayerGammaExposure, MissingParametersTurnColoursBlack) {
+    LayerGammaExposure layer(1);
+    layer.setParameters(kt::parameter_map_t());
+    auto image = test::makePicture(20, 10, 4);
+    const auto before = test::copyOf(image);
+    test::runStep(layer, image);
+    for (size_t i = 0; i < image->pixelCount(); ++i) {
+        ASSERT_EQ(test::pixelAt(*image, int(i % 20), int(i / 20)), (Pixel{0, 0, 0, before->data[i * 4 + 3]}));
+    }
+}
+
+TEST(LayerBrightnessContrast, ScalesAroundTheChannelAverage) {
+    LayerBrightnessContrast layer(1);
+    auto image = test::solid(2, 50, 4, 0, 0, 0);
+    for (int y = 0; y < 50; ++y) {
+        test::setPixel(*image, 0, y, {100, 0, 10, 0});
+        test::setPixel(*image, 1, y, {200, 0, 21, 255});
+    }
+    kt::parameter_map_t parameters = layer.getParameters();
+    parameters["contrast"] = 2.0f;
+    layer.setParameters(parameters);
+    test::runStep(layer, image);
+    // Averages: red 150, green 0, blue 15 (15.5 truncated); alpha takes part but is not changed.
+    EXPECT_EQ(test::pixelAt(*image, 0, 7), (Pixel{50, 0, 5, 0}));
+    EXPECT_EQ(test::pixelAt(*image, 1, 7), (Pixel{250, 0, 27, 255}));
+}
+
+TEST(LayerBrightnessContrast, ContrastZeroGivesTheExactAverageColour) {
+    checkPixelCases<LayerBrightnessContrast>({
+        // A uniform image's average is its own value, never one less through rounding.
+        {{{"contrast", 0.0f}}, {100, 7, 255}, {100, 7, 255}},
+        {{{"brightness", 255.0f}}, {0, 100, 200}, {255, 255, 255}},
+        {{{"brightness", -255.0f}}, {0, 100, 255}, {0, 0, 0}},
+        {{{"brightness", 10.0f}, {"contrast", 3.0f}}, {0, 100, 200, 9}, {10, 110, 210, 9}},
+    });
+}
+
+TEST(LayerHSV, ShiftsHueSaturationAndValue) {
+    checkPixelCases<LayerHSV>({
+        {{{"v", 10}}, {128, 128, 128}, {138, 138, 138}},
+        {{{"s", -255}}, {200, 100, 50}, {200, 200, 200}},
+        {{{"v", 255}}, {200, 100, 50}, {255, 128, 63}},
+        {{{"v", -255}}, {200, 100, 50}, {0, 0, 0}},
+        {{{"v", 1}}, {200, 100, 50, 33}, {201, 101, 50, 33}},
+        {{{"h", 86}}, {255, 0, 0}, {0, 255, 0}},
+        // The hue wraps: red turned back by one sector is magenta, not red held at the end of the scale.
+        {{{"h", -43}}, {255, 0, 0}, {255, 0, 254}},
+        {{{"h", 255}}, {200, 100, 50}, {200, 90, 49}},
+        {{{"s", 10}}, {255, 0, 128}, {255, 0, 127}},
+        // A colour at the end of a sector keeps its hue instead of wrapping to the far end of the byte range.
+        {{{"v", -1}}, {0, 255, 5}, {0, 254, 0}},
+    });
+}
+
+TEST(LayerHSV, ZeroShiftsLeaveEveryPixelUnchanged) {
+    checkPixelCases<LayerHSV>({
+        {{}, {200, 100, 50}, {200, 100, 50}},
+        {{}, {0, 255, 0}, {0, 255, 0}},
+        {{}, {255, 0, 128, 1}, {255, 0, 128, 1}},
+    });
+}
+
+TEST(LayerVignette, DarkensTowardsTheEdges) {
+    auto image = test::solid(1920, 1080, 3, 255, 255, 255);
+    LayerVignette layer(1);
+    test::runStep(layer, image);
+    EXPECT_EQ(test::pixelAt(*image, 960, 540), (Pixel{255, 255, 255}));
+    // (0, 0) lies at the reach: cos(0.8)^4 = 0.236.
+    EXPECT_EQ(test::pixelAt(*image, 0, 0), (Pixel{60, 60, 60}));
+    EXPECT_LT(test::pixelAt(*image, 0, 540)[0], test::pixelAt(*image, 960, 0)[0]);
+    EXPECT_LT(test::pixelAt(*image, 0, 0)[0], test::pixelAt(*image, 0, 540)[0]);
+
+    auto wide = test::solid(1920, 1080, 3, 255, 255, 255);
+    kt::parameter_map_t parameters = layer.getParameters();
+    parameters["r"] = 5.0f;
+    layer.setParameters(parameters);
+    test::runStep(layer, wide);
+    // cos(0.16)^4 = 0.9499
+    EXPECT_EQ(test::pixelAt(*wide, 0, 0), (Pixel{242, 242, 242}));
+}
+
+TEST(LayerVignette, ARadiusBelowTheRangeFromAFileIsClamped) {
+    LayerVignette layer(1), reference(1);
+    kt::parameter_map_t parameters = layer.getParameters();
+    parameters["r"] = -3.0f;
+    layer.setParameters(parameters);
+    parameters["r"] = 1.0f;
+    reference.setParameters(parameters);
+    auto image = test::makePicture(64, 48, 3), expected = test::copyOf(image);
+    test::runStep(layer, image);
+    test::runStep(reference, expected);
+    EXPECT_TRUE(test::sameBytes(*image, *expected));
+}
+
+} // namespace
+} // namespace limnex
