@@ -27,8 +27,7 @@ FilterFunctorRadialBlur::FilterFunctorRadialBlur(const unsigned char* source, in
     : FilterFunctor(target, targetChannels, source, sourceChannels),
       m_colorChannels(std::min(std::min(sourceChannels, targetChannels), 3)), m_strength(size),
       m_startRadius(startRadius), m_aspectRatio(aspectRatio), m_steps(steps), m_centerX(centerX),
-      m_centerY(centerY), m_accumulator(size_t(m_colorChannels), 0.0f),
-      m_sample(size_t(m_colorChannels), 0.0f) {}
+      m_centerY(centerY) {}
 
 void FilterFunctorRadialBlur::setSize(int width, int height) {
     FilterFunctor::setSize(width, height);
@@ -56,7 +55,9 @@ void FilterFunctorRadialBlur::operator()(int x, int y, size_t index) {
     const float ux = dx / d * length, uy = dy / d * length;
     const float weight = 1.0f / float(m_steps);
     const float maxX = float(m_width - 1), maxY = float(m_height - 1);
-    std::fill(m_accumulator.begin(), m_accumulator.end(), 0.0f);
+    // Scratch in locals: the compiler keeps them in registers, which it cannot do for fields that the
+    // byte stores might alias.
+    float accumulator[3] = {0.0f, 0.0f, 0.0f};
     for (int i = 1; i <= m_steps; ++i) {
         const float t = float(i) / float(m_steps);
         const float sx = std::max(std::min(float(x) + ux * t, maxX), 0.0f);
@@ -72,13 +73,13 @@ void FilterFunctorRadialBlur::operator()(int x, int y, size_t index) {
         const unsigned char* p11 =
             source + (size_t(iy1) * size_t(m_width) + size_t(ix1)) * size_t(m_channels2);
         for (int c = 0; c < m_colorChannels; ++c) {
-            m_sample[size_t(c)] = (float(p00[c]) * (1.0f - fx) + float(p10[c]) * fx) * (1.0f - fy) +
-                                  (float(p01[c]) * (1.0f - fx) + float(p11[c]) * fx) * fy;
-            m_accumulator[size_t(c)] += m_sample[size_t(c)] * weight;
+            const float sample = (float(p00[c]) * (1.0f - fx) + float(p10[c]) * fx) * (1.0f - fy) +
+                                 (float(p01[c]) * (1.0f - fx) + float(p11[c]) * fx) * fy;
+            accumulator[c] += sample * weight;
         }
     }
     for (int c = 0; c < m_colorChannels; ++c)
-        target[c] = clampToByte(std::min(m_accumulator[size_t(c)], 255.0f));
+        target[c] = clampToByte(std::min(accumulator[c], 255.0f));
 }
 
 LayerRadialBlur::LayerRadialBlur(int id) : LayerFilter(id) {

@@ -3,8 +3,6 @@
 #include "engine/Filter.h"
 #include "layers/filters/LayerFilter.h"
 
-#include <vector>
-
 namespace limnex {
 
 // Each pixel becomes the mean of samples on the line from the centre through it, further out, over a
@@ -24,8 +22,6 @@ public:
     int m_steps;
     float m_centerX;
     float m_centerY;
-    std::vector<float> m_accumulator;
-    std::vector<float> m_sample;
 };
 
 class LayerRadialBlur : public LayerFilter {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace limnex {
 namespace {
 
@@ -116,6 +118,62 @@ TEST(LayerPaint, OutOfRangeValuesFromAFileAreClamped) {
     test::runStep(layer, clamped);
     test::runStep(reference, expected);
     EXPECT_TRUE(test::sameBytes(*expected, *clamped));
+}
+
+// The radial blur computed pixel by pixel from its definition, with every quantity derived in place.
+boost::shared_ptr<Image> radialReference(const Image& source, float size, float cx, float cy, float start,
+                                         float aspect, int steps) {
+    auto out = boost::make_shared<Image>(source);
+    const int w = source.width, h = source.height, n = source.channels;
+    const float larger = float(std::max(w, h));
+    const float centerX = cx * float(w), centerY = cy * float(h), r0 = start * larger,
+                k = size / (larger / 10.0f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float dx = float(x) - centerX, dy = float(y) - centerY;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d < 1.1920929e-7f) continue;
+            const float e = std::sqrt((dy / aspect) * (dy / aspect) + (dx * aspect) * (dx * aspect));
+            const float length = std::max(e - r0, 0.0f) * k;
+            const float ux = dx / d * length, uy = dy / d * length, weight = 1.0f / float(steps);
+            for (int c = 0; c < std::min(n, 3); ++c) {
+                float sum = 0.0f;
+                for (int i = 1; i <= steps; ++i) {
+                    const float t = float(i) / float(steps);
+                    const float sx = std::max(std::min(float(x) + ux * t, float(w - 1)), 0.0f);
+                    const float sy = std::max(std::min(float(y) + uy * t, float(h - 1)), 0.0f);
+                    const int ix = int(sx), iy = int(sy), ix1 = std::min(ix + 1, w - 1),
+                              iy1 = std::min(iy + 1, h - 1);
+                    const float fx = sx - float(ix), fy = sy - float(iy);
+                    auto at = [&](int u, int v) {
+                        return float(source.data[size_t(v * w + u) * size_t(n) + size_t(c)]);
+                    };
+                    sum += ((at(ix, iy) * (1.0f - fx) + at(ix1, iy) * fx) * (1.0f - fy) +
+                            (at(ix, iy1) * (1.0f - fx) + at(ix1, iy1) * fx) * fy) *
+                           weight;
+                }
+                out->data[size_t(y * w + x) * size_t(n) + size_t(c)] =
+                    static_cast<unsigned char>(std::min(sum, 255.0f));
+            }
+        }
+    return out;
+}
+
+TEST(LayerRadialBlur, MatchesItsDefinition) {
+    for (int channels : {3, 4}) {
+        const auto picture = test::makePicture(180, 120, channels, 4);
+        LayerRadialBlur layer(1);
+        setParameters(layer, {{"size", 7.0f},
+                              {"center_x", 0.3f},
+                              {"center_y", 0.6f},
+                              {"start_radius", 0.05f},
+                              {"aspect_ratio", 1.5f},
+                              {"steps", 5}});
+        auto image = test::copyOf(picture);
+        test::runStep(layer, image);
+        EXPECT_TRUE(test::sameBytes(*radialReference(*picture, 7.0f, 0.3f, 0.6f, 0.05f, 1.5f, 5), *image))
+            << channels;
+    }
 }
 
 TEST(LayerRadialBlur, SmearsAlongTheLineFromTheCentre) {
