@@ -337,7 +337,7 @@ void SketchUpExtension::web_log(const std::string& type, const std::string& para
         web_logger_t::event_t(type, m_productName, version.str(), machine_id(), params, "", false));
 }
 
-void SketchUpExtension::show_welcome(void*) {}
+void SketchUpExtension::show_welcome(wxWindow*) {}
 
 std::string SketchUpExtension::help_url() const {
     std::string host;
@@ -370,7 +370,11 @@ void SketchUpExtension::on_forums() {
     openInBrowser(url);
 }
 
-void SketchUpExtension::enableSketchUpWindows(bool) {}
+void (*SketchUpExtension::m_enableWindowsHook)(bool) = nullptr;
+
+void SketchUpExtension::enableSketchUpWindows(bool enable) {
+    if (m_enableWindowsHook) m_enableWindowsHook(enable);
+}
 
 void SketchUpExtension::save_settings() {
     if (m_settingsPath.empty()) return;

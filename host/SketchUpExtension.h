@@ -22,6 +22,7 @@
 class crash_handler_t;
 class web_logger_t;
 class wxLocale;
+class wxWindow;
 
 // The extension object, one per process: start-up and shutdown, the log, settings and telemetry, the
 // Ruby module with the functions through which the host calls in, the registry of model objects and the
@@ -101,7 +102,7 @@ public:
     SketchUpExtension(const SketchUpExtension&) = delete;
     SketchUpExtension& operator=(const SketchUpExtension&) = delete;
 
-    virtual void show_welcome(void* parent);
+    virtual void show_welcome(wxWindow* parent);
     virtual void web_log(const std::string& type, const std::string& params);
     virtual void init() {}
     virtual void cleanup() {}
@@ -120,7 +121,10 @@ public:
     void save_settings();
     void log(const std::string& text);
     std::string help_url() const;
+    // Disables (false) or enables again (true) the host's windows around a modal dialog of ours. Nothing to
+    // do on this platform unless a host-window control is installed in the hook.
     static void enableSketchUpWindows(bool enable);
+    static void (*m_enableWindowsHook)(bool enable);
 
     SketchUpExtensionModel* init_model();
     SketchUpExtensionModel* active_model() { return init_model(); }
