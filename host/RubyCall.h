@@ -8,7 +8,7 @@
 // `boundary`, which catches every C++ exception and raises a Ruby TypeError only after the C++ locals of
 // the body are gone.
 
-#include <ruby.h>
+#include "host/Ruby.h"
 
 #include <cstddef>
 #include <functional>

@@ -4,9 +4,9 @@
 // dictionaries. Every host call goes through the protected Ruby call: a host error gives the "none"
 // answer of the function and a line in the log.
 
-#include <ruby.h>
-
 #include <boost/filesystem/path.hpp>
+
+#include "host/Ruby.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,5 @@
 #pragma once
 
-#include "host/SketchUpExtensionModel.h"
-#include "host/SketchUpTool.h"
-#include "params/ParameterMap.h"
-
-#include <ruby.h>
-
 #include <boost/filesystem/path.hpp>
 #include <boost/multi_index/hashed_index.hpp>
 #include <boost/multi_index/identity.hpp>
@@ -14,6 +8,12 @@
 #include <boost/multi_index/ordered_index.hpp>
 #include <boost/multi_index_container.hpp>
 #include <boost/shared_ptr.hpp>
+
+#include "host/SketchUpExtensionModel.h"
+#include "host/SketchUpTool.h"
+#include "params/ParameterMap.h"
+
+#include "host/Ruby.h"
 
 #include <map>
 #include <set>

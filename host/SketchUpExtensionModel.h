@@ -1,9 +1,9 @@
 #pragma once
 
-#include <ruby.h>
-
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
+
+#include "host/Ruby.h"
 
 #include <map>
 #include <string>

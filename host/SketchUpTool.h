@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ruby.h>
+#include "host/Ruby.h"
 
 #include <string>
 
