@@ -125,8 +125,11 @@ TEST_F(HostRun, TelemetryEventsGoToTheConfiguredServiceAndNeverToTheLog) {
     for (const std::string& q : queries)
         api = api || q.find("et=iapi&") == 0;
     EXPECT_TRUE(api);
-    for (const std::string& q : queries)
-        if (q.find("et=iapi&") == 0) EXPECT_NE(std::string::npos, q.find("&ep=sixteen le&")) << q;
+    for (const std::string& q : queries) {
+        if (q.find("et=iapi&") == 0) {
+            EXPECT_NE(std::string::npos, q.find("&ep=sixteen le&")) << q;
+        }
+    }
 
     std::string log = readFile(m_home / "LimnexEx" / "tmp" / "LimnexEx.log");
     EXPECT_EQ(std::string::npos, log.find(key));
@@ -168,6 +171,11 @@ TEST_F(HostRun, ToolsAreSelectedToggledAndKeptPerModel) {
 
 TEST_F(HostRun, OldHostsHaveTheirLayersPolled) {
     ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "polling.rb", "", "--host-version 14")) << m_output;
+}
+
+TEST_F(HostRun, ALayerStackSurvivesSavingAndReopening) {
+    m_environment = "LIMNEX_TEST_STACKS=1";
+    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "stack.rb")) << m_output;
 }
 
 TEST_F(HostRun, ModelStorage) {

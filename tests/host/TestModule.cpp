@@ -1,9 +1,16 @@
 // The product's extension with model objects whose stored bytes a test sets from Ruby, and a trail of
 // what the framework does to them, so that the registry and the storage can be watched from a script.
+#include "engine/Layer.h"
+#include "engine/LayerFactory.h"
+#include "engine/LayerStack.h"
 #include "host/Extension.h"
+#include "host/ExtensionModel.h"
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
 
+#include <boost/make_shared.hpp>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,6 +62,16 @@ public:
     std::string m_title;
 };
 
+// A layer that only keeps its parameters, for stacks made by scripts.
+class StillLayer : public limnex::Layer {
+public:
+    StillLayer(int id, int type) : Layer(id) { m_type = type; }
+    int process(boost::shared_ptr<limnex::Image>&, int, int& steps) override {
+        steps = 1;
+        return limnex::LayerDone;
+    }
+};
+
 // A tool that reports the host's callbacks in the trail.
 class ProbeInstance : public SketchUpToolInstance {
 public:
@@ -73,17 +90,60 @@ public:
     }
 };
 
+// With LIMNEX_TEST_STACKS set the model objects are the product's, with a few layer types of our own.
 class TestExtension : public Extension {
 public:
     void init() override {
         Extension::init();
         register_tool(new ProbeTool);
+        for (int type : {1, 5, 7})
+            limnex::registerLayerType(type,
+                                      [type](int id) { return boost::make_shared<StillLayer>(id, type); });
     }
-    SketchUpExtensionModel* create_model() override { return new PayloadModel(this); }
+    SketchUpExtensionModel* create_model() override {
+        if (std::getenv("LIMNEX_TEST_STACKS")) return Extension::create_model();
+        return new PayloadModel(this);
+    }
 };
 
 SketchUpExtensionModel* activeObject() {
     return theExtension() ? theExtension()->init_model() : nullptr;
+}
+
+ExtensionModel* productModel() {
+    return dynamic_cast<ExtensionModel*>(activeObject());
+}
+
+VALUE addLayer(VALUE, VALUE type, VALUE name) {
+    return rbx::boundary([&]() -> VALUE {
+        long long t = 0;
+        std::string text;
+        ExtensionModel* model = productModel();
+        if (!model || !rbx::toInt(type, t) || !rbx::toString(name, text)) return Qfalse;
+        boost::shared_ptr<limnex::Layer> layer = model->m_layerStack->appendLayer(int(t));
+        if (!layer) return Qfalse;
+        kt::parameter_map_t parameters = layer->getParameters();
+        parameters["name"] = text;
+        model->m_layerStack->setLayerParameters(layer->getId(), parameters);
+        return Qtrue;
+    });
+}
+
+VALUE layers(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        ExtensionModel* model = productModel();
+        if (!model) return Qnil;
+        VALUE list = rb_ary_new();
+        for (int i = 0; i < model->m_layerStack->getLayerCount(); ++i) {
+            boost::shared_ptr<limnex::Layer> layer = model->m_layerStack->getLayer(i);
+            VALUE entry = rb_ary_new();
+            rb_ary_push(entry, INT2FIX(layer->getType()));
+            rb_ary_push(entry, INT2FIX(layer->getId()));
+            rb_ary_push(entry, rbx::utf8(layer->getName()));
+            rb_ary_push(list, entry);
+        }
+        return list;
+    });
 }
 
 VALUE selectTool(VALUE, VALUE name, VALUE toggle) {
@@ -182,6 +242,8 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_mod
             rb_define_module_function(module, "page_time", pageTime, 2);
             rb_define_module_function(module, "select_tool", selectTool, 2);
             rb_define_module_function(module, "tool_state", toolState, 1);
+            rb_define_module_function(module, "add_layer", addLayer, 2);
+            rb_define_module_function(module, "layers", layers, 0);
             rb_define_module_function(module, "page_names", pageNames, 0);
             rb_define_module_function(module, "is_of_class", isOfClass, 2);
             rb_define_module_function(module, "active_model_folder", activeModelFolder, 0);
