@@ -1,12 +1,14 @@
 #pragma once
 
 #include "engine/Image.h"
+#include "engine/Layer.h"
 #include "layers/masks/FilterFunctorMask.h"
 #include "params/ParameterMap.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <string>
+#include <vector>
 
 namespace limnex {
 
@@ -37,5 +39,27 @@ int applyMaskShape(boost::shared_ptr<Image>& image, const unsigned char* data2, 
     error = maskOperationError();
     return 2;
 }
+
+// Base of the mask layers: a mask belongs to the image layer before it and writes only that layer's
+// alpha, combining its shape with the alpha left by the masks before it ("operation", "invert_mask").
+class LayerMask : public Layer {
+public:
+    explicit LayerMask(int id);
+
+    std::vector<kt::parameter_map_t>& getParameterDescriptors() override;
+    bool affectPreviousOnly() const override { return true; }
+    bool isMask() const override { return true; }
+
+    // The "operation" parameter; operation is left as it was when the key is absent.
+    bool getOperation(std::string& operation) const;
+
+    // Runs shape F over image with the layer's operation; see applyMaskShape.
+    template <class F>
+    int processTemplate(boost::shared_ptr<Image>& image, const unsigned char* data2, int channels2) {
+        return applyMaskShape<F>(image, data2, channels2, m_parameters, m_errorMessage);
+    }
+
+    static std::vector<kt::parameter_map_t> m_parameterDescriptors;
+};
 
 } // namespace limnex

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "engine/Filter.h"
+#include "layers/masks/LayerMask.h"
 #include "params/ParameterMap.h"
+
+#include <boost/filesystem/path.hpp>
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace limnex {
 
@@ -35,6 +41,26 @@ public:
         : FilterFunctor(data, channels, data2, channels2) {}
 
     float getMaskValue(int, int, size_t index) const { return float(m_data2[index * 4 + 3]) / 255.0f; }
+};
+
+// Where pictures named relative to the model are looked for: the folder of the active model's file. The
+// host installs the lookup at start-up; a lookup that fails or gives an empty folder means no model folder.
+void setModelFolderLookup(std::function<bool(boost::filesystem::path&)> lookup);
+
+// A picture file stretched to exactly width x height, rows in the image order (row 0 at the bottom). The
+// name is tried as it stands, then, when it is relative, in the model's folder and in the installed
+// pictures folder. An image without pixels when none of them loads.
+boost::shared_ptr<Image> loadMaskPicture(const std::string& name, int width, int height);
+
+// Masks by a picture file: the mean of its colours, or its alpha with "alpha_as_mask", per pixel.
+class LayerMaskImage : public LayerMask {
+public:
+    explicit LayerMaskImage(int id);
+
+    int process(boost::shared_ptr<Image>& image, int step, int& steps) override;
+    std::vector<kt::parameter_map_t>& getParameterDescriptors() override;
+
+    static std::vector<kt::parameter_map_t> m_parameterDescriptors;
 };
 
 } // namespace limnex

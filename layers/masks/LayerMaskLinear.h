@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/Filter.h"
+#include "layers/masks/LayerMask.h"
 #include "params/ParameterMap.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace limnex {
 
@@ -28,6 +30,16 @@ public:
     float m_centerY;
     float m_negSin;
     float m_cos;
+};
+
+class LayerMaskLinear : public LayerMask {
+public:
+    explicit LayerMaskLinear(int id);
+
+    int process(boost::shared_ptr<Image>& image, int step, int& steps) override;
+    std::vector<kt::parameter_map_t>& getParameterDescriptors() override;
+
+    static std::vector<kt::parameter_map_t> m_parameterDescriptors;
 };
 
 } // namespace limnex

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/Filter.h"
+#include "layers/masks/LayerMask.h"
 #include "params/ParameterMap.h"
 
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace limnex {
 
@@ -33,6 +35,16 @@ public:
     float m_startR;
     float m_endR;
     float m_ellipseAspect;
+};
+
+class LayerMaskRadial : public LayerMask {
+public:
+    explicit LayerMaskRadial(int id);
+
+    int process(boost::shared_ptr<Image>& image, int step, int& steps) override;
+    std::vector<kt::parameter_map_t>& getParameterDescriptors() override;
+
+    static std::vector<kt::parameter_map_t> m_parameterDescriptors;
 };
 
 } // namespace limnex
