@@ -348,11 +348,10 @@ TEST_F(ImageMask, FailuresLeaveTheImageAsItWas) {
 
 TEST(MaskRegistration, StackCreatesTheMaskTypes) {
     registerMaskLayers();
-    const std::pair<int, int> types[] = {{16, 16}, {17, 17}, {18, 18}};
-    for (const auto& t : types) {
-        const boost::shared_ptr<Layer> layer = createRegisteredLayer(t.first, 7);
-        ASSERT_TRUE(layer) << t.first;
-        EXPECT_EQ(layer->getType(), t.second);
+    for (int type : {16, 17, 18, 19, 23}) {
+        const boost::shared_ptr<Layer> layer = createRegisteredLayer(type, 7);
+        ASSERT_TRUE(layer) << type;
+        EXPECT_EQ(layer->getType(), type);
         EXPECT_EQ(layer->getId(), 7);
         EXPECT_TRUE(layer->isMask());
     }

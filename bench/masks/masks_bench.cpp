@@ -1,0 +1,59 @@
+// The mask shapes with the intersect operation over an RGBA image, beside a memcpy of the same image (the
+// memory-bandwidth floor). Arguments: width, height, threads (0 = all).
+#include "engine/Filter.h"
+#include "engine/Image.h"
+#include "layers/masks/LayerMask.h"
+#include "layers/masks/LayerMaskImage.h"
+#include "layers/masks/LayerMaskLinear.h"
+#include "layers/masks/LayerMaskRadial.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct ThreadScope {
+    explicit ThreadScope(int threads) { limnex::setWorkerThreadCount(threads); }
+    ~ThreadScope() { limnex::setWorkerThreadCount(0); }
+};
+
+void setLabel(benchmark::State& state) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * state.range(1) * 4);
+    state.SetLabel(state.range(2) == 1 ? "1 thread" : "all threads");
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    const limnex::Image source(int(state.range(0)), int(state.range(1)), 4, 200);
+    limnex::Image target(source.width, source.height, 4, 0);
+    for (auto _ : state) {
+        std::memcpy(target.data, source.data, source.byteCount());
+        benchmark::DoNotOptimize(target.data);
+        benchmark::ClobberMemory();
+    }
+    setLabel(state);
+}
+
+template <class F> void BM_Mask(benchmark::State& state) {
+    ThreadScope threads(int(state.range(2)));
+    boost::shared_ptr<limnex::Image> image(
+        new limnex::Image(int(state.range(0)), int(state.range(1)), 4, 255));
+    const limnex::Image picture(image->width, image->height, 3, 128);
+    kt::parameter_map_t parameters;
+    parameters["operation"] = std::string("intersect");
+    std::string error;
+    for (auto _ : state) {
+        limnex::applyMaskShape<F>(image, picture.data, 3, parameters, error);
+        benchmark::ClobberMemory();
+    }
+    setLabel(state);
+}
+
+#define MASK_ARGS Args({1920, 1080, 1})->Args({1920, 1080, 0})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Memcpy)->MASK_ARGS;
+BENCHMARK_TEMPLATE(BM_Mask, limnex::FilterFunctorMaskLinear)->MASK_ARGS;
+BENCHMARK_TEMPLATE(BM_Mask, limnex::FilterFunctorMaskRadial)->MASK_ARGS;
+BENCHMARK_TEMPLATE(BM_Mask, limnex::FilterFunctorMaskImage)->MASK_ARGS;
+
+} // namespace
