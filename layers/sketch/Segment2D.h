@@ -1,14 +1,13 @@
 #pragma once
 
+#include "params/MathTypes.h"
+
 #include <cmath>
 
 namespace kt {
 namespace geometry {
 
-struct Point2f {
-    float x = 0.0f;
-    float y = 0.0f;
-};
+using Point2f = kt::math::vec2<float>;
 
 // A 2-D segment with its unit direction, length and normalised line equation, all in single precision.
 // The signed distance of p from the line is (a·px + b·py + c) ÷ d.

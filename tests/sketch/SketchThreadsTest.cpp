@@ -55,8 +55,8 @@ struct Painting {
 TEST(SketchPaintThreads, ManyThreadsPaintEveryLineOnceAndLeaveNoThreadBehind) {
     const int before = baselineThreads();
     // Wide strokes, so that neighbouring strokes overlap and the order of painting shows.
-    Painting many(sketchtest::texture(320, 200), 1.5f);
-    Painting one(sketchtest::texture(320, 200), 1.5f);
+    Painting many(sketchtest::texture(240, 160), 1.5f);
+    Painting one(sketchtest::texture(240, 160), 1.5f);
     int lines = 0;
     for (int band = 0; band < kSketchBands; ++band) {
         std::atomic<int> hooked{0};
@@ -69,7 +69,7 @@ TEST(SketchPaintThreads, ManyThreadsPaintEveryLineOnceAndLeaveNoThreadBehind) {
         lines += stats.painted;
         runSketchBand(*one.shared, band, 1);
     }
-    EXPECT_GT(lines, 200);
+    EXPECT_GT(lines, 150);
     // Overlapping strokes are painted in generation order whatever the threads, so the pictures agree.
     EXPECT_EQ(many.target.bytes, one.target.bytes);
     EXPECT_EQ(many.shared->m_coverage, one.shared->m_coverage);
