@@ -1,0 +1,57 @@
+#include "layers/sketch/LayerSketch.h"
+#include "layers/sketch/SketchWorkers.h"
+
+#include "engine/Filter.h"
+#include "engine/Image.h"
+
+#include "SketchTestImages.h"
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dirent.h>
+#include <thread>
+
+using namespace limnex;
+
+namespace {
+
+int runningThreads() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+boost::shared_ptr<Image> imageOf(const sketchtest::Picture& p) {
+    auto image = boost::make_shared<Image>(p.width, p.height, p.channels, 0);
+    std::memcpy(image->data, p.bytes.data(), p.bytes.size());
+    return image;
+}
+
+} // namespace
+
+TEST(LayerSketch, ManyForcedThreadsGiveTheSamePictureAndLeaveNoThreadBehind) {
+    std::vector<std::vector<unsigned char>> results;
+    for (int threads : {1, 24}) {
+        setWorkerThreadCount(threads);
+        // The engine keeps its worker threads between runs; count them in before measuring.
+        sketchWorkerFor(100000, [](size_t, size_t) {});
+        std::thread([] {}).join();
+        const int before = runningThreads();
+        LayerSketch layer(1);
+        auto image = imageOf(sketchtest::architecture(240, 150));
+        for (int step = 0; step < 10; ++step) {
+            int steps = 0;
+            EXPECT_EQ(layer.process(image, step, steps), step == 9 ? 1 : 3);
+            EXPECT_EQ(runningThreads(), before) << "step " << step;
+        }
+        results.emplace_back(image->data, image->data + image->byteCount());
+    }
+    setWorkerThreadCount(0);
+    EXPECT_EQ(results[0], results[1]);
+}
