@@ -201,8 +201,7 @@ void Layer::load(std::istream& stream) {
     const int id = io::readInt32(stream, "layer record id");
     const int type = io::readInt32(stream, "layer record type");
     kt::parameter_map_t parameters(m_parameters);
-    iface::read(stream, parameters);
-    convertLoadedParameters(parameters);
+    readStoredParameters(stream, parameters);
     m_id = id;
     m_type = type;
     m_parameters.swap(parameters);
@@ -227,6 +226,13 @@ void Layer::convertParametersToSave(kt::parameter_map_t& parameters) {
         } else if (type == typeid(std::vector<int>)) {
             const auto& ints = boost::any_cast<const std::vector<int>&>(value);
             saved[key] = std::vector<boost::any>(ints.begin(), ints.end());
+        } else if (type == typeid(std::vector<boost::any>)) {
+            // A list read back from a file (an empty one stays in this form): kept when it holds only
+            // integers, which writes the same bytes as the integer list it came from.
+            const auto& items = boost::any_cast<const std::vector<boost::any>&>(value);
+            if (std::all_of(items.begin(), items.end(),
+                            [](const boost::any& item) { return item.type() == typeid(int); }))
+                saved[key] = value;
         } else if (type == typeid(int) || type == typeid(bool) || type == typeid(float) ||
                    type == typeid(double) || type == typeid(std::string) ||
                    type == typeid(sml::mat<int, 2, 1>) || type == typeid(sml::mat<int, 3, 1>) ||
@@ -262,6 +268,16 @@ void Layer::convertLoadedParameters(kt::parameter_map_t& parameters) {
             if (!items.empty() && ints.size() == items.size()) value = ints;
         }
     }
+}
+
+void Layer::readStoredParameters(std::istream& stream, kt::parameter_map_t& target) {
+    kt::parameter_map_t stored;
+    iface::read(stream, stored);
+    convertLoadedParameters(stored);
+    kt::parameter_map_t kept(stored);
+    convertParametersToSave(kept);
+    for (auto& [key, value] : stored)
+        if (kept.count(key)) target[key] = std::move(value);
 }
 
 void Layer::setCustomViewportSize(int width, int height) {

@@ -83,6 +83,9 @@ public:
     // Conversions to the value types the codec stores, and back after reading.
     static void convertParametersToSave(kt::parameter_map_t& parameters);
     static void convertLoadedParameters(kt::parameter_map_t& parameters);
+    // Reads one stored map and lays its entries over `target`. Entries of a type that a save would drop
+    // keep the value `target` had, so loading and saving again gives the same bytes.
+    static void readStoredParameters(std::istream& stream, kt::parameter_map_t& target);
 
     // Per-step hand-over from the processor; the buffers are borrowed for the step only.
     void setCustomViewportSize(int width, int height);

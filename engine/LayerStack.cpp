@@ -282,8 +282,7 @@ bool LayerStack::load(std::istream& stream) {
 
         kt::parameter_map_t globals(m_globalParameters);
         if (version == kStreamVersion) {
-            iface::read(stream, globals);
-            Layer::convertLoadedParameters(globals);
+            Layer::readStoredParameters(stream, globals);
         }
 
         const int count = io::readInt32(stream, "layer count");

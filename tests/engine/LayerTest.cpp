@@ -115,6 +115,26 @@ TEST(Layer, RecordWithoutAKeyKeepsItsDefault) {
     EXPECT_EQ(boost::any_cast<bool>(layer->getParameters().at("visible")), true);
 }
 
+// A value of a type that a save would drop (here an empty nested map) must not replace the default:
+// otherwise the next save loses the key and a reload brings the default back, so the bytes drift.
+TEST(Layer, StoredValueOfAnUnsavedTypeKeepsTheDefault) {
+    const std::string record =
+        bytes::Builder().i32(0).i32(3).i32(5).i32(1).key("amount").i32(40).i32(0).out;
+    std::istringstream in(record);
+    auto layer = boost::make_shared<FilterLayer>(0);
+    layer->load(in);
+    EXPECT_EQ(boost::any_cast<int>(layer->getParameters().at("amount")), 10);
+
+    std::ostringstream first;
+    layer->save(first);
+    auto again = boost::make_shared<FilterLayer>(0);
+    std::istringstream reread(first.str());
+    again->load(reread);
+    std::ostringstream second;
+    again->save(second);
+    EXPECT_EQ(first.str(), second.str());
+}
+
 TEST(Layer, ShortRecordFailsAndLeavesTheLayer) {
     const std::string full = bytes::Builder().i32(0).i32(3).i32(5).i32(1).integer("amount", 42).out;
     for (size_t length = 0; length < full.size(); ++length) {
