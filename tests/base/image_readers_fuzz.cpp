@@ -6,7 +6,7 @@
 
 // Feeds the bytes to both readers. A successful read must give a consistent image.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    kt::image::bmp_image::setLoadLimit(64u << 20);
+    kt::image::bmp_image::setLoadLimit(8u << 20);
     for (int reader = 0; reader < 2; ++reader) {
         FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
         if (!file) return 0;
