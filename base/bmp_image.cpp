@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -66,6 +67,18 @@ void pngError(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
 void pngWarning(png_structp, png_const_charp) {}
+
+// libpng sizes some buffers from chunk lengths in the file, and its own chunk limit does not cover them
+// all: a damaged length asked for gigabytes. Its allocations are row buffers and chunk data, so anything
+// above this is refused and the read fails cleanly.
+constexpr png_alloc_size_t kMaxPngAllocation = png_alloc_size_t(16) << 20;
+
+png_voidp pngMalloc(png_structp, png_alloc_size_t size) {
+    return size > kMaxPngAllocation ? nullptr : std::malloc(size);
+}
+void pngFree(png_structp, png_voidp p) {
+    std::free(p);
+}
 
 // Objects with destructors live in the caller's frame, which a libpng error jumps back into.
 bool readPng(png_structp png, png_infop info, FILE* file, bmp_image& img, std::vector<png_bytep>& rows) {
@@ -432,7 +445,8 @@ bool bmp_image::loadPNG(FILE* file) {
     unsigned char signature[8];
     if (std::fread(signature, 1, sizeof signature, file) != sizeof signature) return false;
     if (png_sig_cmp(signature, 0, sizeof signature) != 0) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning, nullptr,
+                                               pngMalloc, pngFree);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
