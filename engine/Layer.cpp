@@ -1,4 +1,5 @@
 #include "engine/Layer.h"
+#include "engine/HostView.h"
 
 #include "engine/Image.h"
 #include "engine/LayerInfo.h"
@@ -291,6 +292,13 @@ void Layer::setScreenSizeGL(int width, int height) {
 }
 
 void Layer::getScreenSizeGL(int& width, int& height) {
+    if (m_iGLWidth <= 0 || m_iGLHeight <= 0) {
+        int w = 0, h = 0;
+        if (HostView* view = hostView(); view && view->viewportSize(w, h)) {
+            m_iGLWidth = w;
+            m_iGLHeight = h;
+        }
+    }
     width = m_iGLWidth;
     height = m_iGLHeight;
 }

@@ -98,6 +98,26 @@ public:
     void getProcessingSize(int& width, int& height) const;
     float* getViewportDepthFloat() const { return m_viewportDepthFloat; }
 
+    // The host view's own size (the installed HostView's; 0 x 0 without one).
+    static void getScreenSize(int& width, int& height);
+    // The view's depth at width x height (array new, owned by the caller), resampled by nearest neighbour
+    // with the ends aligned; null when the view is empty, the read fails or the size is unreasonable.
+    static unsigned char* createViewportDepth(int width, int height);
+    static float* createViewportDepthFloat(int width, int height);
+    // Captures the view into image: the GL viewport when width or height is -1, otherwise the host's
+    // rendering at width x height. With useDepthMask the depth mask of depthFloat (same size) is the
+    // alpha. A failed capture leaves image empty.
+    static void initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepthMask, bool invertMask,
+                                      bool smoothMask, int width, int height, const float* depthFloat);
+    // The same at this layer's processing size with its borrowed depth.
+    void initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepthMask, bool invertMask,
+                               bool smoothMask) const;
+    // A length given as thousandths of the larger side of image, in pixels; the int form rounds half up.
+    static float getRelativeDimension(const std::string& key, const kt::parameter_map_t& parameters,
+                                      const boost::shared_ptr<Image>& image, float defaultValue);
+    static int getRelativeDimension(const std::string& key, const kt::parameter_map_t& parameters,
+                                    const boost::shared_ptr<Image>& image, int defaultValue);
+
     std::vector<boost::shared_ptr<Layer>> m_children;
     boost::weak_ptr<Layer> m_parent;
     kt::parameter_map_t m_parameters;

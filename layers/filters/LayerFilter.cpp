@@ -100,22 +100,10 @@ bool LayerFilter::affectPreviousOnly() const {
 
 bool LayerFilter::acquireImage(boost::shared_ptr<Image>& image) {
     if (image && image->isOk() && image->width > 0 && image->height > 0) return true;
+    initImageFromViewport(image, false, false, false);
+    if (image && image->isOk() && image->width > 0 && image->height > 0) return true;
     m_errorMessage = translate("No image to process");
     return false;
-}
-
-float LayerFilter::getRelativeDimension(const char* key, const kt::parameter_map_t& parameters,
-                                        const boost::shared_ptr<Image>& image, float fallback) {
-    float value = fallback;
-    kt::get_param(key, parameters, value);
-    return float(std::max(image->width, image->height)) * value / 1000.0f;
-}
-
-int LayerFilter::getRelativeDimension(const char* key, const kt::parameter_map_t& parameters,
-                                      const boost::shared_ptr<Image>& image, int fallback) {
-    const float x = getRelativeDimension(key, parameters, image, float(fallback));
-    const float whole = std::floor(x);
-    return int(x - whole >= 0.5f ? whole + 1.0f : whole);
 }
 
 int LayerFilter::fail(const char* message) {

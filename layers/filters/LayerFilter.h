@@ -42,11 +42,6 @@ protected:
     // Captures the view when the image is empty; false, with the error text set, when there is still no
     // picture to work on.
     bool acquireImage(boost::shared_ptr<Image>& image);
-    // A length stored in thousandths of the larger image side, in pixels; the int form rounds half up.
-    static float getRelativeDimension(const char* key, const kt::parameter_map_t& parameters,
-                                      const boost::shared_ptr<Image>& image, float fallback);
-    static int getRelativeDimension(const char* key, const kt::parameter_map_t& parameters,
-                                    const boost::shared_ptr<Image>& image, int fallback);
     // Fails the step with a translated message.
     int fail(const char* message);
     // A copy of the parameters in which a number outside its descriptor's range (possible only from an

@@ -1,0 +1,47 @@
+#include "engine/HostView.h"
+
+#include <GL/gl.h>
+
+namespace limnex {
+
+namespace {
+
+bool readBack(int width, int height, GLenum format, GLenum type, void* out) {
+    if (width < 1 || height < 1 || !out) return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glFlush();
+    glFinish();
+    glReadPixels(0, 0, width, height, format, type, out);
+    return glGetError() == GL_NO_ERROR;
+}
+
+class GlHostView : public HostView {
+public:
+    bool viewportSize(int& width, int& height) override {
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        width = viewport[2];
+        height = viewport[3];
+        return width >= 0 && height >= 0;
+    }
+    bool readColor(int width, int height, unsigned char* rgb) override {
+        return readBack(width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    }
+    bool readDepth(int width, int height, float* depth) override {
+        return readBack(width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth);
+    }
+    bool readDepthBytes(int width, int height, unsigned char* depth) override {
+        return readBack(width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, depth);
+    }
+};
+
+} // namespace
+
+boost::shared_ptr<HostView> makeGlHostView() {
+    return boost::shared_ptr<HostView>(new GlHostView);
+}
+
+} // namespace limnex

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+
+namespace limnex {
+
+class Image;
+
+// What the engine reads from the host's view and model: the read-back of colour and depth, the view's
+// sizes, and the scene, style and display options that an evaluation restores. The host installs one
+// with setHostView; tests install their own so that the processor runs without OpenGL or Ruby.
+class HostView {
+public:
+    virtual ~HostView();
+
+    // The GL viewport size; false when it cannot be read.
+    virtual bool viewportSize(int& width, int& height) = 0;
+    // The host view's own size (it may differ from the GL viewport on high-resolution screens).
+    virtual void hostSize(int& width, int& height);
+    // Tightly packed bottom-up reads of the whole GL viewport (width x height as viewportSize gave).
+    virtual bool readColor(int width, int height, unsigned char* rgb) = 0;
+    virtual bool readDepth(int width, int height, float* depth) = 0;
+    virtual bool readDepthBytes(int width, int height, unsigned char* depth) = 0;
+    // The view rendered by the host at width x height, rows bottom-up; false when the host cannot.
+    virtual bool renderView(int width, int height, boost::shared_ptr<Image>& image);
+
+    virtual int selectedPage();
+    virtual std::string selectedStyle();
+    // The index of the model style named name, -1 when there is none.
+    virtual int styleIndex(const std::string& name);
+    virtual float pageTime(int page);
+    virtual bool isDisplayingShadows();
+    virtual bool isDisplaying(const std::string& option);
+};
+
+void setHostView(boost::shared_ptr<HostView> view);
+// The installed view; null until the host installs one.
+HostView* hostView();
+
+// Reads the current OpenGL context's back buffer; the host's view falls back to it.
+boost::shared_ptr<HostView> makeGlHostView();
+
+} // namespace limnex

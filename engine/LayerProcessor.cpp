@@ -1,0 +1,494 @@
+#include "engine/LayerProcessor.h"
+
+#include "engine/HostView.h"
+#include "engine/Image.h"
+#include "engine/Layer.h"
+#include "engine/Translate.h"
+
+#include <boost/filesystem/path.hpp>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace limnex {
+
+namespace {
+
+const int kMinResolution = 64;
+const int kMaxResolution = 16000;
+
+bool inRange(int64_t value) {
+    return value >= kMinResolution && value <= kMaxResolution;
+}
+
+// Frees the depth buffers lent to the layers at the end of a step, however the step ends.
+struct DepthBuffers {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::unique_ptr<float[]> floats;
+};
+
+} // namespace
+
+LayerProcessor::LayerProcessor(boost::shared_ptr<LayerStack> stack) : m_stack(stack) {}
+
+bool LayerProcessor::isDirty() const {
+    return m_state == Dirty || (m_stack && m_stack->isDirty());
+}
+
+void LayerProcessor::setForceUpdate() {
+    m_state = Idle;
+    m_forceUpdate = true;
+}
+
+boost::shared_ptr<Image> LayerProcessor::getImage() const {
+    return m_resultImage ? m_resultImage : m_image;
+}
+
+void LayerProcessor::clearImages() {
+    m_image.reset();
+    m_resultImage.reset();
+}
+
+void LayerProcessor::clearCache() {
+    if (m_stack) m_stack->clearCache();
+}
+
+float LayerProcessor::getProgress() const {
+    if (m_totalSteps == 0) return 1.0f;
+    const float p = float(m_doneSteps) / float(m_totalSteps);
+    return p > 1.0f ? 1.0f : p;
+}
+
+bool LayerProcessor::multiPass() const {
+    return m_stack && m_stack->multiPass();
+}
+bool LayerProcessor::canModifyViewPosition() const {
+    return m_stack && m_stack->canModifyViewPosition();
+}
+
+void LayerProcessor::getOpenGLPlanes(float& nearPlane, float& farPlane) const {
+    const float p10 = m_projection[10], p14 = m_projection[14];
+    nearPlane = farPlane = 0.0f;
+    if (m_projection[15] == 1.0f && m_projection[11] == 0.0f) {
+        // Parallel projection: depth is linear, so the planes come straight from scale and offset.
+        if (p10 == 0.0f) return;
+        nearPlane = (p14 + 1.0f) / p10;
+        farPlane = (p14 - 1.0f) / p10;
+        return;
+    }
+    if (p10 == 1.0f || p10 == -1.0f) return;
+    nearPlane = 2.0f * p14 / (2.0f * p10 - 2.0f);
+    farPlane = (p10 - 1.0f) * nearPlane / (p10 + 1.0f);
+}
+
+void LayerProcessor::setStatusText(const std::string& text) const {
+    if (m_progressCallback) m_progressCallback(0, text);
+}
+
+void LayerProcessor::updateProgressStatus() const {
+    if (!m_statusText.empty() || !m_apiParameters.empty()) return;
+    const float p = getProgress();
+    const int percent = int(p * 100.0f);
+    std::string text;
+    if (p == 1.0f) {
+        text = translate("Done");
+    } else {
+        char number[32];
+        std::snprintf(number, sizeof number, ": %i%%", percent);
+        text = translate("Processing") + number;
+    }
+    if (m_progressCallback) m_progressCallback(percent, text);
+}
+
+void LayerProcessor::start(const kt::parameter_map_t& apiParameters) {
+    m_stack->makeDirty(false);
+    m_currentLayer = 0;
+    m_pass = 0;
+    m_doneSteps = 0;
+    HostView* view = hostView();
+    m_startPage = view ? view->selectedPage() : -1;
+    m_statusText.clear();
+    m_state = Start;
+    m_totalSteps = m_stack->getRequiredSteps();
+    m_frameTimeRequested = m_frameTimeChanged = m_styleChanged = m_forceUpdate = false;
+    if (&apiParameters != &m_apiParameters) m_apiParameters = apiParameters;
+    int width = 0, height = 0;
+    getResolution(width, height);
+    if (width != m_width || height != m_height) m_stack->clearCache();
+    m_width = width;
+    m_height = height;
+    updateStartDisplayParameters();
+    updateProgressStatus();
+}
+
+void LayerProcessor::fail(const std::string& text) {
+    m_statusText = text;
+    if (m_progressCallback) m_progressCallback(0, m_statusText);
+}
+
+void LayerProcessor::complete() {
+    m_doneSteps = m_totalSteps;
+    m_state = Done;
+    updateProgressStatus();
+    saveOutputImage();
+    m_apiParameters.clear();
+}
+
+int LayerProcessor::doWork() {
+    int width = 0, height = 0;
+    getResolution(width, height);
+    if (width != m_width || height != m_height) {
+        if (m_state == Start || m_state == Processing || m_state == Finishing)
+            m_statusText = translate("Limnex stopped because of a resolution change");
+        m_width = m_height = 0;
+        m_state = Idle;
+        m_doneSteps = m_totalSteps;
+        updateProgressStatus();
+        if (m_progressCallback) m_progressCallback(0, m_statusText);
+        return Idle;
+    }
+    if (m_state == Start) {
+        if (m_stack->multiPass() && !m_resultImage) {
+            if (m_image) {
+                m_resultImage.reset(new Image(*m_image));
+                m_image.reset();
+            } else {
+                // At the view's own size the GL read is enough; only a custom size needs the host to render.
+                const bool custom = customResolution();
+                Layer::initImageFromViewport(m_resultImage, false, false, false, custom ? m_width : -1,
+                                             custom ? m_height : -1, nullptr);
+                if (m_resultImage) m_image.reset(new Image(*m_resultImage));
+            }
+        } else {
+            m_image.reset();
+        }
+        m_parentImage.reset();
+    }
+    updateProgressStatus();
+    switch (m_state) {
+    case Idle:
+        return Idle;
+    case Done:
+        m_doneSteps = m_totalSteps;
+        updateProgressStatus();
+        return Done;
+    case Finishing:
+        return finishingCheck();
+    case Processing:
+        if (m_frameTimeChanged || m_styleChanged) return Processing;
+        return evaluate();
+    default:
+        return evaluate();
+    }
+}
+
+int LayerProcessor::evaluate() {
+    const int startState = m_state;
+    boost::shared_ptr<Layer> layer = m_stack->getLayer(m_currentLayer);
+    bool error = false;
+    bool finished = true;
+
+    const bool custom = customResolution();
+    DepthBuffers depth;
+    depth.bytes.reset(Layer::createViewportDepth(m_width, m_height));
+    if (!depth.bytes) {
+        fail(translate("Unable to create viewport depth"));
+        error = true;
+    } else {
+        depth.floats.reset(Layer::createViewportDepthFloat(m_width, m_height));
+        if (!depth.floats) {
+            fail(translate("Unable to create viewport depth float"));
+            error = true;
+        }
+    }
+
+    if (!error && m_stack->getLayerCount() > 0) {
+        float nearPlane = 0.0f, farPlane = 0.0f;
+        getOpenGLPlanes(nearPlane, farPlane);
+        for (int i = 0; i < m_stack->getLayerCount(); ++i) {
+            const boost::shared_ptr<Layer> each = m_stack->getLayer(i);
+            if (custom)
+                each->setCustomViewportSize(m_width, m_height);
+            else
+                each->setCustomViewportSize(-1, -1);
+            each->setViewportDepth(depth.bytes.get(), depth.floats.get(), nearPlane, farPlane);
+        }
+    }
+
+    while (!error && layer) {
+        if (layer->isChild()) {
+            layer = m_stack->getLayer(++m_currentLayer);
+            continue;
+        }
+        const float frameTime = getFrameTime();
+        const std::string styleToAdd = getStyleToAdd();
+        const int style = getStyle();
+        int steps = layer->getRequiredSteps();
+        int result = LayerDone;
+        if (layer->visible()) {
+            if (layer->processRequireParentImage()) {
+                if (!m_parentImage && m_image) m_parentImage.reset(new Image(*m_image));
+            } else {
+                m_parentImage.reset();
+            }
+            result = layer->processCached(m_image, m_parentImage, m_image, m_pass, steps);
+        }
+        const float newFrameTime = getFrameTime();
+        const std::string& newStyleToAdd = getStyleToAdd();
+        const int newStyle = getStyle();
+        m_frameTimeChanged = newFrameTime != frameTime && newFrameTime != -1.0f;
+        m_styleChanged = (!newStyleToAdd.empty() &&
+                          boost::filesystem::path(newStyleToAdd) != boost::filesystem::path(styleToAdd)) ||
+                         (newStyle != style && newStyle != -1);
+        m_doneSteps += steps;
+        if (result == LayerAgain) {
+            ++m_pass;
+            finished = false;
+            break;
+        }
+        if (result != LayerDone) {
+            std::string message =
+                translate("Error on") + " " + layer->getName() + ": " + layer->m_errorMessage;
+            if (layer->m_errorMessage.empty()) message += translate("the layer gave no reason");
+            fail(message);
+            error = true;
+            break;
+        }
+        ++m_currentLayer;
+        m_pass = 0;
+        layer = m_stack->getLayer(m_currentLayer);
+        updateProgressStatus();
+    }
+
+    // The buffers die with this call; no layer may keep pointing at them.
+    for (int i = 0; i < m_stack->getLayerCount(); ++i)
+        m_stack->getLayer(i)->setViewportDepth(nullptr, nullptr, 0, 0);
+
+    if (error || !m_image) {
+        m_state = Finishing;
+        m_resultImage.reset();
+        m_doneSteps = m_totalSteps;
+        m_currentLayer = -1;
+        updateProgressStatus();
+    } else if (finished) {
+        m_resultImage = m_image;
+        if (startState == Processing) {
+            m_doneSteps = m_totalSteps;
+            m_currentLayer = -1;
+            m_state = Finishing;
+        } else {
+            m_state = Done;
+            saveOutputImage();
+            m_apiParameters.clear();
+        }
+    } else {
+        m_state = Processing;
+    }
+    return m_state;
+}
+
+int LayerProcessor::finishingCheck() {
+    HostView* view = hostView();
+    std::string style;
+    getSelectedStyle(style);
+    const int page = view ? view->selectedPage() : -1;
+    if (page == m_startPage && style == m_startStyle) complete();
+    return m_state;
+}
+
+void LayerProcessor::stop() {
+    if (m_state == Processing || m_state == Finishing) {
+        m_doneSteps = m_totalSteps;
+        m_currentLayer = -1;
+        m_state = Finishing;
+    } else if (m_state != Done) {
+        m_state = Done;
+        saveOutputImage();
+        m_apiParameters.clear();
+    }
+}
+
+bool LayerProcessor::saveOutputImage() {
+    std::string fileName;
+    if (!kt::get_param("output_image_file_name", m_apiParameters, fileName)) return true;
+    if (!m_image || !m_image->isOk()) {
+        fail(translate("No image to save to") + " " + fileName);
+        return false;
+    }
+    wxLogNull quiet;
+    wxImage picture;
+    m_image->createImage(picture, m_image->width / 2 * 2, m_image->height / 2 * 2);
+    const wxString path = wxString::FromUTF8(fileName.c_str());
+    if (!picture.IsOk() || !picture.Mirror(false).SaveFile(path)) {
+        fail(translate("Unable to save the image") + " " + fileName);
+        return false;
+    }
+    return true;
+}
+
+boost::shared_ptr<Layer> LayerProcessor::currentLayer() const {
+    if (!m_stack || m_currentLayer < 0) return boost::shared_ptr<Layer>();
+    return m_stack->getLayer(m_currentLayer);
+}
+
+bool LayerProcessor::viewportMaxSizeExceeded() const {
+    if (!m_stack || !m_apiParameters.empty()) return false;
+    int limit = 2;
+    kt::get_param("max_viewport_resolution", m_stack->getParameters(), limit);
+    if (limit <= 0) return false;
+    int width = 0, height = 0;
+    Layer::getScreenSize(width, height);
+    return int64_t(width) * int64_t(height) > int64_t(limit) * 1000000;
+}
+
+bool LayerProcessor::customResolution() const {
+    if (!m_stack) return false;
+    if (!m_apiParameters.empty()) return true;
+    bool useViewport = true;
+    kt::get_param("resolution_use_viewport", m_stack->getParameters(), useViewport);
+    return !useViewport || viewportMaxSizeExceeded();
+}
+
+void LayerProcessor::getResolution(int& width, int& height) const {
+    int hostWidth = 0, hostHeight = 0;
+    Layer::getScreenSize(hostWidth, hostHeight);
+    if (m_glWidth > 0 && m_glHeight > 0) {
+        width = m_glWidth;
+        height = m_glHeight;
+    } else {
+        width = hostWidth;
+        height = hostHeight;
+    }
+    if (!customResolution() || width <= 0 || height <= 0) return;
+    const bool api = !m_apiParameters.empty();
+    bool useViewport = true;
+    kt::get_param("resolution_use_viewport", m_stack->getParameters(), useViewport);
+    int rx = 0, ry = 0;
+    if (api) {
+        kt::get_param("resolution_x", m_apiParameters, rx);
+        kt::get_param("resolution_y", m_apiParameters, ry);
+    } else if (!useViewport) {
+        kt::get_param("resolution_x", m_stack->getParameters(), rx);
+        kt::get_param("resolution_y", m_stack->getParameters(), ry);
+    } else {
+        rx = hostWidth;
+        ry = hostHeight;
+    }
+    if (!inRange(rx) || !inRange(ry)) return;
+    const int64_t derived = int64_t(float(rx) / (float(width) / float(height)));
+    if (!inRange(derived)) return;
+    int64_t outWidth = rx, outHeight = derived;
+    if (!api && useViewport) {
+        int limit = 2;
+        kt::get_param("max_viewport_resolution", m_stack->getParameters(), limit);
+        const int64_t pixels = int64_t(limit) * 1000000;
+        if (limit > 0 && outWidth * outHeight > pixels) {
+            const float s = std::sqrt(float(pixels) / float(outWidth * outHeight));
+            const int64_t scaledWidth = int64_t(float(outWidth) * s);
+            const int64_t scaledHeight = int64_t(float(outHeight) * s);
+            if (!inRange(scaledWidth) || !inRange(scaledHeight)) return;
+            outWidth = scaledWidth;
+            outHeight = scaledHeight;
+        }
+    }
+    width = int(outWidth);
+    height = int(outHeight);
+}
+
+bool LayerProcessor::updateGLResolution() {
+    Layer::setScreenSizeGL(0, 0);
+    int width = 0, height = 0;
+    Layer::getScreenSizeGL(width, height);
+    if (width < 0 || height < 0) return false;
+    m_glWidth = width;
+    m_glHeight = height;
+    return true;
+}
+
+bool LayerProcessor::updateCurrentSize() {
+    int width = 0, height = 0;
+    getResolution(width, height);
+    const bool changed = width != m_width || height != m_height;
+    m_width = width;
+    m_height = height;
+    return changed;
+}
+
+float LayerProcessor::getFrameTime() const {
+    if (m_state == Finishing) {
+        if (!m_frameTimeRequested) return -1.0f;
+        HostView* view = hostView();
+        return view ? view->pageTime(m_startPage) : -1.0f;
+    }
+    const boost::shared_ptr<Layer> layer = currentLayer();
+    if (!layer) return -1.0f;
+    if (layer->m_frameTime >= 0.0f) m_frameTimeRequested = true;
+    return layer->m_frameTime;
+}
+
+const std::string& LayerProcessor::getStyleToAdd() const {
+    const boost::shared_ptr<Layer> layer = currentLayer();
+    if (m_state == Finishing || !layer) return m_noStyle;
+    return layer->m_styleToAdd;
+}
+
+int LayerProcessor::getStyle() const {
+    if (m_state == Finishing) {
+        HostView* view = hostView();
+        return view ? view->styleIndex(m_startStyle) : -1;
+    }
+    const boost::shared_ptr<Layer> layer = currentLayer();
+    return layer ? layer->m_style : -1;
+}
+
+void LayerProcessor::styleChanged() {
+    m_styleChanged = false;
+    const boost::shared_ptr<Layer> layer = currentLayer();
+    if (layer && layer->keepAfter()) updateStartDisplayParameters();
+}
+
+bool LayerProcessor::hasDisplayOption(const std::string& name) const {
+    if (m_state == Finishing) return kt::has_param(name.c_str(), m_startDisplayParameters);
+    const boost::shared_ptr<Layer> layer = currentLayer();
+    return layer && layer->getType() == 14;
+}
+
+bool LayerProcessor::getDisplayOption(const std::string& name) const {
+    if (m_state == Finishing) {
+        bool value = false;
+        kt::get_param(name.c_str(), m_startDisplayParameters, value);
+        return value;
+    }
+    // The style layer answers through the host side, which knows its display options.
+    return false;
+}
+
+void LayerProcessor::updateStartDisplayParameters() {
+    getSelectedStyle(m_startStyle);
+    kt::set_param("shadows", m_startDisplayParameters, isDisplayingShadows());
+    kt::set_param("axes", m_startDisplayParameters, isDisplaying("DisplaySketchAxes"));
+    kt::set_param("guides", m_startDisplayParameters, isDisplaying("HideConstructionGeometry"));
+    kt::set_param("section_cuts", m_startDisplayParameters, isDisplaying("DisplaySectionCuts"));
+}
+
+void LayerProcessor::getSelectedStyle(std::string& name) const {
+    HostView* view = hostView();
+    name = view ? view->selectedStyle() : std::string();
+}
+
+bool LayerProcessor::isDisplayingShadows() const {
+    HostView* view = hostView();
+    return view && view->isDisplayingShadows();
+}
+
+bool LayerProcessor::isDisplaying(const std::string& option) const {
+    HostView* view = hostView();
+    return view && view->isDisplaying(option);
+}
+
+} // namespace limnex

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "engine/LayerStack.h"
+#include "params/MathTypes.h"
+#include "params/ParameterMap.h"
+
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+
+namespace limnex {
+
+class Image;
+
+// Evaluates a layer stack over the host's view a little at a time: the host's drawing callback calls
+// doWork once per redraw, and each call runs layers until one wants another pass, one fails, or the stack
+// is done. Between calls the host shows getImage() and carries out the scene and style the current layer
+// asks for. Main thread only.
+class LayerProcessor {
+public:
+    enum State { Idle = 0, Start = 1, Processing = 2, Finishing = 3, Done = 4, Dirty = 5 };
+
+    explicit LayerProcessor(boost::shared_ptr<LayerStack> stack);
+
+    void start(const kt::parameter_map_t& apiParameters);
+    int doWork();
+    void stop();
+
+    int getState() const { return m_state; }
+    void makeDirty() { m_state = Dirty; }
+    bool isDirty() const;
+    void setForceUpdate();
+    bool running() const { return m_state != Idle && m_state != Done; }
+    bool stoppable() const { return m_state == Processing; }
+    bool startedByAPI() const { return !m_apiParameters.empty(); }
+    bool usingAPI() const { return !m_apiParameters.empty(); }
+
+    boost::shared_ptr<Image> getImage() const;
+    void clearImages();
+    void clearCache();
+    float getProgress() const;
+    bool multiPass() const;
+    bool canModifyViewPosition() const;
+
+    void setProjectionMatrix(const kt::math::matrix4x4<float>& projection) { m_projection = projection; }
+    // Near and far distances of the projection; parallel projections give their box, a degenerate
+    // matrix gives 0 and 0.
+    void getOpenGLPlanes(float& nearPlane, float& farPlane) const;
+    void setStatusText(const std::string& text) const;
+    const std::string& getStatusText() const { return m_statusText; }
+    void updateProgressStatus() const;
+    // Writes the working image to the API's "output_image_file_name"; false (with a status text) when
+    // it cannot be written, true when written or nothing was asked.
+    bool saveOutputImage();
+
+    // Output resolution and the host-facing queries.
+    void getResolution(int& width, int& height) const;
+    bool customResolution() const;
+    bool viewportMaxSizeExceeded() const;
+    bool updateGLResolution();
+    bool updateCurrentSize();
+    float getFrameTime() const;
+    const std::string& getStyleToAdd() const;
+    int getStyle() const;
+    void styleChanged();
+    bool hasDisplayOption(const std::string& name) const;
+    bool getDisplayOption(const std::string& name) const;
+    void updateStartDisplayParameters();
+    void getSelectedStyle(std::string& name) const;
+    bool isDisplayingShadows() const;
+    bool isDisplaying(const std::string& option) const;
+
+    bool m_frameTimeChanged = false;
+    bool m_forceUpdate = false;
+    boost::function<void(int, const std::string&)> m_progressCallback;
+
+private:
+    boost::shared_ptr<LayerStack> m_stack;
+    int m_currentLayer = -1;
+    int m_pass = -1;
+    int m_doneSteps = 0;
+    boost::shared_ptr<Image> m_image;
+    boost::shared_ptr<Image> m_resultImage;
+    boost::shared_ptr<Image> m_parentImage;
+    int m_state = Idle;
+    int m_startPage = -1;
+    std::string m_startStyle;
+    kt::parameter_map_t m_startDisplayParameters;
+    std::string m_noStyle;
+    int m_totalSteps = 0;
+    std::string m_statusText;
+    int m_width = 0;
+    int m_height = 0;
+    mutable bool m_frameTimeRequested = false;
+    bool m_styleChanged = false;
+    kt::parameter_map_t m_apiParameters;
+    kt::math::matrix4x4<float> m_projection;
+    int m_glWidth = 0;
+    int m_glHeight = 0;
+
+    int evaluate();
+    int finishingCheck();
+    void fail(const std::string& text);
+    void complete();
+    boost::shared_ptr<Layer> currentLayer() const;
+};
+
+} // namespace limnex

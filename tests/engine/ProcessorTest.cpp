@@ -1,0 +1,455 @@
+#include "engine/HostView.h"
+#include "engine/Image.h"
+#include "engine/Layer.h"
+#include "engine/LayerFactory.h"
+#include "engine/LayerProcessor.h"
+#include "engine/LayerStack.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+#include <wx/image.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using limnex::Image;
+using limnex::Layer;
+using limnex::LayerProcessor;
+using limnex::LayerStack;
+
+// A view of fixed size: colour 10 + column, a depth that is background in the right half.
+class FakeView : public limnex::HostView {
+public:
+    int width = 16, height = 8;
+    int hostWidth = 16, hostHeight = 8;
+    bool depthFails = false, depthFloatFails = false;
+    int page = 0;
+    std::string style = "Default";
+    bool shadows = true;
+
+    bool viewportSize(int& w, int& h) override {
+        w = width;
+        h = height;
+        return true;
+    }
+    void hostSize(int& w, int& h) override {
+        w = hostWidth;
+        h = hostHeight;
+    }
+    bool readColor(int w, int h, unsigned char* rgb) override {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rgb[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)] = (10 + x) & 255;
+        return true;
+    }
+    bool readDepth(int w, int h, float* depth) override {
+        if (depthFloatFails) return false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                depth[size_t(y) * size_t(w) + size_t(x)] = float(x) + 100.0f * float(y);
+        return true;
+    }
+    bool readDepthBytes(int w, int h, unsigned char* depth) override {
+        if (depthFails) return false;
+        for (int i = 0; i < w * h; ++i)
+            depth[i] = (unsigned char)i;
+        return true;
+    }
+    bool renderView(int w, int h, boost::shared_ptr<Image>& image) override {
+        image.reset(new Image(w, h, 3, 77));
+        return true;
+    }
+    int selectedPage() override { return page; }
+    std::string selectedStyle() override { return style; }
+    int styleIndex(const std::string& name) override { return name == style ? 0 : -1; }
+    bool isDisplayingShadows() override { return shadows; }
+};
+
+const int kStepType = 6;
+
+// Adds 1 to every byte per pass over "passes" passes, capturing the view when the image below is empty;
+// fails with "error" when it is not empty. Remembers what the processor lent it.
+class StepLayer : public Layer {
+public:
+    explicit StepLayer(int id) : Layer(id) { m_type = kStepType; }
+    int getRequiredSteps() const override {
+        int passes = 1;
+        kt::get_param("passes", m_parameters, passes);
+        return passes;
+    }
+    int process(boost::shared_ptr<Image>& image, int step, int& steps) override {
+        passes.push_back(step);
+        seenDepth = getViewportDepthFloat() != nullptr && getViewportDepth() != nullptr;
+        if (seenDepth) firstDepth = getViewportDepthFloat()[1];
+        std::string error;
+        if (kt::get_param("error", m_parameters, error) && !error.empty()) {
+            m_errorMessage = error;
+            return limnex::LayerFailed;
+        }
+        int stylePass = -1;
+        kt::get_param("style_pass", m_parameters, stylePass);
+        if (step == stylePass) m_styleToAdd = "/styles/a.style";
+        if (!image) initImageFromViewport(image, false, false, false);
+        if (!image) {
+            m_errorMessage = "no view";
+            return limnex::LayerFailed;
+        }
+        for (size_t i = 0; i < image->byteCount(); ++i)
+            image->data[i] = (unsigned char)(image->data[i] + 1);
+        steps = 1;
+        return step + 1 < getRequiredSteps() ? limnex::LayerAgain : limnex::LayerDone;
+    }
+    std::vector<int> passes;
+    bool seenDepth = false;
+    float firstDepth = -1.0f;
+};
+
+class Processor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        limnex::registerLayerType(kStepType, [](int id) { return boost::make_shared<StepLayer>(id); });
+        limnex::setHostView(view);
+        Layer::setScreenSizeGL(0, 0);
+        processor.m_progressCallback = [this](int percent, const std::string& text) {
+            reports.emplace_back(percent, text);
+        };
+    }
+    void TearDown() override {
+        limnex::setHostView(boost::shared_ptr<limnex::HostView>());
+        Layer::setScreenSizeGL(0, 0);
+    }
+    StepLayer& add(int passes, const std::string& error = std::string()) {
+        auto layer = stack->appendLayer(kStepType);
+        kt::parameter_map_t p = layer->getParameters();
+        kt::set_param("passes", p, passes);
+        kt::set_param("error", p, error);
+        kt::set_param("name", p, std::string("step ") + std::to_string(layer->getId()));
+        stack->setLayerParameters(layer->getId(), p);
+        return static_cast<StepLayer&>(*layer);
+    }
+    void redraw() { ASSERT_TRUE(processor.updateGLResolution()); }
+
+    boost::shared_ptr<FakeView> view = boost::make_shared<FakeView>();
+    boost::shared_ptr<LayerStack> stack = boost::make_shared<LayerStack>();
+    LayerProcessor processor{stack};
+    std::vector<std::pair<int, std::string>> reports;
+};
+
+TEST_F(Processor, SingleStepLayersFinishWithinTheFirstCall) {
+    StepLayer& a = add(1);
+    add(1);
+    StepLayer& c = add(1);
+    redraw();
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Done);
+    EXPECT_FLOAT_EQ(processor.getProgress(), 1.0f);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::make_pair(100, std::string("Done")));
+    ASSERT_TRUE(processor.getImage());
+    EXPECT_EQ(processor.getImage()->width, 16);
+    EXPECT_EQ(processor.getImage()->data[0], 10 + 3);
+    EXPECT_TRUE(a.seenDepth);
+    EXPECT_FLOAT_EQ(c.firstDepth, 1.0f);
+    EXPECT_EQ(a.getViewportDepthFloat(), nullptr) << "the lent buffers die with the call";
+}
+
+TEST_F(Processor, MultiPassLayerRunsOnePassPerCallThenWaitsForTheStartScene) {
+    StepLayer& first = add(1);
+    StepLayer& multi = add(10);
+    StepLayer& last = add(1);
+    redraw();
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(first.passes, std::vector<int>({0}));
+    EXPECT_EQ(multi.passes, std::vector<int>({0}));
+    ASSERT_TRUE(processor.getImage()) << "the view is shown while a multi-pass stack works";
+    for (int call = 1; call < 9; ++call)
+        EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_TRUE(last.passes.empty());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Finishing);
+    EXPECT_EQ(multi.passes.size(), 10u);
+    EXPECT_EQ(multi.passes.back(), 9);
+    EXPECT_EQ(last.passes, std::vector<int>({0}));
+
+    view->page = 3;
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Finishing) << "the host has not restored the scene yet";
+    view->page = 0;
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Done);
+    EXPECT_EQ(processor.getImage()->data[0], 10 + 12);
+}
+
+TEST_F(Processor, FailingLayerStopsWithItsNameAndMessage) {
+    add(1);
+    add(1, "out of paint");
+    redraw();
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Finishing);
+    EXPECT_EQ(processor.getStatusText(), "Error on step 1: out of paint");
+    EXPECT_EQ(reports.back(), std::make_pair(0, std::string("Error on step 1: out of paint")));
+    EXPECT_FLOAT_EQ(processor.getProgress(), 1.0f);
+}
+
+TEST_F(Processor, DepthReadFailuresEndTheEvaluationWithAMessage) {
+    struct Case {
+        bool bytes, floats;
+        const char* message;
+    } cases[] = {{true, false, "Unable to create viewport depth"},
+                 {false, true, "Unable to create viewport depth float"}};
+    for (const Case& c : cases) {
+        view->depthFails = c.bytes;
+        view->depthFloatFails = c.floats;
+        StepLayer& layer = add(1);
+        redraw();
+        processor.start(kt::parameter_map_t());
+        EXPECT_EQ(processor.doWork(), LayerProcessor::Finishing);
+        EXPECT_EQ(processor.getStatusText(), c.message);
+        EXPECT_TRUE(layer.passes.empty());
+        EXPECT_FALSE(processor.getImage());
+    }
+}
+
+TEST_F(Processor, HiddenOnlyLayerEndsWithoutImage) {
+    StepLayer& layer = add(2);
+    kt::parameter_map_t p = layer.getParameters();
+    kt::set_param("visible", p, false);
+    stack->setLayerParameters(layer.getId(), p);
+    redraw();
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Finishing);
+    EXPECT_FALSE(processor.getImage());
+    EXPECT_TRUE(processor.getStatusText().empty());
+    EXPECT_FLOAT_EQ(processor.getProgress(), 1.0f);
+}
+
+TEST_F(Processor, ResizeDuringEvaluationStopsAndNextStartDropsCaches) {
+    StepLayer& layer = add(3);
+    redraw();
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    view->width = 20;
+    view->hostWidth = 20;
+    redraw();
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Idle);
+    EXPECT_EQ(reports.back(),
+              std::make_pair(0, std::string("Limnex stopped because of a resolution change")));
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(layer.passes, std::vector<int>({0, 0}));
+}
+
+TEST_F(Processor, StopAndStyleWait) {
+    add(3);
+    redraw();
+    processor.stop();
+    EXPECT_EQ(processor.getState(), LayerProcessor::Done) << "stop while idle ends the evaluation";
+    processor.stop();
+    EXPECT_EQ(processor.getState(), LayerProcessor::Done);
+
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_TRUE(processor.stoppable());
+    processor.stop();
+    EXPECT_EQ(processor.getState(), LayerProcessor::Finishing);
+    EXPECT_FLOAT_EQ(processor.getProgress(), 1.0f);
+    view->style = "Other";
+    EXPECT_EQ(processor.getStyle(), -1) << "the style of the start is gone";
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Finishing);
+    view->style = "Default";
+    EXPECT_EQ(processor.getStyle(), 0);
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Done);
+}
+
+TEST_F(Processor, StyleRequestMakesTheProcessorWait) {
+    StepLayer& layer = add(3);
+    kt::parameter_map_t p = layer.getParameters();
+    kt::set_param("style_pass", p, 1);
+    stack->setLayerParameters(layer.getId(), p);
+    redraw();
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(layer.passes.size(), 2u) << "the layer asked for a style in its second pass";
+    EXPECT_EQ(processor.getStyleToAdd(), "/styles/a.style");
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(layer.passes.size(), 2u) << "waits for the host to apply the style";
+    processor.styleChanged();
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Finishing);
+}
+
+TEST_F(Processor, PlanesOfPerspectiveParallelAndDegenerateMatrices) {
+    const float n = 0.1f, f = 100.0f;
+    kt::math::matrix4x4<float> perspective;
+    perspective[10] = -(f + n) / (f - n);
+    perspective[11] = -1.0f;
+    perspective[14] = -2.0f * f * n / (f - n);
+    perspective[15] = 0.0f;
+    kt::math::matrix4x4<float> parallel;
+    parallel[10] = -2.0f / (f - n);
+    parallel[14] = -(f + n) / (f - n);
+    kt::math::matrix4x4<float> degenerate;
+    degenerate[10] = 0.0f;
+    struct Case {
+        kt::math::matrix4x4<float> matrix;
+        float nearPlane, farPlane;
+    } cases[] = {{perspective, 0.1f, 100.0f}, {parallel, 0.1f, 100.0f}, {degenerate, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        processor.setProjectionMatrix(c.matrix);
+        float nearPlane = -1.0f, farPlane = -1.0f;
+        processor.getOpenGLPlanes(nearPlane, farPlane);
+        EXPECT_NEAR(nearPlane, c.nearPlane, 1e-4f);
+        EXPECT_NEAR(farPlane, c.farPlane, 1e-2f);
+    }
+}
+
+TEST_F(Processor, Resolution) {
+    struct Case {
+        int viewWidth, viewHeight;
+        bool useViewport;
+        int limit, rx, ry;
+        bool api;
+        int width, height;
+    } cases[] = {
+        {1920, 1080, false, 2, 3840, 100, false, 3840, 2160},
+        {4000, 2500, true, 2, 0, 0, false, 1788, 1118},
+        {1920, 1080, false, 2, 20000, 100, false, 1920, 1080},
+        {1920, 1080, false, 2, 63, 100, false, 1920, 1080},
+        {1920, 1080, false, 2, 64, 64, false, 1920, 1080}, // 64 x 36 would be too small
+        {200, 100, false, 2, 64, 64, false, 200, 100},
+        {1600, 900, true, 2, 1000, 500, true, 1000, 562},
+        {1600, 900, true, 2, 1000, 0, true, 1600, 900},
+        {2000, 1000, true, 2, 0, 0, false, 2000, 1000},
+        {2001, 1000, true, 2, 0, 0, false, 2000, 999},
+        {4000, 2500, true, 0, 0, 0, false, 4000, 2500},
+        {1000, 16000, false, 2, 16000, 100, false, 1000, 16000}, // 16000 x 256000 is out of range
+    };
+    for (const Case& c : cases) {
+        view->width = view->hostWidth = c.viewWidth;
+        view->height = view->hostHeight = c.viewHeight;
+        kt::parameter_map_t global;
+        kt::set_param("resolution_use_viewport", global, c.useViewport);
+        kt::set_param("max_viewport_resolution", global, c.limit);
+        kt::parameter_map_t api;
+        kt::set_param(c.api ? "unused" : "resolution_x", global, c.rx);
+        kt::set_param(c.api ? "unused" : "resolution_y", global, c.ry);
+        if (c.api) {
+            kt::set_param("resolution_x", api, c.rx);
+            if (c.ry) kt::set_param("resolution_y", api, c.ry);
+        }
+        stack->setParameters(global);
+        redraw();
+        processor.start(api);
+        int width = 0, height = 0;
+        processor.getResolution(width, height);
+        EXPECT_EQ(width, c.width) << c.viewWidth << "x" << c.viewHeight << " rx " << c.rx;
+        EXPECT_EQ(height, c.height) << c.viewWidth << "x" << c.viewHeight << " rx " << c.rx;
+        processor.stop();
+    }
+}
+
+TEST_F(Processor, ApiRunSavesItsImageAndReportsAnUnwritablePath) {
+    wxImage::AddHandler(new wxPNGHandler);
+    add(1);
+    view->width = view->hostWidth = 101;
+    view->height = view->hostHeight = 61;
+    const boost::filesystem::path dir =
+        boost::filesystem::temp_directory_path() / boost::filesystem::unique_path();
+    boost::filesystem::create_directories(dir);
+    kt::parameter_map_t api;
+    kt::set_param("resolution_x", api, 101);
+    kt::set_param("resolution_y", api, 61);
+    kt::set_param("output_image_file_name", api, (dir / "out.png").string());
+    redraw();
+    processor.start(api);
+    EXPECT_TRUE(processor.usingAPI());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Done);
+    EXPECT_FALSE(processor.usingAPI());
+    wxImage saved;
+    ASSERT_TRUE(saved.LoadFile((dir / "out.png").string()));
+    EXPECT_EQ(saved.GetWidth(), 100);
+    EXPECT_EQ(saved.GetHeight(), 60);
+    EXPECT_EQ(saved.GetRed(0, 0), 77 + 1) << "the host's rendering at the requested size";
+
+    kt::set_param("output_image_file_name", api, (dir / "missing" / "out.png").string());
+    processor.start(api);
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Done);
+    EXPECT_NE(processor.getStatusText().find("Unable to save the image"), std::string::npos);
+    boost::filesystem::remove_all(dir);
+}
+
+TEST(Viewport, DepthResamplingAndSizes) {
+    auto view = boost::make_shared<FakeView>();
+    view->width = 3;
+    view->height = 3;
+    limnex::setHostView(view);
+    Layer::setScreenSizeGL(0, 0);
+    std::unique_ptr<float[]> depth(Layer::createViewportDepthFloat(5, 5));
+    ASSERT_TRUE(depth);
+    const float expected[5] = {0, 0, 1, 1, 2};
+    for (int x = 0; x < 5; ++x)
+        EXPECT_FLOAT_EQ(depth[size_t(x)], expected[x]);
+    for (int y = 0; y < 5; ++y)
+        EXPECT_FLOAT_EQ(depth[size_t(y) * 5], 100.0f * expected[y]);
+    std::unique_ptr<unsigned char[]> same(Layer::createViewportDepth(3, 3));
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same[8], 8);
+    EXPECT_FALSE(std::unique_ptr<float[]>(Layer::createViewportDepthFloat(-1, 5)));
+    EXPECT_FALSE(std::unique_ptr<float[]>(Layer::createViewportDepthFloat(1 << 30, 1 << 30)));
+    view->width = 0;
+    Layer::setScreenSizeGL(0, 0);
+    EXPECT_FALSE(std::unique_ptr<float[]>(Layer::createViewportDepthFloat(3, 3)));
+    limnex::setHostView(boost::shared_ptr<limnex::HostView>());
+    Layer::setScreenSizeGL(0, 0);
+}
+
+TEST(Viewport, CaptureWithDepthMaskAndCustomSize) {
+    auto view = boost::make_shared<FakeView>();
+    view->width = 4;
+    view->height = 2;
+    limnex::setHostView(view);
+    Layer::setScreenSizeGL(0, 0);
+    std::vector<float> depth = {0.5f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+    boost::shared_ptr<Image> image;
+    Layer::initImageFromViewport(image, true, false, false, -1, -1, depth.data());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->channels, 4);
+    EXPECT_EQ(image->data[4 * 1], 11);
+    const unsigned char alpha[8] = {255, 255, 0, 0, 255, 255, 0, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(image->data[i * 4 + 3], alpha[i]) << i;
+
+    Layer::initImageFromViewport(image, false, false, false, 8, 4, nullptr);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 8);
+    EXPECT_EQ(image->data[0], 77);
+    limnex::setHostView(boost::shared_ptr<limnex::HostView>());
+    Layer::initImageFromViewport(image, false, false, false, -1, -1, nullptr);
+    EXPECT_FALSE(image) << "no view, no capture";
+    Layer::setScreenSizeGL(0, 0);
+}
+
+TEST(Viewport, RelativeDimension) {
+    struct Case {
+        int width, height;
+        boost::any value;
+        float asFloat;
+        int asInt;
+    } cases[] = {{1920, 1080, 15, 28.8f, 29},
+                 {5, 3, 500, 2.5f, 3},
+                 {1000, 500, boost::any(), 20.0f, 20},
+                 {1000, 500, 2.5f, 2.5f, 3}};
+    for (const Case& c : cases) {
+        kt::parameter_map_t p;
+        if (!c.value.empty()) p["size"] = c.value;
+        auto image = boost::make_shared<Image>(c.width, c.height, 3, 0);
+        EXPECT_NEAR(Layer::getRelativeDimension("size", p, image, 20.0f), c.asFloat, 1e-3f);
+        EXPECT_EQ(Layer::getRelativeDimension("size", p, image, 20), c.asInt);
+    }
+}
+
+} // namespace
