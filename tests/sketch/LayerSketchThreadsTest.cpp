@@ -5,27 +5,19 @@
 #include "engine/Image.h"
 
 #include "SketchTestImages.h"
+#include "ThreadCount.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
-#include <dirent.h>
 #include <thread>
 
 using namespace limnex;
+using sketchtest::runningThreads;
 
 namespace {
-
-int runningThreads() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
-}
 
 boost::shared_ptr<Image> imageOf(const sketchtest::Picture& p) {
     auto image = boost::make_shared<Image>(p.width, p.height, p.channels, 0);

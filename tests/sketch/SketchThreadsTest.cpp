@@ -3,38 +3,27 @@
 #include "layers/sketch/SketchStrokes.h"
 
 #include "SketchTestImages.h"
+#include "ThreadCount.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <dirent.h>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 using namespace limnex;
 using sketchtest::Picture;
+using sketchtest::runningThreads;
 
 namespace {
-
-int runningThreads();
 
 // Threads of the process once any helper thread a runtime starts with the first thread (ThreadSanitizer
 // has one) is running.
 int baselineThreads() {
     std::thread([] {}).join();
     return runningThreads();
-}
-
-int runningThreads() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
 }
 
 struct Painting {
