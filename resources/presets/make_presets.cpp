@@ -1,0 +1,138 @@
+// Writes the installed presets into a folder: each preset's project file from the preset book and,
+// with --pictures, its picture rendered through the host stand-in from an example model.
+//
+//   limnex_make_presets FOLDER [--pictures SKETCHUP_SIM LOADER MODEL]
+
+#include "base/bmp_image.h"
+#include "resources/presets/PresetBook.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = boost::filesystem;
+using limnex::presets::InstalledPreset;
+
+namespace {
+
+// Pictures are shown at 96 x 64 and drawn twice as large on high-resolution screens; they are rendered
+// at three times that and averaged down, so strokes keep their weight instead of breaking into noise.
+constexpr int kPictureWidth = 192, kPictureHeight = 128, kOversample = 3;
+
+// Runs a program with an argument vector (no shell) and waits for it; its exit status, or -1.
+int run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+    std::vector<char*> argv, envp;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The caller's environment without its display (the stand-in then starts a private X server, so no
+// window opens on the user's screen) and with a private home, so the extension's user folder and
+// settings of the build stay out of the user's own.
+std::vector<std::string> renderEnvironment(const fs::path& home) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string key = entry.substr(0, entry.find('='));
+        if (key == "DISPLAY" || key == "HOME" || key.rfind("XDG_", 0) == 0) continue;
+        environment.push_back(entry);
+    }
+    environment.push_back("HOME=" + home.string());
+    environment.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    environment.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+    return environment;
+}
+
+bool renderPictures(const fs::path& folder, const std::string& sim, const std::string& loader,
+                    const std::string& model) {
+    const fs::path scratch = fs::temp_directory_path() / fs::unique_path("limnex-presets-%%%%%%%%");
+    fs::create_directories(scratch / "home");
+    std::vector<std::string> arguments = {sim, "--extension", loader, "--size", "600x400"};
+    const std::string size =
+        std::to_string(kPictureWidth * kOversample) + "x" + std::to_string(kPictureHeight * kOversample);
+    for (const InstalledPreset& preset : limnex::presets::installedPresets()) {
+        arguments.push_back("--job");
+        arguments.push_back("render:project=" + (folder / (preset.name + ".lmx")).string() +
+                            ",output=" + (scratch / (preset.name + ".png")).string() + ",size=" + size);
+    }
+    arguments.push_back(model);
+    const int status = run(arguments, renderEnvironment(scratch / "home"));
+    bool ok = status == 0;
+    if (!ok) std::cerr << "limnex_make_presets: the stand-in host ended with status " << status << "\n";
+    for (const InstalledPreset& preset : limnex::presets::installedPresets()) {
+        if (!ok) break;
+        kt::image::bmp_image rendered;
+        if (!rendered.loadPNG((scratch / (preset.name + ".png")).wstring())) {
+            std::cerr << "limnex_make_presets: no picture was rendered for " << preset.name << "\n";
+            ok = false;
+            break;
+        }
+        const kt::image::bmp_image picture(rendered, kPictureWidth, kPictureHeight);
+        const fs::path target = folder / (preset.name + ".png");
+        if (!picture.savePNG(target.wstring())) {
+            std::cerr << "limnex_make_presets: cannot write " << target.string() << "\n";
+            ok = false;
+        }
+    }
+    boost::system::error_code ec;
+    fs::remove_all(scratch, ec);
+    return ok;
+}
+
+// The folder is the build's own: project files and pictures of presets the book no longer has go.
+void removeStaleFiles(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const InstalledPreset& preset : limnex::presets::installedPresets())
+        names.insert(preset.name);
+    std::vector<fs::path> stale;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string extension = entry.path().extension().string();
+        if ((extension == ".lmx" || extension == ".png") && !names.count(entry.path().stem().string()))
+            stale.push_back(entry.path());
+    }
+    for (const fs::path& file : stale)
+        fs::remove(file);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool pictures = argc == 6 && std::strcmp(argv[2], "--pictures") == 0;
+    if (argc != 2 && !pictures) {
+        std::cerr << "usage: limnex_make_presets FOLDER [--pictures SKETCHUP_SIM LOADER MODEL]\n";
+        return 64;
+    }
+    try {
+        const fs::path folder = fs::absolute(argv[1]);
+        fs::create_directories(folder);
+        removeStaleFiles(folder);
+        limnex::presets::registerPresetLayers();
+        for (const InstalledPreset& preset : limnex::presets::installedPresets())
+            limnex::presets::writePreset(preset, folder);
+        if (pictures && !renderPictures(folder, argv[3], argv[4], argv[5])) return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "limnex_make_presets: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
