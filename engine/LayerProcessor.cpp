@@ -117,6 +117,8 @@ void LayerProcessor::start(const kt::parameter_map_t& apiParameters) {
     m_totalSteps = m_stack->getRequiredSteps();
     m_frameTimeRequested = m_frameTimeChanged = m_styleChanged = m_forceUpdate = false;
     if (&apiParameters != &m_apiParameters) m_apiParameters = apiParameters;
+    m_outputSaved = false;
+    stopAO();
     int width = 0, height = 0;
     getResolution(width, height);
     if (width != m_width || height != m_height) m_stack->clearCache();
@@ -270,6 +272,8 @@ int LayerProcessor::evaluate() {
         m_stack->getLayer(i)->setViewportDepth(nullptr, nullptr, 0, 0);
 
     if (error || !m_image) {
+        // A failed render of the API writes no file; the caller hears of the failure instead.
+        if (error) m_apiParameters.erase("output_image_file_name");
         m_state = Finishing;
         m_resultImage.reset();
         m_doneSteps = m_totalSteps;
@@ -302,6 +306,8 @@ int LayerProcessor::finishingCheck() {
 }
 
 void LayerProcessor::stop() {
+    // A stopped render of the API writes no file: its picture is unfinished or from an earlier run.
+    m_apiParameters.erase("output_image_file_name");
     if (m_state == Processing || m_state == Finishing) {
         m_doneSteps = m_totalSteps;
         m_currentLayer = -1;
@@ -316,6 +322,7 @@ void LayerProcessor::stop() {
 bool LayerProcessor::saveOutputImage() {
     std::string fileName;
     if (!kt::get_param("output_image_file_name", m_apiParameters, fileName)) return true;
+    m_outputSaved = false;
     if (!m_image || !m_image->isOk()) {
         fail(translate("No image to save to") + " " + fileName);
         return false;
@@ -328,8 +335,20 @@ bool LayerProcessor::saveOutputImage() {
         fail(translate("Unable to save the image") + " " + fileName);
         return false;
     }
+    m_outputSaved = true;
     return true;
 }
+
+bool LayerProcessor::AOProgressCallback(float, int) {
+    // No layer of this module renders ambient occlusion yet, so no renderer id is known.
+    return false;
+}
+
+bool LayerProcessor::AORunning() const {
+    return false;
+}
+
+void LayerProcessor::stopAO() {}
 
 boost::shared_ptr<Layer> LayerProcessor::currentLayer() const {
     if (!m_stack || m_currentLayer < 0) return boost::shared_ptr<Layer>();
@@ -459,21 +478,25 @@ bool LayerProcessor::hasDisplayOption(const std::string& name) const {
 }
 
 bool LayerProcessor::getDisplayOption(const std::string& name) const {
+    bool value = false;
     if (m_state == Finishing) {
-        bool value = false;
         kt::get_param(name.c_str(), m_startDisplayParameters, value);
         return value;
     }
-    // The style layer answers through the host side, which knows its display options.
-    return false;
+    // The style layer keeps the display options it wants among its own parameters.
+    const boost::shared_ptr<Layer> layer = currentLayer();
+    if (layer && layer->getType() == 14) kt::get_param(name.c_str(), layer->getParameters(), value);
+    return value;
 }
 
 void LayerProcessor::updateStartDisplayParameters() {
     getSelectedStyle(m_startStyle);
     kt::set_param("shadows", m_startDisplayParameters, isDisplayingShadows());
     kt::set_param("axes", m_startDisplayParameters, isDisplaying("DisplaySketchAxes"));
-    kt::set_param("guides", m_startDisplayParameters, isDisplaying("HideConstructionGeometry"));
+    // The host keeps the negation of "guides"; writing it back negates again, so the user's value returns.
+    kt::set_param("guides", m_startDisplayParameters, !isDisplaying("HideConstructionGeometry"));
     kt::set_param("section_cuts", m_startDisplayParameters, isDisplaying("DisplaySectionCuts"));
+    kt::set_param("display_section_planes", m_startDisplayParameters, isDisplaying("DisplaySectionPlanes"));
 }
 
 void LayerProcessor::getSelectedStyle(std::string& name) const {

@@ -53,6 +53,14 @@ public:
     // Writes the working image to the API's "output_image_file_name"; false (with a status text) when
     // it cannot be written, true when written or nothing was asked.
     bool saveOutputImage();
+    // Whether the last run of the render API wrote its output image.
+    bool outputSaved() const { return m_outputSaved; }
+
+    // The ambient-occlusion bridge: progress reported by the sibling extension for a renderer id, whether
+    // the current layer waits for a render, and abandoning the renders of the stack.
+    bool AOProgressCallback(float progress, int rendererId);
+    bool AORunning() const;
+    void stopAO();
 
     // Output resolution and the host-facing queries.
     void getResolution(int& width, int& height) const;
@@ -95,6 +103,7 @@ private:
     mutable bool m_frameTimeRequested = false;
     bool m_styleChanged = false;
     kt::parameter_map_t m_apiParameters;
+    bool m_outputSaved = false;
     kt::math::matrix4x4<float> m_projection;
     int m_glWidth = 0;
     int m_glHeight = 0;

@@ -3,6 +3,7 @@
 #include "engine/LayerInfo.h"
 #include "host/ExtensionModel.h"
 #include "host/RubyCall.h"
+#include "host/RubyHostView.h"
 
 #include <wx/image.h>
 #include <wx/log.h>
@@ -26,6 +27,7 @@ void Extension::init() {
     }
     limnex::LayerInfo::init();
     registerLayerFamilies();
+    installRubyHostView();
     register_tool(new LimnexTool);
     define_module_function("applyEffect", RUBY_METHOD_FUNC(&Extension::applyEffect), 0);
     define_module_function("AOProgressCallback", RUBY_METHOD_FUNC(&Extension::AOProgressCallback), 2);
@@ -56,6 +58,18 @@ SketchUpExtensionModel* Extension::active_model() {
     return extension && extension->m_running ? extension->active_model() : nullptr;
 }
 
+namespace {
+
+// Runs f on the active model's product object; false without one.
+template <class F> VALUE withModel(F f) {
+    return rbx::boundary([&]() -> VALUE {
+        ExtensionModel* model = dynamic_cast<ExtensionModel*>(Extension::active_model());
+        return model ? f(*model) : Qfalse;
+    });
+}
+
+} // namespace
+
 VALUE Extension::applyEffect(VALUE) {
     return rbx::boundary([]() -> VALUE {
         SketchUpExtensionModel* model = active_model();
@@ -65,29 +79,24 @@ VALUE Extension::applyEffect(VALUE) {
     });
 }
 
-VALUE Extension::AOProgressCallback(VALUE, VALUE, VALUE) {
-    // No ambient-occlusion layer is built into this module yet, so no renderer id can be known.
-    return rbx::boundary([]() -> VALUE {
-        active_model();
-        return Qfalse;
+VALUE Extension::AOProgressCallback(VALUE, VALUE progress, VALUE rendererId) {
+    return withModel([&](ExtensionModel& model) { return model.AOProgressCallback(progress, rendererId); });
+}
+
+VALUE Extension::renderFrameStart(VALUE, VALUE fileName, VALUE options, VALUE callback, VALUE callbackData) {
+    return withModel([&](ExtensionModel& model) {
+        return model.renderFrameStart(fileName, options, callback, callbackData);
     });
 }
 
-VALUE Extension::renderFrameStart(VALUE, VALUE, VALUE, VALUE, VALUE) {
-    return rbx::boundary([]() -> VALUE {
-        active_model();
-        return Qfalse;
-    });
+VALUE Extension::renderFramePause(VALUE, VALUE value) {
+    return withModel([&](ExtensionModel& model) { return model.renderFramePause(value); });
 }
 
-VALUE Extension::renderFramePause(VALUE, VALUE) {
-    return rbx::boundary([]() -> VALUE { return active_model() ? Qtrue : Qfalse; });
+VALUE Extension::renderFrameResume(VALUE, VALUE value) {
+    return withModel([&](ExtensionModel& model) { return model.renderFrameResume(value); });
 }
 
-VALUE Extension::renderFrameResume(VALUE, VALUE) {
-    return rbx::boundary([]() -> VALUE { return active_model() ? Qtrue : Qfalse; });
-}
-
-VALUE Extension::renderFrameStop(VALUE, VALUE) {
-    return rbx::boundary([]() -> VALUE { return active_model() ? Qtrue : Qfalse; });
+VALUE Extension::renderFrameStop(VALUE, VALUE value) {
+    return withModel([&](ExtensionModel& model) { return model.renderFrameStop(value); });
 }

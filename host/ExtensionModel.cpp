@@ -1,16 +1,36 @@
 #include "host/ExtensionModel.h"
 
+#include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
 #include "host/Extension.h"
+#include "host/RenderApi.h"
+#include "host/RubyCall.h"
+#include "host/RubyHelpers.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 
 #include <sstream>
 
-ExtensionModel::ExtensionModel(Extension* extension)
-    : SketchUpExtensionModel(extension), m_layerStack(boost::make_shared<limnex::LayerStack>()) {}
+ExtensionModel::ExtensionModel(Extension* extension) : SketchUpExtensionModel(extension) {
+    boost::system::error_code ec;
+    if (!m_extension->m_extensionFolder.empty())
+        boost::filesystem::current_path(m_extension->m_extensionFolder, ec);
+    if (ec) m_extension->log("Cannot make the extension folder the working folder: " + ec.message());
+    m_layerStack = boost::make_shared<limnex::LayerStack>();
+    m_layerProcessor = boost::make_shared<limnex::LayerProcessor>(m_layerStack);
+    m_layerProcessor->m_progressCallback = [this](int progress, const std::string& text) {
+        updateProgress(progress, text);
+    };
+}
 
-ExtensionModel::~ExtensionModel() = default;
+ExtensionModel::~ExtensionModel() {
+    // A request still waiting learns that its model went away.
+    if (m_extension->m_running && !NIL_P(m_renderCallback))
+        finishRenderRequest(false, "the model was closed");
+    m_layerProcessor.reset();
+    m_layerStack.reset();
+}
 
 void ExtensionModel::set_file_data(const std::vector<char>& data) {
     if (data.empty()) return;
@@ -27,6 +47,133 @@ void ExtensionModel::get_file_data(std::vector<char>& data) {
     data.insert(data.end(), bytes.begin(), bytes.end());
 }
 
-SketchUpToolInstance* LimnexTool::create_instance(SketchUpExtensionModel* model) {
-    return new LimnexToolInstance(this, model);
+LimnexToolInstance* ExtensionModel::currentLimnexTool() const {
+    if (!m_currentToolInstance || m_currentToolInstance->tool()->name() != "Limnex") return nullptr;
+    return dynamic_cast<LimnexToolInstance*>(m_currentToolInstance);
+}
+
+void ExtensionModel::viewChanged() {
+    if (LimnexToolInstance* tool = currentLimnexTool()) tool->viewChanged();
+}
+
+bool ExtensionModel::autoUpdate() const {
+    bool value = true;
+    kt::get_param("auto_update", m_extension->m_settings, value);
+    return value;
+}
+
+void ExtensionModel::on_timer() {
+    if (LimnexToolInstance* tool = dynamic_cast<LimnexToolInstance*>(m_currentToolInstance)) tool->on_timer();
+    if (NIL_P(m_renderCallback)) return;
+
+    // The run of a request has ended once the processor no longer holds its settings (it drops them when
+    // done, after writing the image) or when it went idle without finishing (a resize stops a run).
+    const bool ended = !m_layerProcessor->usingAPI();
+    const bool abandoned = !ended && m_layerProcessor->getState() == limnex::LayerProcessor::Idle;
+    if (ended || abandoned) {
+        const std::string status = m_layerProcessor->getStatusText();
+        if (abandoned)
+            finishRenderRequest(false, status.empty() ? "the run stopped" : status);
+        else if (m_renderStopped)
+            finishRenderRequest(false, "the run was stopped");
+        else if (!status.empty())
+            finishRenderRequest(false, status);
+        else if (!m_layerProcessor->outputSaved())
+            finishRenderRequest(false, "the image was not written");
+        else
+            finishRenderRequest(true, "");
+        return;
+    }
+    if (!currentLimnexTool()) {
+        // Without the tool there are no redraws, so the run can never advance.
+        m_layerProcessor->stop();
+        finishRenderRequest(false, "the tool was deselected");
+        return;
+    }
+    // 1.0 is kept for the end: the image is written only when the run has restored the user's scene.
+    float progress = m_layerProcessor->getProgress();
+    if (progress > 0.99f) progress = 0.99f;
+    bool ok = false;
+    VALUE answer = rbx::call(m_renderCallback, "call", {DBL2NUM(progress), m_renderCallbackData}, &ok);
+    if (answer != Qtrue && !m_renderStopped) {
+        m_renderStopped = true;
+        m_layerProcessor->stop();
+    }
+}
+
+void ExtensionModel::finishRenderRequest(bool success, const std::string& failure) {
+    const VALUE callback = m_renderCallback;
+    const VALUE data = m_renderCallbackData;
+    m_renderCallback = m_renderCallbackData = Qnil;
+    m_renderStopped = false;
+    if (!success) m_extension->log("Render request failed: " + failure);
+    rbx::call(callback, "call", {DBL2NUM(success ? 1.0 : -1.0), data});
+
+    VALUE callbacks = rbx::classVariable(m_extension->m_module, "@@BatchCallbacks");
+    if (!RB_TYPE_P(callbacks, T_ARRAY)) return;
+    for (long i = 0; i + 1 < RARRAY_LEN(callbacks); ++i) {
+        if (rb_ary_entry(callbacks, i) == callback && rb_ary_entry(callbacks, i + 1) == data) {
+            rbx::call(callbacks, "slice!", {LONG2NUM(i), LONG2NUM(2)});
+            break;
+        }
+    }
+}
+
+VALUE ExtensionModel::applyEffect() {
+    toggle_tool("Limnex");
+    return Qtrue;
+}
+
+VALUE ExtensionModel::AOProgressCallback(VALUE progress, VALUE rendererId) {
+    double value = 0;
+    long long id = 0;
+    if (!rbx::toDouble(progress, value) || !rbx::toInt(rendererId, id)) return Qfalse;
+    return m_layerProcessor->AOProgressCallback(float(value), int(id)) ? Qtrue : Qfalse;
+}
+
+void ExtensionModel::updateProgress(int, const std::string& text) {
+    // The layer-stack window's gauge follows the progress too once the window exists.
+    VALUE sketchup = rbx::constant(rb_cObject, "Sketchup");
+    if (!NIL_P(sketchup)) rbx::call(sketchup, "status_text=", {rb_str_new(text.data(), long(text.size()))});
+}
+
+VALUE ExtensionModel::renderFrameStart(VALUE fileName, VALUE options, VALUE callback, VALUE callbackData) {
+    if (!RB_TYPE_P(fileName, T_STRING)) throw rbx::type_error("Expected string for filename");
+    kt::parameter_map_t parameters;
+    param_parser_t parser;
+    parser.m_parameters = &parameters;
+    if (!parser.parse(options)) throw rbx::type_error(parser.m_error);
+    sml::mat<int, 2, 1> resolution;
+    if (!kt::get_param("resolution", parameters, resolution)) return Qfalse;
+    std::string path;
+    try {
+        path = rb_to_s(fileName);
+    } catch (const std::runtime_error& e) {
+        throw rbx::type_error(e.what());
+    }
+
+    parameters["resolution_x"] = resolution[0];
+    parameters["resolution_y"] = resolution[1];
+    parameters["output_image_file_name"] = path;
+
+    // A request that is replaced learns that its run was abandoned.
+    if (!NIL_P(m_renderCallback)) finishRenderRequest(false, "replaced by another request");
+    m_renderCallback = callback;
+    m_renderCallbackData = callbackData;
+    m_renderStopped = false;
+    VALUE callbacks = rbx::classVariable(m_extension->m_module, "@@BatchCallbacks");
+    if (RB_TYPE_P(callbacks, T_ARRAY)) {
+        rb_ary_push(callbacks, callback);
+        rb_ary_push(callbacks, callbackData);
+    }
+
+    select_tool("Limnex");
+    if (LimnexToolInstance* tool = currentLimnexTool()) tool->startProcessor(parameters);
+    return Qtrue;
+}
+
+VALUE ExtensionModel::renderFrameStop(VALUE) {
+    if (!NIL_P(m_renderCallback)) m_renderStopped = true;
+    m_layerProcessor->stop();
+    return Qtrue;
 }

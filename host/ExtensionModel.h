@@ -1,40 +1,68 @@
 #pragma once
 
+#include "host/LimnexTool.h"
 #include "host/SketchUpExtensionModel.h"
-#include "host/SketchUpTool.h"
+#include "params/ParameterMap.h"
 
 #include <boost/shared_ptr.hpp>
+
+#include <string>
 
 class Extension;
 
 namespace limnex {
 class LayerStack;
-}
+class LayerProcessor;
+} // namespace limnex
 
-// The product's object for the active model: it owns the model's layer stack, which the model file keeps
-// as a project stream.
+// The product's object for the active model: the model's layer stack, which the model file keeps as a
+// project stream, and the processor that evaluates it over the view. The layer-stack window and the batch
+// and animation renderers join these members once they exist.
 class ExtensionModel : public SketchUpExtensionModel {
 public:
     explicit ExtensionModel(Extension* extension);
     ~ExtensionModel() override;
+
+    void on_layer_changed(VALUE, VALUE) override { viewChanged(); }
+    void on_material_change(VALUE, VALUE) override { viewChanged(); }
+    void on_material_remove(VALUE, VALUE) override { viewChanged(); }
+    void on_shadow_info_changed(VALUE, VALUE) override { viewChanged(); }
+    void on_view_changed(VALUE) override { viewChanged(); }
+    void on_timer() override;
 
     // Loads the stored project stream into the stack; a stream that cannot be read leaves the stack
     // empty and the stored data in the model.
     void set_file_data(const std::vector<char>& data) override;
     void get_file_data(std::vector<char>& data) override;
 
+    VALUE applyEffect();
+    VALUE AOProgressCallback(VALUE progress, VALUE rendererId);
+    void updateProgress(int progress, const std::string& text);
+
+    // Renders the view through the stack into fileName; options {"resolution" => [w, h]} are required.
+    // Progress goes to callback.call(progress, callbackData) on every timer tick; the last call carries
+    // 1.0 when the image file was written and -1.0 when the run failed or was stopped, and then the
+    // callback is released.
+    VALUE renderFrameStart(VALUE fileName, VALUE options, VALUE callback, VALUE callbackData);
+    VALUE renderFramePause(VALUE) { return Qtrue; }
+    VALUE renderFrameResume(VALUE) { return Qtrue; }
+    VALUE renderFrameStop(VALUE);
+
+    // Whether the view follows every change ("auto_update" in the extension's settings, default on).
+    // The layer-stack window takes this setting over once it exists.
+    bool autoUpdate() const;
+    // The model's tool instance of the product while it is the current tool; null otherwise.
+    LimnexToolInstance* currentLimnexTool() const;
+
     boost::shared_ptr<limnex::LayerStack> m_layerStack;
-};
+    boost::shared_ptr<limnex::LayerProcessor> m_layerProcessor;
+    VALUE m_renderCallback = Qnil;
+    VALUE m_renderCallbackData = Qnil;
 
-// The product's tool; its per-model instance draws the processed view.
-class LimnexTool : public SketchUpTool {
-public:
-    LimnexTool() : SketchUpTool("Limnex") {}
-    SketchUpToolInstance* create_instance(SketchUpExtensionModel* model) override;
-};
+private:
+    void viewChanged();
+    // Tells the render request its outcome and releases its callback.
+    void finishRenderRequest(bool success, const std::string& failure);
 
-class LimnexToolInstance : public SketchUpToolInstance {
-public:
-    LimnexToolInstance(SketchUpTool* tool, SketchUpExtensionModel* model)
-        : SketchUpToolInstance(tool, model) {}
+    bool m_renderStopped = false;
 };

@@ -119,6 +119,16 @@ module ::LimnexEx
     @@Observers.keys
   end
 
+  # Moves the scenes once the current host callback has returned, from a one-shot timer.
+  def self.show_frame_later(time)
+    UI.start_timer(0.0, false) do
+      model = Sketchup.active_model
+      model.pages.show_frame_at(time)
+      model.active_view.invalidate
+    end
+    true
+  end
+
   Sketchup.add_observer(AppObserver.new)
   @@EntitiesObserver = EntitiesObserver.new
   @@Tools = Hash.new

@@ -582,6 +582,48 @@ GlView::Matrices GlView::currentMatrices() const {
     return m;
 }
 
+std::vector<std::pair<std::string, std::vector<double>>> GlView::glState() const {
+    std::vector<std::pair<std::string, std::vector<double>>> state;
+    auto integers = [&](const char* name, GLenum what, int count) {
+        GLint values[16] = {};
+        glGetIntegerv(what, values);
+        state.emplace_back(name, std::vector<double>(values, values + count));
+    };
+    auto floats = [&](const char* name, GLenum what, int count) {
+        GLfloat values[16] = {};
+        glGetFloatv(what, values);
+        state.emplace_back(name, std::vector<double>(values, values + count));
+    };
+    auto enabled = [&](const char* name, GLenum what) {
+        state.emplace_back(name, std::vector<double>{glIsEnabled(what) ? 1.0 : 0.0});
+    };
+    integers("program", GL_CURRENT_PROGRAM, 1);
+    integers("draw_framebuffer", GL_DRAW_FRAMEBUFFER_BINDING, 1);
+    integers("read_framebuffer", GL_READ_FRAMEBUFFER_BINDING, 1);
+    integers("read_buffer", GL_READ_BUFFER, 1);
+    integers("matrix_mode", GL_MATRIX_MODE, 1);
+    integers("active_texture", GL_ACTIVE_TEXTURE, 1);
+    integers("texture_2d", GL_TEXTURE_BINDING_2D, 1);
+    integers("texture_rectangle", GL_TEXTURE_BINDING_RECTANGLE, 1);
+    enabled("lighting", GL_LIGHTING);
+    enabled("depth_test", GL_DEPTH_TEST);
+    enabled("texture_2d_enabled", GL_TEXTURE_2D);
+    enabled("texture_rectangle_enabled", GL_TEXTURE_RECTANGLE);
+    enabled("blend", GL_BLEND);
+    integers("depth_writemask", GL_DEPTH_WRITEMASK, 1);
+    integers("depth_func", GL_DEPTH_FUNC, 1);
+    GLint envMode = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
+    state.emplace_back("texture_env_mode", std::vector<double>{double(envMode)});
+    integers("pack_alignment", GL_PACK_ALIGNMENT, 1);
+    integers("unpack_alignment", GL_UNPACK_ALIGNMENT, 1);
+    integers("viewport", GL_VIEWPORT, 4);
+    floats("projection", GL_PROJECTION_MATRIX, 16);
+    floats("model_view", GL_MODELVIEW_MATRIX, 16);
+    floats("texture_coords", GL_CURRENT_TEXTURE_COORDS, 4);
+    return state;
+}
+
 std::string GlView::glInfo() const {
     auto str = [](GLenum name) {
         const GLubyte* s = glGetString(name);

@@ -78,6 +78,10 @@ public:
     };
     Matrices currentMatrices() const;
 
+    // The GL state a tool's drawing may touch, by name: bindings, enables, depth, texture environment,
+    // pixel-store modes, matrices, the current texture coordinates. Tests compare it around a tool's draw.
+    std::vector<std::pair<std::string, std::vector<double>>> glState() const;
+
 private:
     void initGl();
     void drawScene(const FrameSetup& setup, int vpWidth, int vpHeight);

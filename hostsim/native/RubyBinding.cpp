@@ -278,6 +278,20 @@ VALUE viewCurrentMatrices(VALUE self) {
     });
 }
 
+VALUE viewGlState(VALUE self) {
+    hostsim::GlView* view = viewOf(self);
+    return guarded([&] {
+        VALUE h = rb_hash_new();
+        for (const auto& entry : view->glState()) {
+            VALUE values = rb_ary_new();
+            for (double v : entry.second)
+                rb_ary_push(values, DBL2NUM(v));
+            rb_hash_aset(h, rb_str_new_cstr(entry.first.c_str()), values);
+        }
+        return h;
+    });
+}
+
 VALUE writePicture(VALUE, VALUE path, VALUE width, VALUE height, VALUE channels, VALUE pixels) {
     const char* file = StringValueCStr(path);
     const int w = toSize(width), h = toSize(height), c = NUM2INT(channels);
@@ -370,4 +384,5 @@ extern "C" __attribute__((visibility("default"))) void Init_hostsim_native() {
     rb_define_method(view, "screenshot", RUBY_METHOD_FUNC(viewScreenshot), 0);
     rb_define_method(view, "gl_info", RUBY_METHOD_FUNC(viewGlInfo), 0);
     rb_define_method(view, "current_matrices", RUBY_METHOD_FUNC(viewCurrentMatrices), 0);
+    rb_define_method(view, "gl_state", RUBY_METHOD_FUNC(viewGlState), 0);
 }

@@ -84,12 +84,14 @@ module Hostsim
     end
 
     # Draws a frame now and returns what the window's back buffer held after the tool drew:
-    # { width:, height:, color: [[r, g, b], ...], depth: [floats] }, rows bottom-up.
+    # { width:, height:, color: [[r, g, b], ...], depth: [floats], gl_before:, gl_after: }, rows bottom-up;
+    # gl_before and gl_after are the GL state (name => values) just before and after the tool's draw.
     def capture_frame
       view = Sketchup.active_model.active_view
-      color, depth = view.redraw(capture: true)
+      color, depth, before, after = view.redraw(capture: true)
       w, h = view_size
-      { width: w, height: h, color: color.unpack('C*').each_slice(3).to_a, depth: depth.unpack('f*') }
+      { width: w, height: h, color: color.unpack('C*').each_slice(3).to_a, depth: depth.unpack('f*'),
+        gl_before: before, gl_after: after }
     end
 
     def load_native

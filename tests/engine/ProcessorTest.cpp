@@ -11,6 +11,7 @@
 #include <wx/image.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -69,6 +70,11 @@ public:
     std::string selectedStyle() override { return style; }
     int styleIndex(const std::string& name) override { return name == style ? 0 : -1; }
     bool isDisplayingShadows() override { return shadows; }
+    bool isDisplaying(const std::string& option) override {
+        auto found = options.find(option);
+        return found != options.end() && found->second;
+    }
+    std::map<std::string, bool> options;
 };
 
 const int kStepType = 6;
@@ -450,6 +456,73 @@ TEST(Viewport, RelativeDimension) {
         EXPECT_NEAR(Layer::getRelativeDimension("size", p, image, 20.0f), c.asFloat, 1e-3f);
         EXPECT_EQ(Layer::getRelativeDimension("size", p, image, 20), c.asInt);
     }
+}
+
+// The finishing state answers with the display options of the start, in the values the host is to be
+// given back: "guides" is the negation of the host's "HideConstructionGeometry".
+TEST_F(Processor, FinishingGivesBackTheDisplayOptionsOfTheStart) {
+    add(2);
+    for (bool hidden : {true, false}) {
+        view->options = {{"DisplaySketchAxes", true},
+                         {"HideConstructionGeometry", hidden},
+                         {"DisplaySectionCuts", false},
+                         {"DisplaySectionPlanes", !hidden}};
+        redraw();
+        processor.clearCache();
+        processor.start(kt::parameter_map_t());
+        EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+        view->options.clear();
+        EXPECT_EQ(processor.doWork(), LayerProcessor::Finishing);
+        const std::map<std::string, bool> expected = {{"shadows", true},
+                                                      {"axes", true},
+                                                      {"guides", !hidden},
+                                                      {"section_cuts", false},
+                                                      {"display_section_planes", !hidden}};
+        for (const auto& option : expected) {
+            EXPECT_TRUE(processor.hasDisplayOption(option.first)) << option.first;
+            EXPECT_EQ(option.second, processor.getDisplayOption(option.first))
+                << option.first << " " << hidden;
+        }
+        EXPECT_EQ(processor.doWork(), LayerProcessor::Done);
+    }
+}
+
+TEST_F(Processor, AStoppedOrFailedApiRunWritesNoFile) {
+    wxImage::AddHandler(new wxPNGHandler);
+    const boost::filesystem::path dir =
+        boost::filesystem::temp_directory_path() / boost::filesystem::unique_path();
+    boost::filesystem::create_directories(dir);
+    kt::parameter_map_t api;
+    kt::set_param("resolution_x", api, 101);
+    kt::set_param("resolution_y", api, 61);
+    kt::set_param("output_image_file_name", api, (dir / "out.png").string());
+    StepLayer& layer = add(3);
+    redraw();
+    processor.start(api);
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    processor.stop();
+    EXPECT_TRUE(processor.usingAPI()) << "the run is the API's until it is done";
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Done);
+    EXPECT_FALSE(processor.outputSaved());
+    EXPECT_FALSE(boost::filesystem::exists(dir / "out.png"));
+
+    kt::parameter_map_t p = layer.getParameters();
+    kt::set_param("error", p, std::string("broken"));
+    stack->setLayerParameters(layer.getId(), p);
+    processor.start(api);
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Finishing);
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Done);
+    EXPECT_FALSE(processor.outputSaved());
+    EXPECT_FALSE(boost::filesystem::exists(dir / "out.png"));
+
+    kt::set_param("error", p, std::string());
+    kt::set_param("passes", p, 1);
+    stack->setLayerParameters(layer.getId(), p);
+    processor.start(api);
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Done);
+    EXPECT_TRUE(processor.outputSaved());
+    EXPECT_TRUE(boost::filesystem::exists(dir / "out.png"));
+    boost::filesystem::remove_all(dir);
 }
 
 } // namespace

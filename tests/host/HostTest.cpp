@@ -1,78 +1,10 @@
-// The module started by a real Ruby interpreter inside the stand-in host. Each run is a fresh process with
-// a private home, so that start-up, the user folders and the settings file are those of a first start.
+// The module started by a real Ruby interpreter inside the stand-in host.
+#include "HostRun.h"
+
 #include "../base/TestHttpServer.h"
 #include "base/security.h"
-#include "params/AnyMapIO.h"
-
-#include <gtest/gtest.h>
-
-#include <boost/filesystem.hpp>
-
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-namespace fs = boost::filesystem;
 
 namespace {
-
-class HostRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        m_home = fs::path(tmp && *tmp ? tmp : "/tmp") / fs::unique_path("limnex-host-%%%%%%%%");
-        fs::create_directories(m_home / ".config");
-    }
-    void TearDown() override {
-        boost::system::error_code ec;
-        fs::remove_all(m_home, ec);
-    }
-
-    // Runs sketchup-sim with the extension and the script; the exit status, with its output in m_output.
-    int run(const std::string& extension, const std::string& script, const std::string& model = "",
-            const std::string& options = "") {
-        std::ostringstream command;
-        command << "env HOME='" << m_home.string() << "' XDG_CONFIG_HOME='" << (m_home / ".config").string()
-                << "' HOSTSIM_NATIVE='" << LIMNEX_HOSTSIM_NATIVE
-                << "' LIMNEX_TELEMETRY_HOST= " << m_environment << " '" << LIMNEX_SIM << "' --strict "
-                << options << " -e '" << extension << "' -s '" << LIMNEX_SCRIPTS << "/" << script << "'";
-        if (!model.empty()) command << " '" << model << "'";
-        command << " 2>&1";
-        FILE* pipe = popen(command.str().c_str(), "r");
-        if (!pipe) return -1;
-        std::array<char, 4096> buffer;
-        m_output.clear();
-        while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-            m_output.append(buffer.data(), n);
-        int status = pclose(pipe);
-        int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        // Every script ends by printing this line; without it the script did not run to its end.
-        std::string done = script.substr(0, script.find('.')) + " ok";
-        return code == 0 && m_output.find(done) == std::string::npos ? 99 : code;
-    }
-
-    fs::path settingsPath() const { return m_home / "LimnexEx" / "settings" / "settings.bin"; }
-
-    static std::string encode(const kt::parameter_map_t& map) {
-        std::ostringstream out;
-        iface::write(out, map);
-        return out.str();
-    }
-    static std::string readFile(const fs::path& path) {
-        std::ifstream in(path.string(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    void writeFile(const fs::path& path, const std::string& bytes) {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path.string(), std::ios::binary) << bytes;
-    }
-
-    fs::path m_home;
-    std::string m_output;
-    std::string m_environment;
-};
 
 kt::parameter_map_t someSettings() {
     kt::parameter_map_t settings;

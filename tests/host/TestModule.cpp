@@ -1,7 +1,9 @@
 // The product's extension with model objects whose stored bytes a test sets from Ruby, and a trail of
 // what the framework does to them, so that the registry and the storage can be watched from a script.
+#include "engine/HostView.h"
 #include "engine/Layer.h"
 #include "engine/LayerFactory.h"
+#include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
 #include "host/Extension.h"
 #include "host/ExtensionModel.h"
@@ -72,6 +74,47 @@ public:
     }
 };
 
+// Layers that ask the host for another scene (type 12) or for a style and display options (type 14) on
+// their first pass, and on the second report in the trail what the host then showed.
+class HostRequestLayer : public limnex::Layer {
+public:
+    HostRequestLayer(int id, int type) : Layer(id) {
+        m_type = type;
+        if (type == 14) {
+            m_parameters["shadows"] = true;
+            m_parameters["axes"] = true;
+            m_parameters["guides"] = true;
+            m_parameters["section_cuts"] = false;
+            m_parameters["display_section_planes"] = false;
+        }
+    }
+    int process(boost::shared_ptr<limnex::Image>& image, int step, int& steps) override {
+        steps = 1;
+        // The processor ends a run that has no image, so the view is the image from the first pass on.
+        if (!image) initImageFromViewport(image, false, false, false);
+        if (step == 0) {
+            if (m_type == 12)
+                m_frameTime = getPageTime(2, true);
+            else
+                m_style = 1;
+            return limnex::LayerAgain;
+        }
+        limnex::HostView* view = limnex::hostView();
+        if (m_type == 12) {
+            trail("scene " + std::to_string(view->selectedPage()));
+            m_frameTime = -1.0f;
+        } else {
+            std::string seen = "style " + view->selectedStyle();
+            for (const char* key : {"DisplaySketchAxes", "HideConstructionGeometry", "DisplaySectionCuts",
+                                    "DisplaySectionPlanes"})
+                seen += std::string(" ") + key + "=" + (view->isDisplaying(key) ? "1" : "0");
+            trail(seen + " DisplayShadows=" + (view->isDisplayingShadows() ? "1" : "0"));
+            m_style = -1;
+        }
+        return limnex::LayerDone;
+    }
+};
+
 // A tool that reports the host's callbacks in the trail.
 class ProbeInstance : public SketchUpToolInstance {
 public:
@@ -99,6 +142,9 @@ public:
         for (int type : {1, 5, 7})
             limnex::registerLayerType(type,
                                       [type](int id) { return boost::make_shared<StillLayer>(id, type); });
+        for (int type : {12, 14})
+            limnex::registerLayerType(
+                type, [type](int id) { return boost::make_shared<HostRequestLayer>(id, type); });
     }
     SketchUpExtensionModel* create_model() override {
         if (std::getenv("LIMNEX_TEST_STACKS")) return Extension::create_model();
@@ -143,6 +189,33 @@ VALUE layers(VALUE) {
             rb_ary_push(list, entry);
         }
         return list;
+    });
+}
+
+// [state, progress, status text] of the active model's processor.
+VALUE processorState(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        ExtensionModel* model = productModel();
+        if (!model) return Qnil;
+        VALUE state = rb_ary_new();
+        rb_ary_push(state, INT2FIX(model->m_layerProcessor->getState()));
+        rb_ary_push(state, DBL2NUM(model->m_layerProcessor->getProgress()));
+        rb_ary_push(state, rbx::utf8(model->m_layerProcessor->getStatusText()));
+        return state;
+    });
+}
+
+// The near and far planes of the projection the tool handed to the processor.
+VALUE planes(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        ExtensionModel* model = productModel();
+        if (!model) return Qnil;
+        float nearPlane = 0, farPlane = 0;
+        model->m_layerProcessor->getOpenGLPlanes(nearPlane, farPlane);
+        VALUE result = rb_ary_new();
+        rb_ary_push(result, DBL2NUM(nearPlane));
+        rb_ary_push(result, DBL2NUM(farPlane));
+        return result;
     });
 }
 
@@ -244,6 +317,8 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_mod
             rb_define_module_function(module, "tool_state", toolState, 1);
             rb_define_module_function(module, "add_layer", addLayer, 2);
             rb_define_module_function(module, "layers", layers, 0);
+            rb_define_module_function(module, "processor", processorState, 0);
+            rb_define_module_function(module, "planes", planes, 0);
             rb_define_module_function(module, "page_names", pageNames, 0);
             rb_define_module_function(module, "is_of_class", isOfClass, 2);
             rb_define_module_function(module, "active_model_folder", activeModelFolder, 0);

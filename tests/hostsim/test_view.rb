@@ -51,6 +51,18 @@ class ViewTest < Minitest::Test
     assert_matrix mv, probe.seen[:model_view]
   end
 
+  def test_a_captured_frame_holds_the_gl_state_around_the_tools_draw
+    [[21, true], [16, false]].each do |version, shaders|
+      start_host(version: version)
+      two_squares
+      model.select_tool(MatrixProbe.new)
+      frame = Hostsim.capture_frame
+      assert_equal [0, 0, 400, 300], frame[:gl_before]['viewport'].map(&:to_i)
+      # The host's line leaves its program bound on the GLSL path.
+      assert_equal shaders, frame[:gl_after]['program'][0] != 0, "host #{version}"
+    end
+  end
+
   def test_host_16_gives_the_projection_as_the_fixed_function_matrix
     start_host(version: 16)
     two_squares

@@ -153,7 +153,8 @@ module Sketchup
     end
 
     # One frame in the window. With capture, the colour (RGB) and depth (floats) of the whole back buffer
-    # are read after the tool has drawn, rows bottom-up as GL gives them.
+    # are read after the tool has drawn, rows bottom-up as GL gives them, followed by the GL state just
+    # before and just after the tool's draw.
     def redraw(capture: false)
       window = Hostsim.window
       upload_mesh(window)
@@ -163,8 +164,10 @@ module Sketchup
       captured = nil
       begin
         tool = @model.tools.active_tool
+        before = window.gl_state if capture
         Hostsim.protect("#{tool.class}#draw") { tool.draw(self) } if tool.respond_to?(:draw)
-        captured = [window.read_color(0, 0, window.width, window.height), window.read_depth(0, 0, window.width, window.height)] if capture
+        after = window.gl_state if capture
+        captured = [window.read_color(0, 0, window.width, window.height), window.read_depth(0, 0, window.width, window.height), before, after] if capture
       ensure
         @in_draw = false
         window.end_frame

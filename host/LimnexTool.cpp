@@ -1,0 +1,229 @@
+#include "host/LimnexTool.h"
+
+#include "engine/LayerProcessor.h"
+#include "engine/LayerStack.h"
+#include "host/ExtensionModel.h"
+#include "host/RubyCall.h"
+#include "host/RubyHelpers.h"
+#include "host/SketchUpExtension.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <cstdio>
+
+SketchUpToolInstance* LimnexTool::create_instance(SketchUpExtensionModel* model) {
+    return new LimnexToolInstance(this, model);
+}
+
+LimnexToolInstance::LimnexToolInstance(SketchUpTool* tool, SketchUpExtensionModel* model)
+    : SketchUpToolInstance(tool, model), m_productModel(dynamic_cast<ExtensionModel*>(model)) {}
+
+LimnexToolInstance::~LimnexToolInstance() {
+    cleanupContext();
+}
+
+ExtensionModel* LimnexToolInstance::productModel() const {
+    return m_productModel;
+}
+
+boost::shared_ptr<limnex::LayerStack> LimnexToolInstance::layerStack() const {
+    return productModel()->m_layerStack;
+}
+
+boost::shared_ptr<limnex::LayerProcessor> LimnexToolInstance::layerProcessor() const {
+    return productModel()->m_layerProcessor;
+}
+
+boost::shared_ptr<limnex::batch_renderer_t> LimnexToolInstance::activeBatchRenderer() const {
+    return boost::shared_ptr<limnex::batch_renderer_t>();
+}
+
+void LimnexToolInstance::on_activate(VALUE) {
+    if (!m_productModel) return;
+    // The layer-stack window is shown and handed the stack and the processor here once it exists.
+    layerStack()->clearCache();
+    if (!layerProcessor()->usingAPI()) layerProcessor()->makeDirty();
+}
+
+void LimnexToolInstance::on_deactivate(VALUE) {
+    if (!m_productModel) return;
+    // Leaving the tool ends an interactive run; a run of the render API goes on (its request notices when
+    // it cannot advance). The window hides and the renderers stop here once they exist.
+    if (!layerProcessor()->usingAPI()) layerProcessor()->stop();
+}
+
+void LimnexToolInstance::on_resume(VALUE) {
+    refreshViewport();
+}
+
+void LimnexToolInstance::startProcessor(const kt::parameter_map_t& apiParameters) {
+    if (!m_productModel) return;
+    layerProcessor()->start(apiParameters);
+    m_bSteppedWhileProcessing = false;
+    m_bRestartWhenDone = false;
+    getViewInformation(m_viewInformation);
+}
+
+void LimnexToolInstance::getViewInformation(std::vector<double>& out) const {
+    out.clear();
+    VALUE camera = rbx::call(getActiveView(), "camera");
+    if (NIL_P(camera)) return;
+    for (const char* vector : {"eye", "direction", "up"}) {
+        VALUE v = rbx::call(camera, vector);
+        for (const char* axis : {"x", "y", "z"}) {
+            double d = 0;
+            rbx::toDouble(rbx::call(v, axis), d);
+            out.push_back(d);
+        }
+    }
+    out.push_back(rbx::call(camera, "perspective?") == Qtrue ? 1.0 : 0.0);
+}
+
+void LimnexToolInstance::writeDisplayOptions(VALUE model) {
+    const boost::shared_ptr<limnex::LayerProcessor> processor = layerProcessor();
+    struct Row {
+        const char* option;
+        const char* object;
+        const char* key;
+        bool negated;
+        int fromVersion;
+    };
+    static const Row rows[] = {
+        {"shadows", "shadow_info", "DisplayShadows", false, 0},
+        {"axes", "rendering_options", "DisplaySketchAxes", false, 0},
+        {"guides", "rendering_options", "HideConstructionGeometry", true, 0},
+        {"section_cuts", "rendering_options", "DisplaySectionCuts", false, 15},
+        {"display_section_planes", "rendering_options", "DisplaySectionPlanes", false, 15},
+    };
+    const int major = m_model->extension()->m_hostVersion[0];
+    for (const Row& row : rows) {
+        if (major < row.fromVersion || !processor->hasDisplayOption(row.option)) continue;
+        VALUE target = rbx::call(model, row.object);
+        if (NIL_P(target)) continue;
+        const bool value = processor->getDisplayOption(row.option) != row.negated;
+        rbx::call(target, "[]=", {rbx::utf8(row.key), value ? Qtrue : Qfalse});
+    }
+}
+
+void LimnexToolInstance::on_timer() {
+    if (!m_productModel) return;
+    // The batch and animation renderers advance here, before the processor's requests, once they exist.
+    const boost::shared_ptr<limnex::LayerProcessor> processor = layerProcessor();
+    const int state = processor->getState();
+    if (state != limnex::LayerProcessor::Processing && state != limnex::LayerProcessor::Finishing) {
+        if (state == limnex::LayerProcessor::Dirty || state == limnex::LayerProcessor::Start ||
+            m_bStartPending || m_bHoldAutoStart)
+            refreshViewport();
+        return;
+    }
+
+    VALUE model = getActiveModel();
+    if (NIL_P(model)) return;
+    struct ChangingHost {
+        bool& flag;
+        explicit ChangingHost(bool& f) : flag(f) { flag = true; }
+        ~ChangingHost() { flag = false; }
+    } changing(m_bChangingHost);
+    VALUE pages = rbx::call(model, "pages");
+    long long pageCount = 0;
+    rbx::toInt(rbx::call(pages, "count"), pageCount);
+    if (pageCount > 0) {
+        const float time = processor->getFrameTime();
+        if (time >= 0.0f) {
+            rbx::call(pages, "show_frame_at", {DBL2NUM(time)});
+            processor->m_frameTimeChanged = false;
+        }
+    }
+
+    VALUE styles = rbx::call(model, "styles");
+    const std::string styleToAdd = processor->getStyleToAdd();
+    const int style = processor->getStyle();
+    if (style != -1 || !styleToAdd.empty()) {
+        if (!styleToAdd.empty()) {
+            rbx::call(styles, "add_style", {rbx::utf8(boost::filesystem::path(styleToAdd).string()), Qtrue});
+        } else {
+            long long count = 0;
+            rbx::toInt(rbx::call(styles, "count"), count);
+            if (style >= 0 && style < count)
+                rbx::call(styles, "selected_style=", {rbx::call(styles, "[]", {INT2NUM(style)})});
+        }
+        writeDisplayOptions(model);
+        processor->styleChanged();
+    }
+
+    if (state == limnex::LayerProcessor::Finishing && layerStack()->hasStyleLayers()) {
+        bool purge = false;
+        kt::get_param("purge_styles", m_model->extension()->m_settings, purge);
+        if (purge) rbx::call(styles, "purge_unused");
+    }
+
+    if (processor->AORunning() || state == limnex::LayerProcessor::Processing) refreshViewport();
+    // Finishing waits for the scene and style of the start to be shown again; the redraw checks it.
+    if (state == limnex::LayerProcessor::Finishing) refreshViewport();
+}
+
+void LimnexToolInstance::viewChanged() {
+    if (!m_productModel) return;
+    const boost::shared_ptr<limnex::LayerProcessor> processor = layerProcessor();
+    if (m_bChangingHost || activeBatchRenderer() || processor->startedByAPI()) return;
+    if (m_bSteppedWhileProcessing && !processor->canModifyViewPosition()) {
+        std::vector<double> information;
+        getViewInformation(information);
+        if (information == m_viewInformation) return;
+        if (productModel()->autoUpdate()) {
+            m_bRestartWhenDone = true;
+            refreshViewport();
+            processor->clearImages();
+        } else {
+            m_model->toggle_tool("NULL");
+        }
+        m_viewInformation = information;
+        return;
+    }
+    if (!processor->multiPass()) {
+        processor->clearCache();
+        processor->makeDirty();
+    }
+}
+
+namespace limnex {
+
+bool selectPagesTime(float time) {
+    VALUE model = getActiveModel();
+    if (NIL_P(model)) return false;
+    long long count = 0;
+    rbx::toInt(rbx::call(rbx::call(model, "pages"), "count"), count);
+    if (count <= 0) return false;
+    // The time goes to the timer as a value; no Ruby source is made from it.
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", double(time));
+    VALUE module = theExtension() ? theExtension()->m_module : Qnil;
+    if (NIL_P(module)) return false;
+    bool ok = false;
+    rbx::call(module, "show_frame_later", {DBL2NUM(std::strtod(text, nullptr))}, &ok);
+    return ok;
+}
+
+bool selectPage(int index) {
+    VALUE model = getActiveModel();
+    if (NIL_P(model) || index < 0) return false;
+    long long count = 0;
+    rbx::toInt(rbx::call(rbx::call(model, "pages"), "count"), count);
+    if (count <= 0 || index >= count) return false;
+    return selectPagesTime(getPageTime(index, true));
+}
+
+int getSelectedPage() {
+    VALUE model = getActiveModel();
+    if (NIL_P(model)) return -1;
+    VALUE pages = rbx::call(model, "pages");
+    VALUE selected = rbx::call(pages, "selected_page");
+    if (NIL_P(selected)) return -1;
+    long long count = 0;
+    rbx::toInt(rbx::call(pages, "count"), count);
+    for (long long i = 0; i < count; ++i)
+        if (rbx::call(pages, "[]", {LL2NUM(i)}) == selected) return int(i);
+    return -1;
+}
+
+} // namespace limnex

@@ -1,0 +1,71 @@
+# The render API: a render through the stack to an image file with progress, its outcome reported to the
+# caller, and the TypeErrors of bad arguments.
+require_relative 'tool_helpers'
+
+model = open_with_stack(stack_bytes)
+view = model.active_view
+dir = Dir.mktmpdir
+check(LimnexEx.initAPI('tests', nil), 'initAPI')
+
+# Runs a render and returns the [progress, data] pairs the callback got until its last call.
+def render(path, options, answer: true)
+  calls = []
+  started = LimnexEx.renderFrameStart(path, options, proc { |p, d| calls << [p, d]; answer }, :token)
+  check_equal(true, started, "start #{path}")
+  check(Hostsim.run_until(20) { calls.any? { |p, _| p >= 1.0 || p < 0.0 } }, "no end of the render: #{calls}")
+  Hostsim.run(0.3)
+  calls
+end
+
+def callbacks = LimnexEx.class_variable_get(:@@BatchCallbacks)
+
+out = File.join(dir, 'render.png')
+calls = render(out, { 'resolution' => [640, 400], 'quality' => 'ignored' })
+check_equal([1.0, :token], calls.last, 'the last call reports success')
+check(calls[0..-2].all? { |p, d| p >= 0.0 && p < 1.0 && d == :token }, "progress before the end: #{calls}")
+check(calls.map(&:first) == calls.map(&:first).sort, "progress never falls: #{calls}")
+check_equal([], callbacks, 'the callbacks are released')
+
+picture = Hostsim::Native.read_png(out)
+# The width asked for, the height from the view's aspect.
+check_equal([640, 640 * view.vpheight / view.vpwidth], picture[0, 2], 'the size of the written image')
+reference = File.join(dir, 'reference.png')
+check(view.write_image(reference, 640, picture[1], true), 'the host renders the view')
+expected = Hostsim::Native.read_png(reference)
+pixels = ->(p) { p[3].unpack('C*').each_slice(p[2]).map { |px| px[0, 3] } }
+share = inverted_share(pixels.call(expected), pixels.call(picture))
+check(share > 0.999, "only #{share} of the written image is the inverted view")
+
+# An image that cannot be written ends in a reported failure, and the callbacks are released too.
+calls = render(File.join(dir, 'no such folder', 'x.png'), { 'resolution' => [320, 200] })
+check_equal([-1.0, :token], calls.last, 'an unwritable file is a failure')
+check_equal([], callbacks, 'released after a failure')
+
+# A render stopped before its first step writes nothing and hears of the failure.
+calls = []
+LimnexEx.renderFrameStart(File.join(dir, 'stopped.png'), { 'resolution' => [320, 200] }, proc { |p, d| calls << p; true }, nil)
+check_equal(true, LimnexEx.renderFrameStop(nil), 'stop')
+check(Hostsim.run_until(5) { calls.last == -1.0 }, "a stopped render is a failure: #{calls}")
+check(!File.exist?(File.join(dir, 'stopped.png')), 'a stopped render wrote its file')
+
+[[nil, nil], [{}, nil], [{ 'quality' => 1 }, nil]].each do |options, _|
+  check_equal(false, LimnexEx.renderFrameStart(out, options, proc { true }, nil), "options #{options.inspect}")
+end
+check_equal([], callbacks, 'nothing registered without a resolution')
+
+[[5, { 'resolution' => [64, 64] }, 'Expected string for filename'],
+ [out, { 'resolution' => 5 }, 'resolution: Wrong type, expected array'],
+ [out, { 'resolution' => [1, 2, 3] }, 'resolution: Wrong numer of elements, expected 2'],
+ [out, { 'resolution' => [640.0, 400.0] }, 'resolution: Wrong type, expected int'],
+ [out, { 'resolution' => [640, 2**40] }, 'resolution: Wrong type, expected int'],
+ [out, { resolution: [640, 400] }, 'no implicit conversion of Symbol into String']].each do |file, options, message|
+  begin
+    LimnexEx.renderFrameStart(file, options, proc { true }, nil)
+    check(false, "no TypeError for #{options.inspect}")
+  rescue TypeError => e
+    check_equal(message, e.message, "the TypeError for #{file.inspect} #{options.inspect}")
+  end
+end
+check_equal([true, true, true], [LimnexEx.renderFramePause(nil), LimnexEx.renderFrameResume(nil),
+                                 LimnexEx.renderFrameStop(nil)], 'pause, resume and stop')
+puts 'render_api ok'
