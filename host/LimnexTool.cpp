@@ -210,7 +210,9 @@ bool selectPage(int index) {
     long long count = 0;
     rbx::toInt(rbx::call(rbx::call(model, "pages"), "count"), count);
     if (count <= 0 || index >= count) return false;
-    return selectPagesTime(getPageTime(index, true));
+    // A scene left out of the animation has no time at which it is shown.
+    const float time = getPageTime(index, true);
+    return time >= 0.0f && selectPagesTime(time);
 }
 
 int getSelectedPage() {

@@ -7,6 +7,7 @@
 #include "engine/LayerStack.h"
 #include "host/Extension.h"
 #include "host/ExtensionModel.h"
+#include "host/LimnexTool.h"
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
 
@@ -71,6 +72,18 @@ public:
     int process(boost::shared_ptr<limnex::Image>&, int, int& steps) override {
         steps = 1;
         return limnex::LayerDone;
+    }
+};
+
+// A layer of five passes over the view (type 9), one a redraw, so that a run is under way for a while.
+class PassesLayer : public limnex::Layer {
+public:
+    explicit PassesLayer(int id) : Layer(id) { m_type = 9; }
+    int getRequiredSteps() const override { return 5; }
+    int process(boost::shared_ptr<limnex::Image>& image, int step, int& steps) override {
+        steps = 1;
+        if (!image) initImageFromViewport(image, false, false, false);
+        return step + 1 < getRequiredSteps() ? limnex::LayerAgain : limnex::LayerDone;
     }
 };
 
@@ -142,6 +155,7 @@ public:
         for (int type : {1, 5, 7})
             limnex::registerLayerType(type,
                                       [type](int id) { return boost::make_shared<StillLayer>(id, type); });
+        limnex::registerLayerType(9, [](int id) { return boost::make_shared<PassesLayer>(id); });
         for (int type : {12, 14})
             limnex::registerLayerType(
                 type, [type](int id) { return boost::make_shared<HostRequestLayer>(id, type); });
@@ -216,6 +230,30 @@ VALUE planes(VALUE) {
         rb_ary_push(result, DBL2NUM(nearPlane));
         rb_ary_push(result, DBL2NUM(farPlane));
         return result;
+    });
+}
+
+// The layer-stack window's Update command.
+VALUE forceUpdate(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        ExtensionModel* model = productModel();
+        if (!model) return Qfalse;
+        model->m_layerStack->makeDirty(true);
+        model->m_layerProcessor->setForceUpdate();
+        refreshViewport();
+        return Qtrue;
+    });
+}
+
+VALUE selectedPage(VALUE) {
+    return rbx::boundary([]() -> VALUE { return INT2FIX(limnex::getSelectedPage()); });
+}
+
+VALUE selectPage(VALUE, VALUE index) {
+    return rbx::boundary([&]() -> VALUE {
+        long long i = 0;
+        if (!rbx::toInt(index, i)) throw rbx::type_error("Expected an integer page");
+        return limnex::selectPage(int(i)) ? Qtrue : Qfalse;
     });
 }
 
@@ -319,6 +357,9 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_mod
             rb_define_module_function(module, "layers", layers, 0);
             rb_define_module_function(module, "processor", processorState, 0);
             rb_define_module_function(module, "planes", planes, 0);
+            rb_define_module_function(module, "force_update", forceUpdate, 0);
+            rb_define_module_function(module, "selected_page", selectedPage, 0);
+            rb_define_module_function(module, "select_page", selectPage, 1);
             rb_define_module_function(module, "page_names", pageNames, 0);
             rb_define_module_function(module, "is_of_class", isOfClass, 2);
             rb_define_module_function(module, "active_model_folder", activeModelFolder, 0);

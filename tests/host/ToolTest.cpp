@@ -78,21 +78,26 @@ TEST(ToolImage, TheImageFillsTheViewsHeightCentred) {
 
 class ToolRun : public HostRun {
 protected:
-    // A project stream of one inverting layer, for the script to store in its model.
-    void writeInvertStack() {
+    // Project streams for the scripts to store in their models: one inverting layer, and the sketch layer
+    // of several steps.
+    void writeStacks() {
         registerLayerFamilies();
+        m_environment = "LIMNEX_STACK_FILE='" + writeStack(24, "invert.stack") + "' LIMNEX_STACK_FILE_2='" +
+                        writeStack(25, "sketch.stack") + "'";
+    }
+    std::string writeStack(int type, const std::string& name) {
         limnex::LayerStack stack;
-        ASSERT_TRUE(stack.appendLayer(24));
+        EXPECT_TRUE(stack.appendLayer(type)) << type;
         std::ostringstream out;
         stack.save(out);
-        const fs::path file = m_home / "invert.stack";
+        const fs::path file = m_home / name;
         std::ofstream(file.string(), std::ios::binary) << out.str();
-        m_environment = "LIMNEX_STACK_FILE='" + file.string() + "'";
+        return file.string();
     }
 };
 
 TEST_F(ToolRun, TheToolDrawsTheProcessedViewAndLeavesTheGlStateAsItFoundIt) {
-    writeInvertStack();
+    writeStacks();
     for (const char* version : {"21", "16"})
         EXPECT_EQ(0, run(LIMNEX_LOADER, "tool_view.rb", LIMNEX_EXAMPLES "/house.json",
                          std::string("--host-version ") + version))
@@ -110,13 +115,29 @@ TEST_F(ToolRun, HostsWithAndWithoutShadersGiveTheSameProjection) {
 }
 
 TEST_F(ToolRun, TheRenderApiWritesTheImageAndReportsTheOutcome) {
-    writeInvertStack();
+    writeStacks();
     EXPECT_EQ(0, run(LIMNEX_LOADER, "render_api.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
 
 TEST_F(ToolRun, ARunPutsBackTheUsersSceneStyleAndDisplayOptions) {
     m_environment = "LIMNEX_TEST_STACKS=1";
     EXPECT_EQ(0, run(LIMNEX_TEST_MODULE, "scene_restore.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+}
+
+TEST_F(ToolRun, RunsFollowTheViewAndTheScenesMoveFromTheTimer) {
+    m_environment = "LIMNEX_TEST_STACKS=1";
+    EXPECT_EQ(0, run(LIMNEX_TEST_MODULE, "tool_behaviour.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+}
+
+TEST_F(ToolRun, WithoutAutomaticUpdateOnlyTheUpdateCommandStartsARun) {
+    kt::parameter_map_t settings;
+    settings["auto_update"] = false;
+    std::ostringstream out;
+    iface::write(out, settings);
+    fs::create_directories(settingsPath().parent_path());
+    std::ofstream(settingsPath().string(), std::ios::binary) << out.str();
+    m_environment = "LIMNEX_TEST_STACKS=1";
+    EXPECT_EQ(0, run(LIMNEX_TEST_MODULE, "tool_manual.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
 
 } // namespace

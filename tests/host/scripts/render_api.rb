@@ -68,4 +68,25 @@ check_equal([], callbacks, 'nothing registered without a resolution')
 end
 check_equal([true, true, true], [LimnexEx.renderFramePause(nil), LimnexEx.renderFrameResume(nil),
                                  LimnexEx.renderFrameStop(nil)], 'pause, resume and stop')
+
+# A stack of several steps: progress rises before the end; a second request replaces the first, which
+# hears of its failure at once; a model closed during a request ends it as a failure.
+Sketchup.file_new
+model = open_with_stack(File.binread(ENV.fetch('LIMNEX_STACK_FILE_2')))
+first = []
+second = []
+LimnexEx.renderFrameStart(File.join(dir, 'first.png'), { 'resolution' => [320, 240] }, proc { |p, _| first << p; true }, nil)
+LimnexEx.renderFrameStart(File.join(dir, 'second.png'), { 'resolution' => [320, 240] }, proc { |p, _| second << p; true }, nil)
+check_equal([-1.0], first, 'the replaced request')
+check(Hostsim.run_until(30) { second.last == 1.0 || second.last == -1.0 }, "no end of the second render: #{second}")
+check_equal(1.0, second.last, 'the second render')
+check(second.size > 2 && second[0..-2].all? { |p| p < 1.0 } && second == second.sort, "progress: #{second}")
+check(File.exist?(File.join(dir, 'second.png')), 'the second file')
+check_equal([], callbacks, 'released')
+
+closed = []
+LimnexEx.renderFrameStart(File.join(dir, 'closed.png'), { 'resolution' => [320, 240] }, proc { |p, _| closed << p; true }, nil)
+model.close
+check(Hostsim.run_until(3) { closed.last == -1.0 }, "a request whose model was closed: #{closed}")
+check_equal([], callbacks, 'released with the model')
 puts 'render_api ok'
