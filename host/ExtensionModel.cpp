@@ -145,6 +145,13 @@ VALUE ExtensionModel::renderFrameStart(VALUE fileName, VALUE options, VALUE call
     if (!parser.parse(options)) throw rbx::type_error(parser.m_error);
     sml::mat<int, 2, 1> resolution;
     if (!kt::get_param("resolution", parameters, resolution)) return Qfalse;
+    // The processor would quietly render at the view's size instead of a size it cannot make.
+    for (int i = 0; i < 2; ++i) {
+        if (resolution[i] < 64 || resolution[i] > 16000) {
+            m_extension->log("Render request refused: the resolution must lie within 64 to 16000 pixels");
+            return Qfalse;
+        }
+    }
     std::string path;
     try {
         path = rb_to_s(fileName);

@@ -39,7 +39,8 @@ public:
     VALUE AOProgressCallback(VALUE progress, VALUE rendererId);
     void updateProgress(int progress, const std::string& text);
 
-    // Renders the view through the stack into fileName; options {"resolution" => [w, h]} are required.
+    // Renders the view through the stack into fileName; options {"resolution" => [w, h]} are required, each
+    // side within 64 to 16000 pixels.
     // Progress goes to callback.call(progress, callbackData) on every timer tick; the last call carries
     // 1.0 when the image file was written and -1.0 when the run failed or was stopped, and then the
     // callback is released.

@@ -48,10 +48,10 @@ check_equal(true, LimnexEx.renderFrameStop(nil), 'stop')
 check(Hostsim.run_until(5) { calls.last == -1.0 }, "a stopped render is a failure: #{calls}")
 check(!File.exist?(File.join(dir, 'stopped.png')), 'a stopped render wrote its file')
 
-[[nil, nil], [{}, nil], [{ 'quality' => 1 }, nil]].each do |options, _|
+[nil, {}, { 'quality' => 1 }, { 'resolution' => [63, 400] }, { 'resolution' => [640, 16_001] }].each do |options|
   check_equal(false, LimnexEx.renderFrameStart(out, options, proc { true }, nil), "options #{options.inspect}")
 end
-check_equal([], callbacks, 'nothing registered without a resolution')
+check_equal([], callbacks, 'nothing registered without a resolution it can make')
 
 [[5, { 'resolution' => [64, 64] }, 'Expected string for filename'],
  [out, { 'resolution' => 5 }, 'resolution: Wrong type, expected array'],
