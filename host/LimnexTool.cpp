@@ -7,8 +7,6 @@
 #include "host/RubyHelpers.h"
 #include "host/SketchUpExtension.h"
 
-#include <boost/filesystem/path.hpp>
-
 #include <cstdio>
 
 SketchUpToolInstance* LimnexTool::create_instance(SketchUpExtensionModel* model) {
@@ -59,6 +57,8 @@ void LimnexToolInstance::on_resume(VALUE) {
 void LimnexToolInstance::startProcessor(const kt::parameter_map_t& apiParameters) {
     if (!m_productModel) return;
     layerProcessor()->start(apiParameters);
+    // A start announced in the status bar is fulfilled by this one; left set it would hold every step.
+    m_bStartPending = false;
     m_bSteppedWhileProcessing = false;
     m_bRestartWhenDone = false;
     getViewInformation(m_viewInformation);
@@ -140,7 +140,7 @@ void LimnexToolInstance::on_timer() {
     const int style = processor->getStyle();
     if (style != -1 || !styleToAdd.empty()) {
         if (!styleToAdd.empty()) {
-            rbx::call(styles, "add_style", {rbx::utf8(boost::filesystem::path(styleToAdd).string()), Qtrue});
+            rbx::call(styles, "add_style", {rbx::utf8(validUtf8(styleToAdd)), Qtrue});
         } else {
             long long count = 0;
             rbx::toInt(rbx::call(styles, "count"), count);

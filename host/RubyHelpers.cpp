@@ -12,6 +12,13 @@ VALUE sketchup() {
     return rbx::constant(rb_cObject, "Sketchup");
 }
 
+float toFloat(VALUE value, float fallback) {
+    double d = 0;
+    return rbx::toDouble(value, d) ? float(d) : fallback;
+}
+
+} // namespace
+
 // Drops byte sequences that are not valid UTF-8.
 std::string validUtf8(const std::string& in) {
     std::string out;
@@ -27,13 +34,6 @@ std::string validUtf8(const std::string& in) {
     }
     return out;
 }
-
-float toFloat(VALUE value, float fallback) {
-    double d = 0;
-    return rbx::toDouble(value, d) ? float(d) : fallback;
-}
-
-} // namespace
 
 VALUE getActiveModel() {
     VALUE s = sketchup();

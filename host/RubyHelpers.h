@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The text without the byte sequences that are not valid UTF-8.
+std::string validUtf8(const std::string& in);
+
 VALUE getActiveModel();
 VALUE getActiveView();
 void refreshViewport();

@@ -121,7 +121,11 @@ TEST_F(ToolRun, TheRenderApiWritesTheImageAndReportsTheOutcome) {
 
 TEST_F(ToolRun, ARunPutsBackTheUsersSceneStyleAndDisplayOptions) {
     m_environment = "LIMNEX_TEST_STACKS=1";
-    EXPECT_EQ(0, run(LIMNEX_TEST_MODULE, "scene_restore.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+    for (const char* version : {"21", "14"})
+        EXPECT_EQ(0, run(LIMNEX_TEST_MODULE, "scene_restore.rb", LIMNEX_EXAMPLES "/house.json",
+                         std::string("--host-version ") + version))
+            << version << "\n"
+            << m_output;
 }
 
 TEST_F(ToolRun, RunsFollowTheViewAndTheScenesMoveFromTheTimer) {

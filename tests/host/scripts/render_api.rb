@@ -36,6 +36,19 @@ pixels = ->(p) { p[3].unpack('C*').each_slice(p[2]).map { |px| px[0, 3] } }
 share = inverted_share(pixels.call(expected), pixels.call(picture))
 check(share > 0.999, "only #{share} of the written image is the inverted view")
 
+# A request made while the tool has announced a start of its own still runs.
+LimnexEx.applyEffect if model.tools.active_tool
+LimnexEx.applyEffect
+check(model.tools.active_tool, 'the tool is on')
+Sketchup.status_text = ''
+announced = (1..300).any? do
+  Hostsim.iterate(0.01)
+  Sketchup.status_text == 'Processing: 0%'
+end
+check(announced, 'no announced start')
+calls = render(File.join(dir, 'announced.png'), { 'resolution' => [320, 200] })
+check_equal(1.0, calls.last[0], 'a request over an announced start')
+
 # An image that cannot be written ends in a reported failure, and the callbacks are released too.
 calls = render(File.join(dir, 'no such folder', 'x.png'), { 'resolution' => [320, 200] })
 check_equal([-1.0, :token], calls.last, 'an unwritable file is a failure')

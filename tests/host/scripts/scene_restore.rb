@@ -31,9 +31,11 @@ end
   seen = []
   check(Hostsim.run_until(15) { seen.concat(take_trail); LimnexTest.processor[0] == 4 && seen.size >= 2 },
         "no finished run: #{LimnexTest.processor} #{seen}")
-  # While the layers ran the host showed what they asked for.
-  check_equal(['scene 2', 'style Blueprint DisplaySketchAxes=1 HideConstructionGeometry=0 DisplaySectionCuts=0 ' \
-               'DisplaySectionPlanes=0 DisplayShadows=1'], seen.grep(/^(scene|style) /), 'what the layers saw')
+  # While the layers ran the host showed what they asked for; hosts before 15 keep their section options.
+  cuts, planes = Sketchup.version.to_i >= 15 ? [0, 0] : user[5, 2].map { |v| v ? 1 : 0 }
+  check_equal(['scene 2', 'style Blueprint DisplaySketchAxes=1 HideConstructionGeometry=0 ' \
+               "DisplaySectionCuts=#{cuts} DisplaySectionPlanes=#{planes} DisplayShadows=1"],
+              seen.grep(/^(scene|style) /), 'what the layers saw')
   Hostsim.run(0.5)
   check_equal(user, settings(model), 'the user\'s settings after the run')
   check_equal(4, LimnexTest.processor[0], 'no other run started')
