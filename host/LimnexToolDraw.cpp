@@ -38,6 +38,7 @@ public:
     SavedGlState() {
         glPushAttrib(GL_CURRENT_BIT | GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT);
         glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, m_textureCoords);
         glGetIntegerv(GL_READ_BUFFER, &m_readBuffer);
         glGetIntegerv(GL_MATRIX_MODE, &m_matrixMode);
         m_shaders = shadersAvailable();
@@ -58,6 +59,8 @@ public:
         glMatrixMode(GLenum(m_matrixMode));
         glPopClientAttrib();
         glPopAttrib();
+        // Mesa's immediate mode can hand the quad's last coordinates back after the pop; set them again.
+        glTexCoord4fv(m_textureCoords);
     }
     SavedGlState(const SavedGlState&) = delete;
     SavedGlState& operator=(const SavedGlState&) = delete;
@@ -69,6 +72,7 @@ private:
     GLint m_readFramebuffer = 0;
     GLint m_readBuffer = GL_BACK;
     GLint m_matrixMode = GL_MODELVIEW;
+    GLfloat m_textureCoords[4] = {0, 0, 0, 1};
 };
 
 } // namespace
@@ -127,10 +131,15 @@ void LimnexToolInstance::on_draw(VALUE) {
         rbx::call(getActiveView(), "draw_lines", {from, to});
     }
 
-    initContext();
+    if (!m_bGlewInitialised) {
+        glewInit();
+        m_bGlewInitialised = true;
+    }
     processor->setProjectionMatrix(readProjection());
 
     SavedGlState saved;
+    // The texture is made inside the saved state, so that its binding does not stay with the host.
+    initContext();
     const bool dirty = processor->isDirty();
     const bool multiPass = processor->multiPass();
     const bool autoUpdate = productModel()->autoUpdate();

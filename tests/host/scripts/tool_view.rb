@@ -10,8 +10,10 @@ frame = Hostsim.capture_frame
 # The host's line drawn before the read-back is part of the picture; everything else is inverted.
 share = inverted_share(reference[:color], frame[:color])
 check(share > 0.995, "only #{share} of the view is inverted")
+# The state after the tool's draw is the state before it, and nothing stays behind for later frames.
 frame[:gl_before].each_key do |name|
   check_equal(frame[:gl_before][name], frame[:gl_after][name], "GL state #{name} after the tool's draw")
+  check_equal(reference[:gl_before][name], frame[:gl_before][name], "GL state #{name} in a later frame")
 end
 
 LimnexEx.applyEffect
