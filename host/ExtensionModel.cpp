@@ -72,16 +72,19 @@ void ExtensionModel::on_timer() {
     const bool abandoned = !ended && m_layerProcessor->getState() == limnex::LayerProcessor::Idle;
     if (ended || abandoned) {
         const std::string status = m_layerProcessor->getStatusText();
-        if (abandoned)
-            finishRenderRequest(false, status.empty() ? "the run stopped" : status);
-        else if (m_renderStopped)
-            finishRenderRequest(false, "the run was stopped");
-        else if (!status.empty())
-            finishRenderRequest(false, status);
-        else if (!m_layerProcessor->outputSaved())
-            finishRenderRequest(false, "the image was not written");
-        else
-            finishRenderRequest(true, "");
+        std::string failure;
+        if (abandoned) {
+            // Ends the run, so that the processor no longer serves the request.
+            m_layerProcessor->stop();
+            failure = status.empty() ? "the run stopped" : status;
+        } else if (m_renderStopped) {
+            failure = "the run was stopped";
+        } else if (!status.empty()) {
+            failure = status;
+        } else if (!m_layerProcessor->outputSaved()) {
+            failure = "the image was not written";
+        }
+        finishRenderRequest(failure.empty(), failure);
         return;
     }
     if (!currentLimnexTool()) {
@@ -93,8 +96,7 @@ void ExtensionModel::on_timer() {
     // 1.0 is kept for the end: the image is written only when the run has restored the user's scene.
     float progress = m_layerProcessor->getProgress();
     if (progress > 0.99f) progress = 0.99f;
-    bool ok = false;
-    VALUE answer = rbx::call(m_renderCallback, "call", {DBL2NUM(progress), m_renderCallbackData}, &ok);
+    VALUE answer = rbx::call(m_renderCallback, "call", {DBL2NUM(progress), m_renderCallbackData});
     if (answer != Qtrue && !m_renderStopped) {
         m_renderStopped = true;
         m_layerProcessor->stop();

@@ -97,6 +97,14 @@ check(second.size > 2 && second[0..-2].all? { |p| p < 1.0 } && second == second.
 check(File.exist?(File.join(dir, 'second.png')), 'the second file')
 check_equal([], callbacks, 'released')
 
+# Resizing the view during a render changes the size it renders at: the run stops and fails.
+resized = []
+LimnexEx.renderFrameStart(File.join(dir, 'resized.png'), { 'resolution' => [320, 240] }, proc { |p, _| resized << p; true }, nil)
+check(Hostsim.run_until(10) { resized.any? { |p| p > 0.0 } }, "no progress before the resize: #{resized}")
+Hostsim.view_size = [700, 600]
+check(Hostsim.run_until(10) { resized.last == -1.0 }, "a resized render: #{resized}")
+check_equal([], callbacks, 'released after the resize')
+
 closed = []
 LimnexEx.renderFrameStart(File.join(dir, 'closed.png'), { 'resolution' => [320, 240] }, proc { |p, _| closed << p; true }, nil)
 model.close
