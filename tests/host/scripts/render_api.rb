@@ -35,6 +35,7 @@ expected = Hostsim::Native.read_png(reference)
 pixels = ->(p) { p[3].unpack('C*').each_slice(p[2]).map { |px| px[0, 3] } }
 share = inverted_share(pixels.call(expected), pixels.call(picture))
 check(share > 0.999, "only #{share} of the written image is the inverted view")
+check_equal([], Dir.glob(File.join(Dir.tmpdir, 'limnex-view-*')), 'renderings of the view left behind')
 
 # A request made while the tool has announced a start of its own still runs.
 LimnexEx.applyEffect if model.tools.active_tool
