@@ -1,5 +1,6 @@
 #include "engine/Filter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -36,13 +37,14 @@ public:
     }
 
     // False when another thread is already running bands here; that caller then works alone.
-    bool run(int count, const std::function<void(int)>& band) {
+    bool run(int count, int threads, const std::function<void(int)>& band) {
         std::unique_lock<std::mutex> runLock(m_runMutex, std::try_to_lock);
         if (!runLock.owns_lock()) return false;
         std::vector<std::exception_ptr> failures(static_cast<size_t>(count));
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            grow(count - 1);
+            m_helpers = std::min(count, threads) - 1;
+            grow(m_helpers);
             m_band = &band;
             m_failures = &failures;
             m_next = 0;
@@ -73,14 +75,18 @@ private:
     int m_next = 0;
     int m_total = 0;
     int m_remaining = 0;
+    // Pool threads that take part in the current run: a run forced to fewer threads leaves the rest asleep.
+    int m_helpers = 0;
 
     void grow(int count) {
         while (int(m_threads.size()) < count) {
-            m_threads.emplace_back([this] {
+            const int index = int(m_threads.size());
+            m_threads.emplace_back([this, index] {
                 t_inWorker = true;
                 std::unique_lock<std::mutex> lock(m_mutex);
                 for (;;) {
-                    m_wake.wait(lock, [this] { return m_band && m_next < m_total; });
+                    m_wake.wait(lock,
+                                [this, index] { return m_band && m_next < m_total && index < m_helpers; });
                     lock.unlock();
                     work(false);
                     lock.lock();
@@ -120,9 +126,26 @@ void setWorkerThreadCount(int count) {
     g_forcedThreads.store(count > 0 ? count : 0, std::memory_order_relaxed);
 }
 
+namespace {
+std::atomic<bool> g_wideVectorsAllowed{true};
+} // namespace
+
+bool wideVectorsEnabled() {
+#if defined(__x86_64__)
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported && g_wideVectorsAllowed.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+void setWideVectorsEnabled(bool enabled) {
+    g_wideVectorsAllowed.store(enabled, std::memory_order_relaxed);
+}
+
 namespace detail {
-void runBands(int count, const std::function<void(int)>& band) {
-    if (count > 1 && !t_inWorker && WorkerPool::instance().run(count, band)) return;
+void runBands(int count, int threads, const std::function<void(int)>& band) {
+    if (count > 1 && threads > 1 && !t_inWorker && WorkerPool::instance().run(count, threads, band)) return;
     // A run from inside a band, or beside another thread's run, works through its bands alone.
     std::exception_ptr failure;
     for (int i = 0; i < count; ++i) {

@@ -16,9 +16,17 @@ int workerThreadCount();
 // Forces the count; 0 or less returns to the default.
 void setWorkerThreadCount(int count);
 
+// Whether per-pixel kernels may take their AVX2 form: the processor has it and it was not switched off.
+// Both forms give the same bytes; tests switch it off to run the baseline form on any machine.
+bool wideVectorsEnabled();
+void setWideVectorsEnabled(bool enabled);
+
 // Smallest band of pixels worth a thread of its own: starting a thread costs more than a few thousand
 // pixels of a point operator take.
 constexpr size_t kMinBandPixels = 16384;
+// Bands per thread: a few more bands than threads let the threads that run take over the work of one the
+// system has not scheduled yet, instead of the whole run waiting for it.
+constexpr int kBandsPerThread = 4;
 // Images with fewer rows always run on the calling thread.
 constexpr int kMinBandedRows = 40;
 
@@ -56,9 +64,9 @@ public:
 };
 
 namespace detail {
-// Runs band(0) .. band(count - 1) on the worker threads and the calling thread and returns when all are
-// done; the first exception of a band is rethrown afterwards.
-void runBands(int count, const std::function<void(int)>& band);
+// Runs band(0) .. band(count - 1) on at most `threads` threads (the calling thread among them) and returns
+// when all are done; the first exception of a band is rethrown afterwards.
+void runBands(int count, int threads, const std::function<void(int)>& band);
 
 template <typename F, typename = void> struct HasRow : std::false_type {};
 template <typename F>
@@ -86,12 +94,13 @@ public:
         const int rows = std::max(0, last - first);
         const int columns =
             std::max(0, m_width - std::max(0, m_functor.m_marginLeft) - std::max(0, m_functor.m_marginRight));
-        const int n = bandCount(rows, columns);
+        const int threads = workerThreadCount();
+        const int n = bandCount(rows, columns, threads);
         m_workers.assign(size_t(n), m_functor);
         if (n == 1) {
             solve(first, last, 0);
         } else {
-            detail::runBands(n, [this, first, rows, n](int i) {
+            detail::runBands(n, threads, [this, first, rows, n](int i) {
                 const int start = first + int(static_cast<long long>(rows) * i / n);
                 const int end = first + int(static_cast<long long>(rows) * (i + 1) / n);
                 solve(start, end, i);
@@ -119,12 +128,12 @@ public:
     }
 
 private:
-    int bandCount(int rows, int columns) const {
-        const int threads = workerThreadCount();
+    int bandCount(int rows, int columns, int threads) const {
         if (threads < 2 || m_height < kMinBandedRows || rows < 2) return 1;
         const size_t pixels = size_t(rows) * size_t(columns);
         const size_t bySize = pixels / kMinBandPixels;
-        return int(std::max<size_t>(1, std::min({size_t(threads), size_t(rows), bySize})));
+        const size_t byThreads = size_t(threads) * size_t(kBandsPerThread);
+        return int(std::max<size_t>(1, std::min({byThreads, size_t(rows), bySize})));
     }
 
     static void solveRow(F& f, int y, int x0, int x1, size_t index0, std::true_type) {

@@ -1,5 +1,6 @@
-// Blend modes and a trivial point operator through limnex::Filter, beside a memcpy of the same image (the
-// memory-bandwidth floor). Arguments: width, height, threads (0 = all).
+// Blend modes and a trivial point operator through limnex::Filter, each as a ratio to a memcpy of the same
+// image (the memory-bandwidth floor). Arguments: width, height, threads (0 = all).
+#include "bench/MemcpyRatio.h"
 #include "engine/BlendMode.h"
 #include "engine/Composite.h"
 #include "engine/Filter.h"
@@ -28,18 +29,21 @@ struct ThreadScope {
 };
 
 void setLabel(benchmark::State& state) {
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * state.range(1) * 3);
     state.SetLabel(state.range(2) == 1 ? "1 thread" : "all threads");
+}
+
+size_t imageBytes(const benchmark::State& state) {
+    return size_t(state.range(0)) * size_t(state.range(1)) * 3;
 }
 
 void BM_Memcpy(benchmark::State& state) {
     const limnex::Image source = noise(int(state.range(0)), int(state.range(1)), 3, 1);
     limnex::Image target(source.width, source.height, 3, 0);
-    for (auto _ : state) {
+    limnex::bench::loopAgainstMemcpy(state, imageBytes(state), [&] {
         std::memcpy(target.data, source.data, source.byteCount());
         benchmark::DoNotOptimize(target.data);
         benchmark::ClobberMemory();
-    }
+    });
     setLabel(state);
 }
 
@@ -57,11 +61,11 @@ struct InvertFunctor : limnex::FilterFunctor {
 void BM_TrivialOperator(benchmark::State& state) {
     ThreadScope threads(int(state.range(2)));
     limnex::Image image = noise(int(state.range(0)), int(state.range(1)), 3, 2);
-    for (auto _ : state) {
+    limnex::bench::loopAgainstMemcpy(state, imageBytes(state), [&] {
         limnex::Filter<InvertFunctor> filter(image.width, image.height, InvertFunctor(image.data, 3));
         filter.doWork();
         benchmark::ClobberMemory();
-    }
+    });
     setLabel(state);
 }
 
@@ -70,18 +74,18 @@ void BM_Blend(benchmark::State& state, limnex::BlendMode mode, int topChannels) 
     limnex::Image base = noise(int(state.range(0)), int(state.range(1)), 3, 3);
     const limnex::Image top = noise(base.width, base.height, topChannels, 4);
     std::string error;
-    for (auto _ : state) {
+    limnex::bench::loopAgainstMemcpy(state, imageBytes(state), [&] {
         if (!limnex::compositeImage(base, top, mode, 0.7f, error)) state.SkipWithError(error.c_str());
         benchmark::ClobberMemory();
-    }
+    });
     setLabel(state);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    for (const auto& size : std::vector<std::pair<int, int>>{{1920, 1080}, {3840, 2160}})
-        for (int threads : {1, 0})
-            b->Args({size.first, size.second, threads});
+    for (int threads : {1, 0})
+        b->Args({1920, 1080, threads});
     b->Unit(benchmark::kMicrosecond)->UseRealTime();
+    limnex::bench::withMinimum(b);
 }
 
 const struct {
@@ -97,9 +101,8 @@ const struct {
 
 const bool registered = [] {
     benchmark::RegisterBenchmark("memcpy", BM_Memcpy)->Apply([](benchmark::internal::Benchmark* b) {
-        for (const auto& size : std::vector<std::pair<int, int>>{{1920, 1080}, {3840, 2160}})
-            b->Args({size.first, size.second, 1});
-        b->Unit(benchmark::kMicrosecond)->UseRealTime();
+        b->Args({1920, 1080, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
+        limnex::bench::withMinimum(b);
     });
     benchmark::RegisterBenchmark("trivial_operator", BM_TrivialOperator)->Apply(sizes);
     for (const auto& m : kModes) {

@@ -1,5 +1,6 @@
-// Every filter layer at its default parameters on a 1920 x 1080 RGB picture, on one thread and on all,
-// beside a memcpy of the same image (the memory-bandwidth floor). Arguments: threads (1, or 0 for all).
+// Every filter layer at its default parameters on a 1920 x 1080 RGB picture, on one thread and on all, as
+// a ratio to a memcpy of the same image (the memory-bandwidth floor). Arguments: threads (1, or 0 for all).
+#include "bench/MemcpyRatio.h"
 #include "engine/Filter.h"
 #include "engine/Image.h"
 #include "layers/filters/LayerBloom.h"
@@ -67,33 +68,52 @@ struct ThreadScope {
     ~ThreadScope() { limnex::setWorkerThreadCount(0); }
 };
 
+constexpr size_t kBytes = size_t(kWidth) * kHeight * 3;
+
 void finish(benchmark::State& state) {
-    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 3);
     state.SetLabel(state.range(0) == 1 ? "1 thread" : "all threads");
 }
 
 void BM_Memcpy(benchmark::State& state) {
     limnex::Image target(kWidth, kHeight, 3, 0);
-    for (auto _ : state) {
+    limnex::bench::loopAgainstMemcpy(state, kBytes, [&] {
         std::memcpy(target.data, picture().data, picture().byteCount());
         benchmark::DoNotOptimize(target.data);
         benchmark::ClobberMemory();
-    }
+    });
     finish(state);
+}
+
+// Parameters that make a layer do real work where its defaults leave the picture nearly as it is.
+template <typename L> void adjust(kt::parameter_map_t&) {}
+template <> void adjust<limnex::LayerGammaExposure>(kt::parameter_map_t& p) {
+    p["gamma"] = 1.8f;
+    p["exposure"] = 1.2f;
+}
+template <> void adjust<limnex::LayerBrightnessContrast>(kt::parameter_map_t& p) {
+    p["brightness"] = 12.0f;
+    p["contrast"] = 1.3f;
+}
+template <> void adjust<limnex::LayerColorTemperatureTint>(kt::parameter_map_t& p) {
+    p["temperature"] = 20.0f;
+    p["tint"] = -10.0f;
 }
 
 // The layer runs in place on the same picture every iteration, with the processor's depth hand-over.
 template <typename L> void BM_Layer(benchmark::State& state) {
     ThreadScope threads(int(state.range(0)));
     auto layer = boost::make_shared<L>(1);
+    kt::parameter_map_t parameters = layer->getParameters();
+    adjust<L>(parameters);
+    layer->setParameters(parameters);
     std::vector<float> buffer = depth();
     layer->setViewportDepth(nullptr, buffer.data(), 1.0f, 1000.0f);
     auto image = boost::make_shared<limnex::Image>(picture());
-    for (auto _ : state) {
+    limnex::bench::loopAgainstMemcpy(state, kBytes, [&] {
         int steps = 0;
         if (layer->process(image, 0, steps) != 1) state.SkipWithError("layer failed");
         benchmark::ClobberMemory();
-    }
+    });
     finish(state);
 }
 
@@ -105,11 +125,11 @@ void BM_HSVShift(benchmark::State& state) {
     parameters["h"] = 10;
     layer.setParameters(parameters);
     auto image = boost::make_shared<limnex::Image>(picture());
-    for (auto _ : state) {
+    limnex::bench::loopAgainstMemcpy(state, kBytes, [&] {
         int steps = 0;
         layer.process(image, 0, steps);
         benchmark::ClobberMemory();
-    }
+    });
     finish(state);
 }
 
@@ -121,12 +141,13 @@ void BM_Gradient(benchmark::State& state) {
     kt::parameter_map_t parameters;
     parameters["mode"] = std::string("color_depth");
     boost::shared_ptr<limnex::Image> result;
-    for (auto _ : state)
-        gradient.getGradient(source, depthBytes.data(), nullptr, parameters, result);
+    limnex::bench::loopAgainstMemcpy(
+        state, kBytes, [&] { gradient.getGradient(source, depthBytes.data(), nullptr, parameters, result); });
     finish(state);
 }
 
-#define LIMNEX_BENCH_THREADS ->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
+#define LIMNEX_BENCH_THREADS                                                                                 \
+    ->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(limnex::bench::withMinimum)
 
 BENCHMARK(BM_Memcpy) LIMNEX_BENCH_THREADS;
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerInvert) LIMNEX_BENCH_THREADS;

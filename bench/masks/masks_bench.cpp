@@ -1,5 +1,6 @@
-// The mask shapes with the intersect operation over an RGBA image, beside a memcpy of the same image (the
-// memory-bandwidth floor). Arguments: width, height, threads (0 = all).
+// The mask shapes with the intersect operation over an RGBA image, as a ratio to a memcpy of the same image
+// (the memory-bandwidth floor). Arguments: width, height, threads (0 = all).
+#include "bench/MemcpyRatio.h"
 #include "engine/Filter.h"
 #include "engine/Image.h"
 #include "layers/masks/LayerMask.h"
@@ -20,18 +21,21 @@ struct ThreadScope {
 };
 
 void setLabel(benchmark::State& state) {
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * state.range(1) * 4);
     state.SetLabel(state.range(2) == 1 ? "1 thread" : "all threads");
+}
+
+size_t imageBytes(const benchmark::State& state) {
+    return size_t(state.range(0)) * size_t(state.range(1)) * 4;
 }
 
 void BM_Memcpy(benchmark::State& state) {
     const limnex::Image source(int(state.range(0)), int(state.range(1)), 4, 200);
     limnex::Image target(source.width, source.height, 4, 0);
-    for (auto _ : state) {
+    limnex::bench::loopAgainstMemcpy(state, imageBytes(state), [&] {
         std::memcpy(target.data, source.data, source.byteCount());
         benchmark::DoNotOptimize(target.data);
         benchmark::ClobberMemory();
-    }
+    });
     setLabel(state);
 }
 
@@ -43,14 +47,19 @@ template <class F> void BM_Mask(benchmark::State& state) {
     kt::parameter_map_t parameters;
     parameters["operation"] = std::string("intersect");
     std::string error;
-    for (auto _ : state) {
+    limnex::bench::loopAgainstMemcpy(state, imageBytes(state), [&] {
         limnex::applyMaskShape<F>(image, picture.data, 3, parameters, error);
         benchmark::ClobberMemory();
-    }
+    });
     setLabel(state);
 }
 
-#define MASK_ARGS Args({1920, 1080, 1})->Args({1920, 1080, 0})->Unit(benchmark::kMillisecond)
+#define MASK_ARGS                                                                                            \
+    Args({1920, 1080, 1})                                                                                    \
+        ->Args({1920, 1080, 0})                                                                              \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->UseRealTime()                                                                                      \
+        ->Apply(limnex::bench::withMinimum)
 BENCHMARK(BM_Memcpy)->MASK_ARGS;
 BENCHMARK_TEMPLATE(BM_Mask, limnex::FilterFunctorMaskLinear)->MASK_ARGS;
 BENCHMARK_TEMPLATE(BM_Mask, limnex::FilterFunctorMaskRadial)->MASK_ARGS;

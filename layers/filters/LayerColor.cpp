@@ -2,6 +2,9 @@
 
 #include "params/MathTypes.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace limnex {
 
 std::vector<kt::parameter_map_t> LayerColor::m_parameterDescriptors;
@@ -24,12 +27,35 @@ void FilterFunctorColor::operator()(int, int, size_t index) {
     pixel[2] = m_rgb[2];
 }
 
-void FilterFunctorColor::row(int, int x0, int x1, size_t index0) {
-    unsigned char* pixel = m_data + index0 * size_t(m_channels);
-    for (int x = x0; x < x1; ++x, pixel += m_channels) {
-        pixel[0] = m_rgb[0];
-        pixel[1] = m_rgb[1];
-        pixel[2] = m_rgb[2];
+void FilterFunctorColor::row(int y, int x0, int x1, size_t index0) {
+    unsigned char* bytes = m_data + index0 * size_t(m_channels);
+    const size_t count = size_t(x1 - x0);
+    if (m_channels == 3) {
+        // Sixteen pixels are 48 bytes, a whole number of vector stores: copy a prepared run of them.
+        unsigned char run[48];
+        for (size_t i = 0; i < sizeof run; ++i)
+            run[i] = m_rgb[i % 3];
+        const size_t bytesInRow = count * 3;
+        size_t i = 0;
+        for (; i + sizeof run <= bytesInRow; i += sizeof run)
+            std::memcpy(bytes + i, run, sizeof run);
+        std::memcpy(bytes + i, run, bytesInRow - i);
+    } else if (m_channels == 4) {
+        // Each pixel as one 32-bit word: keep its alpha byte, replace the rest.
+        uint32_t color = 0, keep = 0;
+        const unsigned char colorBytes[4] = {m_rgb[0], m_rgb[1], m_rgb[2], 0};
+        const unsigned char keepBytes[4] = {0, 0, 0, 255};
+        std::memcpy(&color, colorBytes, 4);
+        std::memcpy(&keep, keepBytes, 4);
+        for (size_t i = 0; i < count; ++i, bytes += 4) {
+            uint32_t word;
+            std::memcpy(&word, bytes, 4);
+            word = (word & keep) | color;
+            std::memcpy(bytes, &word, 4);
+        }
+    } else {
+        for (int x = x0; x < x1; ++x)
+            (*this)(x, y, index0 + size_t(x - x0));
     }
 }
 

@@ -12,6 +12,7 @@ class FilterFunctorHSV : public FilterFunctor {
 public:
     FilterFunctorHSV(unsigned char* data, int channels, int hue, int saturation, int value);
     void operator()(int x, int y, size_t index);
+    void row(int y, int x0, int x1, size_t index0);
 
     // One pixel's colour bytes, shifted in place.
     static void shift(unsigned char* rgb, int hue, int saturation, int value);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace limnex {
 namespace {
 
@@ -40,6 +42,48 @@ template <typename L> void checkPixelCases(const std::vector<PixelCase>& cases) 
             for (int x = 0; x < 2; ++x)
                 ASSERT_EQ(test::pixelAt(*image, x, y), c.out) << ::testing::PrintToString(c.in);
     }
+}
+
+// Random bytes, so that the operators meet every kind of colour.
+boost::shared_ptr<Image> noise(int width, int height, int channels, uint32_t seed) {
+    auto image = boost::make_shared<Image>(width, height, channels, 0);
+    std::mt19937 random(seed);
+    for (size_t i = 0; i < image->byteCount(); ++i)
+        image->data[i] = static_cast<unsigned char>(random());
+    return image;
+}
+
+// The row form of an operator (vector runs, blocks) against its one-pixel form: every width from 1 to 40,
+// so every tail after the vector runs, three and four channels, baseline and wide vectors.
+template <typename F, typename Make> void expectRowsMatchPixels(Make make) {
+    for (bool wide : {false, true}) {
+        setWideVectorsEnabled(wide);
+        for (int channels : {3, 4})
+            for (int width = 1; width <= 40; ++width) {
+                const auto picture = noise(width, 41, channels, uint32_t(width * channels));
+                auto byRow = test::copyOf(picture), byPixel = test::copyOf(picture);
+                Filter<F>(width, 41, make(byRow->data, channels)).doWork();
+                F f = make(byPixel->data, channels);
+                f.setSize(width, 41);
+                for (size_t i = 0; i < size_t(width) * 41; ++i)
+                    f(int(i % size_t(width)), int(i / size_t(width)), i);
+                ASSERT_TRUE(test::sameBytes(*byRow, *byPixel))
+                    << width << " x " << channels << " wide " << wide;
+            }
+    }
+    setWideVectorsEnabled(true);
+}
+
+TEST(PointOperators, RowFormsGiveTheBytesOfTheOnePixelForm) {
+    expectRowsMatchPixels<FilterFunctorColor>([](unsigned char* data, int channels) {
+        const unsigned char rgb[3] = {12, 200, 77};
+        return FilterFunctorColor(data, channels, rgb);
+    });
+    for (const auto& shift : std::vector<std::vector<int>>{
+             {10, 0, 0}, {-255, 0, 0}, {255, 40, -40}, {0, -255, 3}, {-43, 255, 255}, {129, 7, -255}})
+        expectRowsMatchPixels<FilterFunctorHSV>([&](unsigned char* data, int channels) {
+            return FilterFunctorHSV(data, channels, shift[0], shift[1], shift[2]);
+        });
 }
 
 TEST(LayerInvert, ComplementsColourBytesAndKeepsAlpha) {
