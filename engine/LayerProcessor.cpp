@@ -14,6 +14,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace limnex {
 
@@ -32,9 +37,26 @@ struct DepthBuffers {
     std::unique_ptr<float[]> floats;
 };
 
+// An evaluation allocates and frees images of many megabytes (the view, the depth, every layer's cache and
+// work images). By default the C library hands such blocks back to the system when they are freed, and the
+// next evaluation pays a page fault for every 4 KiB it touches again, which costs more than the layers'
+// own work. Keep them in the heap instead: blocks up to 64 MiB come from the heap, and up to 256 MiB of
+// free heap stays mapped for the next evaluation.
+void keepFreedImageMemory() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    });
+#endif
+}
+
 } // namespace
 
-LayerProcessor::LayerProcessor(boost::shared_ptr<LayerStack> stack) : m_stack(stack) {}
+LayerProcessor::LayerProcessor(boost::shared_ptr<LayerStack> stack) : m_stack(stack) {
+    keepFreedImageMemory();
+}
 
 bool LayerProcessor::isDirty() const {
     return m_state == Dirty || (m_stack && m_stack->isDirty());

@@ -1,0 +1,221 @@
+// One full evaluation of a typical five-layer stack by the layer processor at 1920 x 1080, against the sum
+// of the same layers run alone on the picture: what the processor adds (the view capture, the depth reads,
+// the layer caches) shows as the ratio "x_layers". Arguments: threads (1, or 0 for all).
+#include "engine/HostView.h"
+#include "engine/Image.h"
+#include "engine/Layer.h"
+#include "engine/LayerFactory.h"
+#include "engine/LayerImage.h"
+#include "engine/LayerProcessor.h"
+#include "engine/LayerStack.h"
+#include "layers/filters/FilterLayers.h"
+#include "layers/filters/LayerBrightnessContrast.h"
+#include "layers/filters/LayerGammaExposure.h"
+#include "layers/filters/LayerHSV.h"
+#include "layers/filters/LayerVignette.h"
+#include "layers/masks/MaskLayers.h"
+#include "params/MathTypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kPaperType = 15;
+constexpr int kRadialMaskType = 16;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A view that always shows the same rendered picture: gradients, blocks and a little noise, a depth that
+// rises towards the top.
+class FixedView : public limnex::HostView {
+public:
+    FixedView()
+        : m_rgb(size_t(kWidth) * kHeight * 3), m_depth(size_t(kWidth) * kHeight),
+          m_depthBytes(m_depth.size()) {
+        std::mt19937 random(7);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const size_t i = size_t(y) * kWidth + size_t(x);
+                const bool block = ((x / 120) + (y / 90)) % 3 == 0;
+                m_rgb[i * 3] = static_cast<unsigned char>(x * 255 / kWidth);
+                m_rgb[i * 3 + 1] = static_cast<unsigned char>((block ? 200 : 60) + int(random() % 8));
+                m_rgb[i * 3 + 2] = static_cast<unsigned char>(y * 255 / kHeight);
+                m_depth[i] = 0.9f + 0.099f * float(y) / kHeight;
+                m_depthBytes[i] = static_cast<unsigned char>(y * 255 / kHeight);
+            }
+    }
+    bool viewportSize(int& width, int& height) override {
+        width = kWidth;
+        height = kHeight;
+        return true;
+    }
+    void hostSize(int& width, int& height) override { viewportSize(width, height); }
+    bool readColor(int width, int height, unsigned char* rgb) override {
+        if (width != kWidth || height != kHeight) return false;
+        std::memcpy(rgb, m_rgb.data(), m_rgb.size());
+        return true;
+    }
+    bool readDepth(int width, int height, float* depth) override {
+        if (width != kWidth || height != kHeight) return false;
+        std::memcpy(depth, m_depth.data(), m_depth.size() * sizeof(float));
+        return true;
+    }
+    bool readDepthBytes(int width, int height, unsigned char* depth) override {
+        if (width != kWidth || height != kHeight) return false;
+        std::memcpy(depth, m_depthBytes.data(), m_depthBytes.size());
+        return true;
+    }
+    const std::vector<unsigned char>& rgb() const { return m_rgb; }
+    std::vector<float>& depth() { return m_depth; }
+
+private:
+    std::vector<unsigned char> m_rgb;
+    std::vector<float> m_depth;
+    std::vector<unsigned char> m_depthBytes;
+};
+
+// A sheet of paper colour laid over the picture by overlay, through its masks.
+class PaperLayer : public limnex::LayerImage {
+public:
+    explicit PaperLayer(int id) : LayerImage(id) {
+        m_type = kPaperType;
+        makeDefaultParameters(LayerImage::getParameterDescriptors());
+        m_parameters["opacity"] = 0.6f;
+        m_parameters["blend_mode"] = std::string("overlay");
+    }
+    int process(boost::shared_ptr<limnex::Image>& image, int step, int& steps) override {
+        if (step == 0) {
+            startProcess();
+            m_layerImage.reset(new limnex::Image(image->width, image->height, 3, 0));
+            m_layerImage->fillRGB(kt::math::vec4<float>(0.93f, 0.89f, 0.8f, 1.0f));
+        }
+        return combineImage(image, m_layerImage, step, steps);
+    }
+};
+
+void setParameter(limnex::LayerStack& stack, int id, const char* key, const boost::any& value) {
+    kt::parameter_map_t p = stack.getLayerByID(id)->getParameters();
+    p[key] = value;
+    stack.setLayerParameters(id, p);
+}
+
+// Gamma, brightness and contrast, the paper with a radial mask, a hue shift and a vignette.
+boost::shared_ptr<limnex::LayerStack> typicalStack() {
+    limnex::registerFilterLayers();
+    limnex::registerMaskLayers();
+    limnex::registerLayerType(kPaperType, [](int id) { return boost::make_shared<PaperLayer>(id); });
+    auto stack = boost::make_shared<limnex::LayerStack>();
+    // Full HD is just above the default limit of two megapixels, past which the host would render the view.
+    kt::parameter_map_t settings = stack->getParameters();
+    settings["max_viewport_resolution"] = 4;
+    stack->setParameters(settings);
+    const int gamma = stack->appendLayer(limnex::LayerGammaExposure::kType)->getId();
+    setParameter(*stack, gamma, "gamma", 1.3f);
+    setParameter(*stack, gamma, "exposure", 1.1f);
+    const int contrast = stack->appendLayer(limnex::LayerBrightnessContrast::kType)->getId();
+    setParameter(*stack, contrast, "brightness", 8.0f);
+    setParameter(*stack, contrast, "contrast", 1.2f);
+    stack->appendLayer(kPaperType);
+    const int mask = stack->appendLayer(kRadialMaskType)->getId();
+    setParameter(*stack, mask, "invert_mask", true);
+    const int hue = stack->appendLayer(limnex::LayerHSV::kType)->getId();
+    setParameter(*stack, hue, "h", 6);
+    setParameter(*stack, hue, "s", 12);
+    stack->appendLayer(limnex::LayerVignette::kType);
+    return stack;
+}
+
+struct Scene {
+    boost::shared_ptr<FixedView> view = boost::make_shared<FixedView>();
+    boost::shared_ptr<limnex::LayerStack> stack = typicalStack();
+    limnex::LayerProcessor processor{stack};
+
+    Scene() {
+        limnex::setHostView(view);
+        processor.updateGLResolution();
+    }
+    ~Scene() { limnex::setHostView(boost::shared_ptr<limnex::HostView>()); }
+
+    // The fastest of a few runs of every top-level layer on its own over the view's picture.
+    double layersAlone() {
+        double sum = 0.0;
+        for (int i = 0; i < stack->getLayerCount(); ++i) {
+            const boost::shared_ptr<limnex::Layer> layer = stack->getLayer(i);
+            if (layer->isChild()) continue;
+            layer->setViewportDepth(nullptr, view->depth().data(), 1.0f, 1000.0f);
+            double best = 1e9;
+            for (int run = 0; run < 5; ++run) {
+                auto image = boost::make_shared<limnex::Image>(kWidth, kHeight, 3, 0);
+                std::memcpy(image->data, view->rgb().data(), view->rgb().size());
+                const auto start = Clock::now();
+                int steps = 0;
+                layer->process(image, 0, steps);
+                best = std::min(best, secondsSince(start));
+            }
+            layer->setViewportDepth(nullptr, nullptr, 0.0f, 0.0f);
+            sum += best;
+        }
+        return sum;
+    }
+};
+
+struct ThreadScope {
+    explicit ThreadScope(int threads) { limnex::setWorkerThreadCount(threads); }
+    ~ThreadScope() { limnex::setWorkerThreadCount(0); }
+};
+
+// A fresh evaluation every iteration (the caches dropped, as after a change of the view), one doWork per
+// redraw until the processor is done.
+void BM_Processor(benchmark::State& state) {
+    ThreadScope threads(int(state.range(0)));
+    Scene scene;
+    const double alone = scene.layersAlone();
+    double longest = 0.0, total = 0.0;
+    int calls = 0;
+    for (auto _ : state) {
+        scene.stack->clearCache();
+        scene.processor.start(kt::parameter_map_t());
+        const auto start = Clock::now();
+        int result = limnex::LayerProcessor::Processing;
+        for (int call = 0; call < 100 && result != limnex::LayerProcessor::Done; ++call) {
+            const auto step = Clock::now();
+            result = scene.processor.doWork();
+            longest = std::max(longest, secondsSince(step));
+            ++calls;
+        }
+        total += secondsSince(start);
+        if (!scene.processor.getStatusText().empty())
+            state.SkipWithError(scene.processor.getStatusText().c_str());
+        if (result != limnex::LayerProcessor::Done)
+            state.SkipWithError(scene.processor.getStatusText().c_str());
+    }
+    const double iterations = double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["layers_alone_ms"] = alone * 1e3;
+    state.counters["longest_step_ms"] = longest * 1e3;
+    state.counters["steps"] = double(calls) / iterations;
+    state.counters["x_layers"] = total / iterations / alone;
+    state.SetLabel(state.range(0) == 1 ? "1 thread" : "all threads");
+}
+
+BENCHMARK(BM_Processor)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+
+} // namespace
