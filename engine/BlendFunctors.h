@@ -86,6 +86,10 @@ const float* modeTable(BlendMode mode);
 // The plain-form result of every (B, T) pair for one opacity, indexed B x 256 + T: the whole blend as one
 // lookup per byte. The last table of each mode is kept for the next run.
 std::shared_ptr<const std::vector<unsigned char>> mixTable(BlendMode mode, float opacity);
+
+// The plain form over count bytes of base and top, in AVX2 lanes, for the modes whose arithmetic beats the
+// table there; false, with nothing written, when the mode or the processor has no such form.
+bool mixRunWide(BlendMode mode, unsigned char* base, const unsigned char* top, size_t count, float opacity);
 } // namespace blendop
 
 // Blends a top image without alpha onto the base: x = M x o + B x (1 - o) for the first m_channelCount
@@ -117,6 +121,7 @@ public:
         if (m_channels == m_channels2 && m_channels == m_channelCount) {
             // Same layout and every channel blended: one run over contiguous bytes.
             const size_t bytes = n * size_t(m_channels);
+            if (blendop::mixRunWide(Mode::mode, b, t, bytes, m_opacity)) return;
             for (size_t i = 0; i < bytes; ++i)
                 b[i] = lookup[size_t(b[i]) << 8 | t[i]];
         } else if (m_channelCount == 3) {
@@ -148,7 +153,9 @@ public:
     FilterFunctorBlendAlpha(unsigned char* base, int baseChannels, const unsigned char* top, int topChannels,
                             float opacity)
         : FilterFunctor(base, baseChannels, top, topChannels), m_opacity(opacity),
-          m_channelCount(std::min(3, baseChannels)), m_modes(blendop::modeTable(Mode::mode)) {
+          m_channelCount(std::min(3, baseChannels)), m_modes(blendop::modeTable(Mode::mode)),
+          m_mixes(blendop::mixTable(Mode::mode, opacity)), m_mix(m_mixes->data()),
+          m_skipClear(std::isfinite(opacity)) {
         for (int A = 0; A < 256; ++A)
             m_weights[A] = blendop::norm(float(A)) * opacity;
     }
@@ -175,7 +182,18 @@ public:
         const unsigned char* t = m_data2 + index0 * 4;
         const float* modes = m_modes;
         const float* weights = m_weights;
+        const unsigned char* mixes = m_mix;
+        const bool skipClear = m_skipClear;
         for (size_t i = 0; i < n; ++i, b += cb, t += 4) {
+            // A clear top pixel gives M x 0 + B x 1 = B (every mode value is finite); an opaque one has the
+            // weight of the opacity itself, which is the plain form's table.
+            if (t[3] == 0 && skipClear) continue;
+            if (t[3] == 255) {
+                b[0] = mixes[size_t(b[0]) << 8 | t[0]];
+                b[1] = mixes[size_t(b[1]) << 8 | t[1]];
+                b[2] = mixes[size_t(b[2]) << 8 | t[2]];
+                continue;
+            }
             const float a = weights[t[3]];
             const float ia = 1.0f - a;
 #if defined(__SSE2__)
@@ -202,6 +220,9 @@ public:
 
 private:
     const float* m_modes;
+    std::shared_ptr<const std::vector<unsigned char>> m_mixes;
+    const unsigned char* m_mix;
+    bool m_skipClear;
     float m_weights[256]; // a for every alpha byte
 
     static unsigned char mix(const float* modes, unsigned char base, unsigned char top, float a, float ia) {

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace limnex {
 
@@ -27,7 +33,183 @@ void FilterFunctorVignette::setSize(int width, int height) {
     m_reach = std::sqrt(m_centerX * m_centerX + m_centerY * m_centerY) * m_radius;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+// The lane helpers are always inlined, so the calling convention of wide vectors never comes into play.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace {
+
+// Sixteen lanes a group: four independent chains of double-precision multiply-adds keep the pipelines busy.
+constexpr int kLanes = 16;
+typedef float Floats __attribute__((vector_size(4 * kLanes)));
+typedef int32_t Ints __attribute__((vector_size(4 * kLanes)));
+typedef double Doubles __attribute__((vector_size(8 * kLanes)));
+typedef int64_t Longs __attribute__((vector_size(8 * kLanes)));
+typedef float Float4 __attribute__((vector_size(16)));
+
+// (-1)^k / (2k)!, the Taylor coefficients of the cosine up to the power 28.
+struct CosineTerms {
+    double c[15];
+    constexpr CosineTerms() : c() {
+        double factorial = 1.0;
+        for (int k = 0; k < 15; ++k) {
+            if (k > 0) factorial *= double(2 * k - 1) * double(2 * k);
+            c[k] = (k % 2 ? -1.0 : 1.0) / factorial;
+        }
+    }
+};
+constexpr CosineTerms kCosine;
+
+// Arguments up to 2 (the power over the radius at the image corners) are taken by the lanes.
+constexpr float kLaneArgumentLimit = 2.0f;
+// The C library's single-precision cosine is within 0.5605 ulp of the true value on 0..2, so its result
+// can differ from the correctly rounded one only where the true value lies within 0.061 ulp of the midpoint
+// between two floats. Lanes that close to a midpoint take the library's own cosine.
+constexpr double kMidpointMargin = 0.075;
+
+inline __attribute__((always_inline)) Doubles cosineNearZero(Doubles a) {
+    const Doubles u = a * a;
+    Doubles sum = Doubles{} + kCosine.c[14];
+    for (int k = 13; k >= 0; --k)
+        sum = sum * u + kCosine.c[k];
+    return sum;
+}
+
+// cos(a)^4 for a group of arguments a = sqrt(s) / reach x power, bit for bit as the one-pixel form computes
+// it. sqrtOf is the vector square root of the instruction set in use.
+template <typename Sqrt>
+inline __attribute__((always_inline)) Floats falloff(Floats s, float reach, float power, Sqrt sqrtOf) {
+    const Floats a = sqrtOf(s) / reach * power;
+    const Doubles exact = cosineNearZero(__builtin_convertvector(a, Doubles));
+    Floats c = __builtin_convertvector(exact, Floats);
+    // The float's unit in the last place, from its exponent; a power of two has a smaller one below it.
+    const Ints bits = (Ints)c;
+    const Floats ulp = (Floats)((bits & 0x7f800000) - (23 << 23));
+    const Longs magnitude = Longs{} + int64_t(0x7fffffffffffffff);
+    const Doubles distance = (Doubles)((Longs)(exact - __builtin_convertvector(c, Doubles)) & magnitude);
+    const Doubles halfUlp = __builtin_convertvector(ulp, Doubles) * 0.5;
+    // Near the midpoint between two floats, near zero (where the series' absolute error is no longer far
+    // below an ulp), at a power of two (whose lower neighbour is closer) and outside 0..2 the library
+    // decides.
+    const Ints nearMidpoint =
+        __builtin_convertvector(halfUlp - distance <= halfUlp * (2.0 * kMidpointMargin), Ints);
+    const Ints library = nearMidpoint | (a < 0.0f) | (a > kLaneArgumentLimit) | (a != a) |
+                         ((bits & 0x7fffffff) < 0x38d1b717) /* 1e-4 */ | ((bits & 0x007fffff) == 0);
+    for (int k = 0; k < kLanes; ++k)
+        if (library[k]) c[k] = std::cos(a[k]);
+    return ((c * c) * c) * c;
+}
+
+// The falloff of columns first .. first + count - 1 of a row whose squared vertical offset is dy2.
+template <typename Sqrt>
+inline __attribute__((always_inline)) void rowFalloff(float* out, int first, int count, float centerX,
+                                                      float dy2, float reach, float power, Sqrt sqrtOf) {
+    Floats steps;
+    for (int k = 0; k < kLanes; ++k)
+        steps[k] = float(k);
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        const Floats dx = (steps + float(first + i)) - centerX;
+        const Floats f = falloff(dx * dx + dy2, reach, power, sqrtOf);
+        std::memcpy(out + i, &f, sizeof f);
+    }
+    for (; i < count; ++i) {
+        const float dx = float(first + i) - centerX;
+        const float c = std::cos(std::sqrt(dx * dx + dy2) / reach * power);
+        out[i] = ((c * c) * c) * c;
+    }
+}
+
+inline __attribute__((always_inline)) Floats squareRoot(Floats v) {
+#if defined(__SSE2__)
+    for (int k = 0; k < kLanes; k += 4) {
+        Float4 part;
+        std::memcpy(&part, reinterpret_cast<const float*>(&v) + k, sizeof part);
+        part = (Float4)_mm_sqrt_ps((__m128)part);
+        std::memcpy(reinterpret_cast<float*>(&v) + k, &part, sizeof part);
+    }
+#else
+    for (int k = 0; k < kLanes; ++k)
+        v[k] = std::sqrt(v[k]);
+#endif
+    return v;
+}
+
+void rowFalloffSse2(float* out, int first, int count, float centerX, float dy2, float reach, float power) {
+    rowFalloff(out, first, count, centerX, dy2, reach, power, squareRoot);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void rowFalloffAvx2(float* out, int first, int count, float centerX,
+                                                    float dy2, float reach, float power) {
+    rowFalloff(out, first, count, centerX, dy2, reach, power, squareRoot);
+}
+#endif
+
+void rowFalloffFor(float* out, int first, int count, float centerX, float dy2, float reach, float power) {
+#if defined(__x86_64__)
+    if (wideVectorsEnabled()) return rowFalloffAvx2(out, first, count, centerX, dy2, reach, power);
+#endif
+    rowFalloffSse2(out, first, count, centerX, dy2, reach, power);
+}
+
+// Scales the colour bytes of count pixels by their falloff; alpha and further channels stay.
+void applyFalloff(unsigned char* pixels, int channels, const float* falloff, size_t count) {
+    constexpr size_t kChunk = 64;
+    float perByte[kChunk * 4];
+    for (size_t start = 0; start < count; start += kChunk) {
+        const size_t n = std::min(kChunk, count - start);
+        unsigned char* p = pixels + start * size_t(channels);
+        const float* f = falloff + start;
+        if (channels == 3 || channels == 4) {
+            // One factor a byte, 1 for alpha (which then keeps its value), so the scaling is one flat loop.
+            for (size_t i = 0; i < n; ++i) {
+                float* b = perByte + i * size_t(channels);
+                b[0] = b[1] = b[2] = f[i];
+                if (channels == 4) b[3] = 1.0f;
+            }
+            const size_t bytes = n * size_t(channels);
+            for (size_t i = 0; i < bytes; ++i) {
+                // The product lies in 0..255 (the falloff is at most 1): truncating is clampToByte.
+                const int v = int(float(p[i]) * perByte[i]);
+                p[i] = static_cast<unsigned char>(v < 255 ? v : 255);
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                for (int k = 0; k < std::min(channels, 3); ++k)
+                    p[i * size_t(channels) + size_t(k)] =
+                        clampToByte(float(p[i * size_t(channels) + size_t(k)]) * f[i]);
+        }
+    }
+}
+
+} // namespace
+
+void FilterFunctorVignette::row(int y, int x0, int x1, size_t index0) {
+    const float dy = float(y) - m_centerY;
+    const float dy2 = dy * dy;
+    const int count = x1 - x0;
+    m_falloff.resize(size_t(count));
+    // Columns x and width - x lie at opposite offsets from the centre, so a full row needs the falloff of
+    // its right half only (and of the column at the left edge, mirrored past the right one).
+    if (x0 == 0 && x1 == m_width && m_width > 1) {
+        const int firstRight = int(std::ceil(m_centerX));
+        const int rightCount = m_width - firstRight + 1;
+        m_mirror.resize(size_t(rightCount));
+        rowFalloffFor(m_mirror.data(), firstRight, rightCount, m_centerX, dy2, m_reach, m_power);
+        for (int x = 0; x < m_width; ++x) {
+            const int source = float(x) >= m_centerX ? x : m_width - x;
+            m_falloff[size_t(x)] = m_mirror[size_t(source - firstRight)];
+        }
+    } else {
+        rowFalloffFor(m_falloff.data(), x0, count, m_centerX, dy2, m_reach, m_power);
+    }
+    applyFalloff(m_data + index0 * size_t(m_channels), m_channels, m_falloff.data(), size_t(count));
+}
+
 void FilterFunctorVignette::operator()(int x, int y, size_t index) {
+
     const float dx = float(x) - m_centerX, dy = float(y) - m_centerY;
     const float c = std::cos(std::sqrt(dx * dx + dy * dy) / m_reach * m_power);
     const float f = ((c * c) * c) * c;

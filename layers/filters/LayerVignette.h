@@ -3,6 +3,8 @@
 #include "engine/Filter.h"
 #include "layers/filters/LayerFilter.h"
 
+#include <vector>
+
 namespace limnex {
 
 // Multiplies the colour bytes by cos(d / reach x power)^4, d being the distance from the image centre and
@@ -12,6 +14,8 @@ public:
     FilterFunctorVignette(unsigned char* data, int channels, float radius, float power);
     void setSize(int width, int height) override;
     void operator()(int x, int y, size_t index);
+    // A row at once: the falloff of a whole row in vector lanes, then the scaling as one flat loop.
+    void row(int y, int x0, int x1, size_t index0);
 
     int m_colorChannels;
     float m_radius;
@@ -19,6 +23,10 @@ public:
     float m_power;
     float m_centerX = 0.0f;
     float m_centerY = 0.0f;
+
+private:
+    std::vector<float> m_falloff;
+    std::vector<float> m_mirror;
 };
 
 class LayerVignette : public LayerFilter {

@@ -205,25 +205,38 @@ limnex::Image reference(BlendMode mode, const limnex::Image& base, const limnex:
     return limnex::Image();
 }
 
+// Also checks the row forms against the per-pixel form: baseline and wide vectors, and top pixels that are
+// clear or opaque (which the alpha form takes by shortcuts) beside translucent ones.
 TEST(Compositing, SameImageOnOneTwoAndManyThreadsAndInThePerPixelForm) {
     for (int baseChannels : {3, 4}) {
         for (int topChannels : {3, 4}) {
             const limnex::Image base = noise(331, 217, baseChannels, 11);
-            const limnex::Image top = noise(331, 217, topChannels, 12);
+            limnex::Image top = noise(331, 217, topChannels, 12);
+            if (topChannels == 4)
+                for (size_t i = 0; i < top.pixelCount(); i += 3) {
+                    top.data[i * 4 + 3] = 0;
+                    if (i + 1 < top.pixelCount()) top.data[i * 4 + 7] = 255;
+                }
             for (int mode = 0; mode < limnex::kBlendModeCount; ++mode) {
-                const limnex::Image expected = reference(BlendMode(mode), base, top, 0.65f);
-                for (int threads : {1, 2, 7}) {
-                    limnex::setWorkerThreadCount(threads);
-                    limnex::Image out(base);
-                    std::string error;
-                    ASSERT_TRUE(limnex::compositeImage(out, top, BlendMode(mode), 0.65f, error));
-                    ASSERT_EQ(0, std::memcmp(out.data, expected.data, out.byteCount()))
-                        << "mode " << mode << " threads " << threads << " channels " << baseChannels << "/"
-                        << topChannels;
+                for (float opacity : {0.65f, 1.0f}) {
+                    const limnex::Image expected = reference(BlendMode(mode), base, top, opacity);
+                    for (bool wide : {false, true}) {
+                        limnex::setWideVectorsEnabled(wide);
+                        for (int threads : {1, 2, 7}) {
+                            limnex::setWorkerThreadCount(threads);
+                            limnex::Image out(base);
+                            std::string error;
+                            ASSERT_TRUE(limnex::compositeImage(out, top, BlendMode(mode), opacity, error));
+                            ASSERT_EQ(0, std::memcmp(out.data, expected.data, out.byteCount()))
+                                << "mode " << mode << " threads " << threads << " channels " << baseChannels
+                                << "/" << topChannels << " opacity " << opacity << " wide " << wide;
+                        }
+                    }
                 }
             }
         }
     }
+    limnex::setWideVectorsEnabled(true);
     limnex::setWorkerThreadCount(0);
 }
 

@@ -86,6 +86,24 @@ TEST(PointOperators, RowFormsGiveTheBytesOfTheOnePixelForm) {
         });
 }
 
+TEST(PointOperators, VignetteRowsGiveTheBytesOfTheOnePixelForm) {
+    for (const auto& shape :
+         std::vector<std::pair<float, float>>{{1.0f, 0.8f}, {1.0f, 2.0f}, {5.0f, 0.1f}, {1.3f, 1.7f}})
+        expectRowsMatchPixels<FilterFunctorVignette>([&](unsigned char* data, int channels) {
+            return FilterFunctorVignette(data, channels, shape.first, shape.second);
+        });
+    // A full-size picture: every distance from the centre a view has, and white, where every factor shows.
+    const auto picture = noise(1920, 1080, 3, 5);
+    std::memset(picture->data, 255, picture->byteCount() / 2);
+    auto byRow = test::copyOf(picture), byPixel = test::copyOf(picture);
+    Filter<FilterFunctorVignette>(1920, 1080, FilterFunctorVignette(byRow->data, 3, 1.0f, 2.0f)).doWork();
+    FilterFunctorVignette f(byPixel->data, 3, 1.0f, 2.0f);
+    f.setSize(1920, 1080);
+    for (size_t i = 0; i < byPixel->pixelCount(); ++i)
+        f(int(i % 1920), int(i / 1920), i);
+    EXPECT_TRUE(test::sameBytes(*byRow, *byPixel));
+}
+
 TEST(LayerInvert, ComplementsColourBytesAndKeepsAlpha) {
     checkPixelCases<LayerInvert>({
         {{}, {0, 0, 0}, {255, 255, 255}},
