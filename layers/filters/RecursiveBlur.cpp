@@ -128,4 +128,11 @@ void recursiveBlur(cimg_library::CImg<unsigned char>& planes, float sigma) {
     }
 }
 
+void recursiveBlur(unsigned char* planes, int width, int height, int planeCount, float sigma) {
+    if (!planes || width <= 0 || height <= 0 || planeCount <= 0) return;
+    cimg_library::CImg<unsigned char> shared(planes, unsigned(width), unsigned(height), 1,
+                                             unsigned(planeCount), true);
+    recursiveBlur(shared, sigma);
+}
+
 } // namespace limnex

@@ -144,15 +144,21 @@ void LayerSketch::initFullParameters(LayerSketchSharedData& s) {
     s.m_strokeBlend = blend == "pen" ? 1 : 0;
 }
 
-void LayerSketch::initPencil1Parameters(LayerSketchSharedData& s) {
+LayerSketch::SimpleSet LayerSketch::initSimpleSet(LayerSketchSharedData& s,
+                                                  std::vector<kt::parameter_map_t>& set) {
     initFullParameters(s);
-    std::vector<kt::parameter_map_t>& set = getPencil1SubDescriptors();
     kt::makeDefault(m_parameters, kt::ParameterMapVector(set), true, true);
     const kt::parameter_map_t p = parametersInRange(set);
-    const float r = relativeSize(p, "radius", 1.0f);
-    float d = 1.0f, v = 1.0f;
-    readFloat(p, "density", d);
-    readFloat(p, "variance", v);
+    SimpleSet simple;
+    simple.radius = relativeSize(p, "radius", 1.0f);
+    readFloat(p, "density", simple.density);
+    readFloat(p, "variance", simple.variance);
+    return simple;
+}
+
+void LayerSketch::initPencil1Parameters(LayerSketchSharedData& s) {
+    const SimpleSet set = initSimpleSet(s, getPencil1SubDescriptors());
+    const float r = set.radius, d = set.density, v = set.variance;
     s.m_startRadius = s.m_endRadius = r;
     s.m_radiusVariance = v;
     s.m_strokeFill = std::max(1.0f - 5.0f * v, 0.1f);
@@ -169,14 +175,8 @@ void LayerSketch::initPencil1Parameters(LayerSketchSharedData& s) {
 }
 
 void LayerSketch::initPen1Parameters(LayerSketchSharedData& s) {
-    initFullParameters(s);
-    std::vector<kt::parameter_map_t>& set = getPen1SubDescriptors();
-    kt::makeDefault(m_parameters, kt::ParameterMapVector(set), true, true);
-    const kt::parameter_map_t p = parametersInRange(set);
-    const float r = relativeSize(p, "radius", 1.0f);
-    float d = 1.0f, v = 1.0f;
-    readFloat(p, "density", d);
-    readFloat(p, "variance", v);
+    const SimpleSet set = initSimpleSet(s, getPen1SubDescriptors());
+    const float r = set.radius, d = set.density, v = set.variance;
     s.m_startRadius = s.m_endRadius = r;
     s.m_radiusVariance = 0.5f * v;
     s.m_minDistance = r * (1.0f - d) * s.m_maxBrightness + 0.3f * r;
@@ -195,7 +195,7 @@ void LayerSketch::initPen1Parameters(LayerSketchSharedData& s) {
 }
 
 void LayerSketch::precompute(LayerSketchSharedData& shared) const {
-    shared.precompute(sketchWorkerFor);
+    shared.precompute();
 }
 
 SketchBandStats LayerSketch::doWork(LayerSketchSharedData& shared, int band) const {

@@ -48,6 +48,15 @@ public:
     const boost::shared_ptr<LayerSketchSharedData>& sharedData() const { return m_sharedData; }
 
 private:
+    // What the pencil and pen sets share: the full set's settings, then their own set defaulted and put in
+    // range, with its radius (in pixels), density and variance.
+    struct SimpleSet {
+        float radius = 1.0f;
+        float density = 1.0f;
+        float variance = 1.0f;
+    };
+    SimpleSet initSimpleSet(LayerSketchSharedData& shared, std::vector<kt::parameter_map_t>& set);
+
     int step0(boost::shared_ptr<Image>& parentImage, boost::shared_ptr<Image>& targetImage);
     float relativeSize(const kt::parameter_map_t& parameters, const char* key, float fallback) const;
 

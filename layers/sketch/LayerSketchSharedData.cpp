@@ -1,6 +1,6 @@
 #include "layers/sketch/LayerSketchSharedData.h"
 
-#include "layers/sketch/SketchBlur.h"
+#include "layers/filters/RecursiveBlur.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -45,9 +45,8 @@ void LayerSketchSharedData::setLevels(double mean, double variance) {
     }
 }
 
-void LayerSketchSharedData::precompute(const SketchParallelFor& parallelFor) {
-    if (m_detailSize > FLT_EPSILON)
-        sketchDericheBlur(m_guide.data(), m_width, m_height, 3, m_detailSize, parallelFor);
+void LayerSketchSharedData::precompute() {
+    if (m_detailSize > FLT_EPSILON) recursiveBlur(m_guide.data(), m_width, m_height, 3, m_detailSize);
 
     m_directionRadians = float(double(m_direction / 180.0f) * M_PI);
     m_cos = std::cos(m_directionRadians);

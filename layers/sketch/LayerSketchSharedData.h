@@ -1,6 +1,5 @@
 #pragma once
 
-#include "layers/sketch/SketchBlur.h"
 #include "layers/sketch/SketchRandom.h"
 
 #include <boost/shared_ptr.hpp>
@@ -98,9 +97,8 @@ public:
         return m_guide.data() + size_t(channel) * pixelCount();
     }
 
-    // Guide blur, direction, scan order and brightness levels from the stroke settings; the blur is split
-    // by parallelFor.
-    void precompute(const SketchParallelFor& parallelFor = sketchSerialFor);
+    // Guide blur, direction, scan order and brightness levels from the stroke settings.
+    void precompute();
 
     // The brightness levels from the guide's mean and unbiased variance. Each is limited to 255 before they
     // are added, and the sum to the brightness limit.

@@ -1,5 +1,4 @@
 #include "layers/sketch/LayerSketch.h"
-#include "layers/sketch/SketchWorkers.h"
 
 #include "engine/Filter.h"
 #include "engine/Image.h"

@@ -1,5 +1,4 @@
 #include "layers/sketch/LayerSketch.h"
-#include "layers/sketch/SketchWorkers.h"
 
 #include "engine/Filter.h"
 #include "engine/Image.h"
@@ -32,7 +31,7 @@ TEST(LayerSketch, ManyForcedThreadsGiveTheSamePictureAndLeaveNoThreadBehind) {
     for (int threads : {1, 24}) {
         setWorkerThreadCount(threads);
         // The engine keeps its worker threads between runs; count them in before measuring.
-        sketchWorkerFor(100000, [](size_t, size_t) {});
+        detail::runBands(threads, threads, [](int) {});
         std::thread([] {}).join();
         const int before = runningThreads();
         LayerSketch layer(1);

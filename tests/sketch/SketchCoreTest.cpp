@@ -1,10 +1,7 @@
-#include "engine/Filter.h"
 #include "layers/sketch/LayerSketchSharedData.h"
-#include "layers/sketch/SketchBlur.h"
 #include "layers/sketch/SketchPaintThreads.h"
 #include "layers/sketch/SketchRandom.h"
 #include "layers/sketch/SketchStrokes.h"
-#include "layers/sketch/SketchWorkers.h"
 
 #include "SketchTestImages.h"
 
@@ -263,26 +260,6 @@ TEST(SketchSharedData, GuideIsTheSourceBlurredExactlyAsCImgBlurs) {
         if (sigma > 1.1920929e-7f) expected.blur(sigma, 1, false);
         ASSERT_EQ(0, std::memcmp(expected.data(), sd.m_guide.data(), sd.m_guide.size())) << "sigma " << sigma;
     }
-}
-
-TEST(SketchSharedData, ParallelBlurMatchesSerialBlur) {
-    Picture p = sketchtest::texture(203, 77);
-    std::vector<unsigned char> a(p.bytes), b(p.bytes);
-    sketchDericheBlur(a.data(), 203, 77, 3, 4.0f, sketchSerialFor);
-    // Split into single items, in reverse order, to show the parts are independent.
-    sketchDericheBlur(b.data(), 203, 77, 3, 4.0f,
-                      [](size_t count, const std::function<void(size_t, size_t)>& body) {
-                          for (size_t i = count; i-- > 0;)
-                              body(i, i + 1);
-                      });
-    EXPECT_EQ(a, b);
-    for (int threads : {1, 3, 16}) {
-        limnex::setWorkerThreadCount(threads);
-        std::vector<unsigned char> c(p.bytes);
-        sketchDericheBlur(c.data(), 203, 77, 3, 4.0f, sketchWorkerFor);
-        EXPECT_EQ(a, c) << threads << " worker threads";
-    }
-    limnex::setWorkerThreadCount(0);
 }
 
 TEST(SketchSharedData, RejectsImagesOfDifferentSizes) {
