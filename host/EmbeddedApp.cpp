@@ -25,7 +25,10 @@ public:
 
     void OnIdleTimer(wxTimerEvent& event) {
         if (!m_timer || event.GetId() != m_timer->GetId()) return;
-        eventLoopIteration();
+        // Inside a modal dialog the library runs a loop of its own, which already processes events. A pass
+        // here would hide that loop while a handler ends it, and the dialog would never return.
+        const wxEventLoopBase* active = wxEventLoopBase::GetActive();
+        if (!active || !active->IsRunning()) eventLoopIteration();
         wxWindow* top = GetTopWindow();
         if (!top) return;
         int width = 0, height = 0;
