@@ -72,6 +72,10 @@ template <class F> VALUE withModel(F f) {
 
 VALUE Extension::applyEffect(VALUE) {
     return rbx::boundary([]() -> VALUE {
+        if (!active_model()) return Qfalse;
+        // Only on the user's own command: scripted renders and tool selections never wait on a modal
+        // window. It runs the event loop, so the model is looked up afresh after it.
+        theExtension()->show_welcome(nullptr);
         SketchUpExtensionModel* model = active_model();
         if (!model) return Qfalse;
         model->toggle_tool("Limnex");

@@ -337,8 +337,6 @@ void SketchUpExtension::web_log(const std::string& type, const std::string& para
         web_logger_t::event_t(type, m_productName, version.str(), machine_id(), params, "", false));
 }
 
-void SketchUpExtension::show_welcome(wxWindow*) {}
-
 std::string SketchUpExtension::help_url() const {
     std::string host;
     kt::get_param("web_host", m_settings, host);

@@ -69,7 +69,7 @@ TEST_F(HostRun, TelemetryEventsGoToTheConfiguredServiceAndNeverToTheLog) {
 }
 
 TEST_F(HostRun, AFirstStartWritesTheSettingsItMade) {
-    ASSERT_EQ(0, run(LIMNEX_LOADER, "startup.rb")) << m_output;
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "quit.rb")) << m_output;
     std::istringstream in(readFile(settingsPath()));
     kt::parameter_map_t settings;
     iface::read(in, settings);
@@ -80,7 +80,7 @@ TEST_F(HostRun, AFirstStartWritesTheSettingsItMade) {
 TEST_F(HostRun, ADamagedSettingsFileIsKeptAside) {
     const std::string damaged = encode(someSettings()).substr(0, 20);
     writeFile(settingsPath(), damaged);
-    ASSERT_EQ(0, run(LIMNEX_LOADER, "startup.rb")) << m_output;
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "quit.rb")) << m_output;
     EXPECT_EQ(damaged, readFile(settingsPath().string() + ".damaged"));
     std::istringstream in(readFile(settingsPath()));
     kt::parameter_map_t settings;

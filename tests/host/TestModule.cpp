@@ -164,6 +164,8 @@ public:
         if (std::getenv("LIMNEX_TEST_STACKS")) return Extension::create_model();
         return new PayloadModel(this);
     }
+    // The window itself is tested in-process; a script sees when it would be shown.
+    void show_welcome(wxWindow*) override { trail("welcome"); }
 };
 
 SketchUpExtensionModel* activeObject() {

@@ -21,6 +21,7 @@ check_equal(['write Untitled', 'cleanup Untitled', 'destroy Untitled', 'create h
              'read house house data'], take_trail, 'activating the other model')
 
 LimnexEx.applyEffect
+check_equal(['welcome'], take_trail, 'the user\'s command offers the welcome window')
 tool = house.tools.active_tool
 house.entities.add_face([0, 0, 0], [10, 0, 0], [10, 10, 0])
 guid = house.guid

@@ -13,7 +13,9 @@ LimnexTest.select_tool('Probe', true)
 check_equal([false, false, false, tool], LimnexTest.tool_state('Probe'), 'the second toggle deactivates')
 LimnexTest.select_tool('Probe', true)
 check(model.tools.active_tool.equal?(tool), 'the instance is reused')
-check_equal(%w[activate deactivate activate], take_trail.grep(/activate/), 'toggling')
+trail = take_trail
+check_equal(%w[activate deactivate activate], trail.grep(/activate/), 'toggling')
+check(!trail.include?('welcome'), 'a tool toggled by code offers no welcome window')
 
 LimnexTest.select_tool('Probe', false)
 check_equal(%w[deactivate activate], take_trail.grep(/activate/), 'selecting the active tool')
