@@ -40,3 +40,5 @@ module Hostsim
     end
   end
 end
+
+require_relative 'render_job'

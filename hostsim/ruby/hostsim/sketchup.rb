@@ -124,6 +124,13 @@ module Sketchup
       model
     end
 
+    # A model built in memory opens as a document, as Sketchup.open_file opens one read from its file.
+    def hostsim_open_model(model)
+      hostsim_add_document(model)
+      @app.notify(:onOpenModel, model)
+      model
+    end
+
     # Another open document becomes the active one, as a click on its window does.
     def hostsim_activate(model)
       raise ArgumentError, 'not an open document' unless @documents.include?(model)
