@@ -1,0 +1,130 @@
+# The main command's road, end to end: an example model rendered through every installed preset by the
+# stand-in host's render job (the job scripts/render runs), and scripts/render itself. Each picture has the
+# requested size, is not blank, differs from the model's own view and comes out the same when rendered
+# again.
+#
+#   ruby acceptance.rb MODEL.json      every preset over one model
+#   ruby acceptance.rb --command       scripts/render and its refusals
+#
+# Environment: LIMNEX_BUILD_DIR (the build), HOSTSIM_NATIVE (the stand-in's native part).
+require 'minitest/autorun'
+require 'open3'
+require 'tmpdir'
+
+ROOT = File.expand_path('../..', __dir__)
+BUILD = ENV.fetch('LIMNEX_BUILD_DIR')
+SIM = File.join(ROOT, 'hostsim/bin/sketchup-sim')
+LOADER = File.join(BUILD, 'extension/LimnexExLoader_2021_linux_x64_3_1_1.so')
+PRESETS = Dir[File.join(BUILD, 'extension/presets/*.lmx')].sort
+WIDTH = 480
+HEIGHT = 270
+MODE = ARGV.shift
+require File.join(ENV.fetch('HOSTSIM_NATIVE'), 'hostsim_native.so')
+
+module Acceptance
+  # Children get a home of their own: the extension keeps its user folder and settings there.
+  def self.environment
+    @environment ||= begin
+      home = Dir.mktmpdir('limnex-acceptance-home')
+      { 'HOME' => home, 'XDG_CONFIG_HOME' => File.join(home, 'config'), 'XDG_DATA_HOME' => File.join(home, 'data'),
+        'XDG_CACHE_HOME' => File.join(home, 'cache') }
+    end
+  end
+
+  def self.run(*command)
+    Open3.capture3(environment, *command)
+  end
+
+  # [width, height, pixels as RGB bytes]
+  def self.picture(path)
+    w, h, channels, pixels = Hostsim::Native.read_png(path)
+    rgb = channels == 3 ? pixels : pixels.bytes.each_slice(channels).flat_map { |p| p.first(3) }.pack('C*')
+    [w, h, rgb]
+  end
+
+  def self.luminance_spread(rgb)
+    values = rgb.bytes.each_slice(3).each_with_index.select { |_, i| (i % 7).zero? }.map { |(r, g, b), _| (r + g + b) / 3.0 }
+    mean = values.sum / values.size
+    Math.sqrt(values.sum { |v| (v - mean)**2 } / values.size)
+  end
+
+  def self.mean_difference(a, b)
+    x = a.bytes
+    y = b.bytes
+    x.each_index.sum { |i| (x[i] - y[i]).abs }.to_f / x.size
+  end
+end
+
+if MODE == '--command'
+  class RenderCommandTest < Minitest::Test
+    def test_the_default_preset_renders_the_house_and_says_where_and_how_long
+      Dir.mktmpdir do |dir|
+        output = File.join(dir, 'house.png')
+        out, err, status = Acceptance.run(File.join(ROOT, 'scripts/render'), '--no-build', '--output', output,
+                                          '--size', "#{WIDTH}x#{HEIGHT}")
+        assert status.success?, "scripts/render failed: #{err}"
+        assert_includes out, "Wrote #{output}"
+        assert_includes out, '"Pencil 1"'
+        assert_match(/install .* s, build .* s, render \d+\.\d s/, out)
+        w, h, = Acceptance.picture(output)
+        assert_equal [WIDTH, HEIGHT], [w, h]
+      end
+    end
+
+    def test_an_unknown_preset_is_refused_with_the_list_of_installed_ones
+      _, err, status = Acceptance.run(File.join(ROOT, 'scripts/render'), '--no-build', '--preset', 'No such preset')
+      refute status.success?
+      assert_includes err, 'no installed preset "No such preset"'
+      assert_includes err, 'Pencil 1'
+    end
+
+    def test_a_damaged_project_file_fails_the_render_and_writes_nothing
+      Dir.mktmpdir do |dir|
+        project = File.join(dir, 'damaged.lmx')
+        File.binwrite(project, File.binread(PRESETS.first).byteslice(0, 40))
+        output = File.join(dir, 'out.png')
+        _, err, status = Acceptance.run(File.join(ROOT, 'scripts/render'), '--no-build', '--preset', project,
+                                        '--output', output, '--size', "#{WIDTH}x#{HEIGHT}")
+        refute status.success?, 'a damaged project rendered'
+        assert_includes err, 'failed'
+        refute File.exist?(output)
+      end
+    end
+  end
+else
+  class PresetRenderTest < Minitest::Test
+    MODEL = MODE
+
+    # One host session renders the model's own view and every preset twice.
+    def self.renders
+      @renders ||= begin
+        dir = Dir.mktmpdir('limnex-acceptance')
+        jobs = ['--job', "write-image:file=#{dir}/view.png,width=#{WIDTH},height=#{HEIGHT}"]
+        2.times do |pass|
+          PRESETS.each do |preset|
+            jobs += ['--job', "render:project=#{preset},output=#{dir}/#{File.basename(preset, '.lmx')}.#{pass}.png," \
+                              "size=#{WIDTH}x#{HEIGHT}"]
+          end
+        end
+        _, err, status = Acceptance.run(SIM, '--extension', LOADER, *jobs, MODEL)
+        { dir: dir, status: status, err: err }
+      end
+    end
+
+    def test_every_installed_preset_renders_the_model
+      refute_empty PRESETS
+      renders = self.class.renders
+      assert renders[:status].success?, "the host failed: #{renders[:err]}"
+      _, _, view = Acceptance.picture(File.join(renders[:dir], 'view.png'))
+      PRESETS.each do |preset|
+        name = File.basename(preset, '.lmx')
+        w, h, first = Acceptance.picture(File.join(renders[:dir], "#{name}.0.png"))
+        assert_equal [WIDTH, HEIGHT], [w, h], "#{name}: size"
+        assert_operator Acceptance.luminance_spread(first), :>, 6.0, "#{name}: the picture is blank"
+        assert_operator Acceptance.mean_difference(first, view), :>, 3.0, "#{name}: the picture is the view itself"
+        _, _, second = Acceptance.picture(File.join(renders[:dir], "#{name}.1.png"))
+        assert first == second, "#{name}: a second render differs from the first"
+      end
+    end
+  end
+end
