@@ -4,6 +4,7 @@
 #include "layers/filters/LayerBrightnessContrast.h"
 #include "layers/filters/LayerDOF.h"
 #include "layers/filters/LayerFog.h"
+#include "layers/filters/LayerGammaExposure.h"
 #include "layers/filters/LayerHSV.h"
 #include "layers/filters/LayerPaint.h"
 #include "layers/filters/LayerVignette.h"
@@ -84,16 +85,17 @@ std::string text(const char* value) {
 const Colour kPaper(0.98f, 0.97f, 0.95f, 1.0f);
 
 void pencil1(LayerStack& stack) {
-    // Grey guide colours: dark parts of the view get dark, close strokes, light parts pale, sparse ones.
+    // Grey guide colours with darker middle tones: dark parts of the view get dark, close strokes, light
+    // parts pale, sparse ones, and white stays paper.
     addLayer("Pencil 1", stack, LayerHSV::kType, {{"s", -255}});
-    addLayer("Pencil 1", stack, LayerBrightnessContrast::kType, {{"brightness", -20.0f}, {"contrast", 1.2f}});
+    addLayer("Pencil 1", stack, LayerGammaExposure::kType, {{"gamma", 1.5f}});
     addLayer("Pencil 1", stack, LayerSketch::kType,
              {{"algorithm", text("pencil1")},
-              {"radius", 1.0f},
+              {"radius", 0.8f},
               {"density", 0.3f},
               {"variance", 0.15f},
               {"detail_size", 2.0f},
-              {"max_brightness", 0.97f},
+              {"max_brightness", 0.95f},
               {"use_background_color", true},
               {"background_color", kPaper}});
 }
@@ -109,9 +111,10 @@ void pen1(LayerStack& stack) {
 }
 
 void watercolour(LayerStack& stack) {
-    addLayer("Watercolour", stack, LayerPaint::kType, {{"radius", 4.0f}, {"intensity", 30}});
-    addLayer("Watercolour", stack, LayerHSV::kType, {{"s", -20}, {"v", 40}});
-    addLayer("Watercolour", stack, LayerVignette::kType, {{"r", 1.3f}, {"p", 0.6f}});
+    // Flat patches of paint, washed out towards the paper, darkening gently towards the corners.
+    addLayer("Watercolour", stack, LayerPaint::kType, {{"radius", 6.0f}, {"intensity", 8}});
+    addLayer("Watercolour", stack, LayerHSV::kType, {{"s", -40}, {"v", 50}});
+    addLayer("Watercolour", stack, LayerVignette::kType, {{"r", 1.3f}, {"p", 0.4f}});
 }
 
 void foggyDepth(LayerStack& stack) {
@@ -125,18 +128,27 @@ void foggyDepth(LayerStack& stack) {
 }
 
 void colouredSketch(LayerStack& stack) {
-    // The base fades into the paper with distance, so the strokes thin out towards the back.
-    addLayer("Coloured sketch", stack, LayerFog::kType,
-             {{"start", 0.4f}, {"end", 1.0f}, {"opacity", 0.6f}, {"color", kPaper}});
+    // Two sketches in a row read the same view: the first lays broad grey shading on the paper, the
+    // second draws coloured pencil strokes over it.
     addLayer("Coloured sketch", stack, LayerSketch::kType,
              {{"algorithm", text("pencil1")},
-              {"radius", 1.0f},
+              {"radius", 1.5f},
+              {"density", 0.2f},
+              {"variance", 0.2f},
+              {"detail_size", 4.0f},
+              {"max_brightness", 0.9f},
+              {"use_custom_color", true},
+              {"custom_color", Colour(0.6f, 0.6f, 0.62f, 1.0f)},
+              {"use_background_color", true},
+              {"background_color", kPaper}});
+    addLayer("Coloured sketch", stack, LayerSketch::kType,
+             {{"algorithm", text("pencil1")},
+              {"radius", 0.7f},
               {"density", 0.3f},
               {"variance", 0.15f},
               {"detail_size", 2.0f},
-              {"max_brightness", 0.97f},
-              {"use_background_color", true},
-              {"background_color", kPaper}});
+              {"direction", 60.0f},
+              {"max_brightness", 0.95f}});
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "base/bmp_image.h"
 #include "engine/LayerStack.h"
 #include "layers/sketch/LayerSketch.h"
 #include "resources/presets/PresetBook.h"
@@ -76,4 +77,15 @@ TEST_F(InstalledPresets, TheDefaultPresetSketchesWithThePencil) {
             pencil = pencil || algorithm == "pencil1";
     }
     EXPECT_TRUE(pencil);
+}
+
+// The preset dialog lists a preset only with its picture, shown at 96 x 64 and twice that on
+// high-resolution screens.
+TEST_F(InstalledPresets, EveryPresetHasAPictureTwiceTheThumbnailSize) {
+    for (const InstalledPreset& preset : installedPresets()) {
+        kt::image::bmp_image picture;
+        ASSERT_TRUE(picture.loadPNG((kFolder / (preset.name + ".png")).wstring())) << preset.name;
+        EXPECT_EQ(192, picture.width) << preset.name;
+        EXPECT_EQ(128, picture.height) << preset.name;
+    }
 }
