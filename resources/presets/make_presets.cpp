@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -52,10 +54,54 @@ int run(const std::vector<std::string>& arguments, const std::vector<std::string
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The caller's environment without its display (the stand-in then starts a private X server, so no
-// window opens on the user's screen) and with a private home, so the extension's user folder and
-// settings of the build stay out of the user's own.
-std::vector<std::string> renderEnvironment(const fs::path& home) {
+// A private X server for the stand-in's window, so that nothing opens on the user's screen and no other
+// window covers it. The server picks a free display itself and reports it on a pipe (-displayfd), which
+// leaves no race with other servers starting at the same time.
+class XServer {
+public:
+    XServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                              "1280x1024x24", "-nolisten",  "tcp",      nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned =
+            posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            m_pid = 0;
+            close(fds[0]);
+            return;
+        }
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c >= '0' && c <= '9')
+            m_display += c;
+        close(fds[0]);
+    }
+    ~XServer() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // ":N", or empty when the server did not start.
+    std::string display() const { return m_display.empty() ? std::string() : ":" + m_display; }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+// The caller's environment with the private display and a private home, so the extension's user folder
+// and settings of the build stay out of the user's own.
+std::vector<std::string> renderEnvironment(const std::string& display, const fs::path& home) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -63,6 +109,7 @@ std::vector<std::string> renderEnvironment(const fs::path& home) {
         if (key == "DISPLAY" || key == "HOME" || key.rfind("XDG_", 0) == 0) continue;
         environment.push_back(entry);
     }
+    environment.push_back("DISPLAY=" + display);
     environment.push_back("HOME=" + home.string());
     environment.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
     environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
@@ -83,9 +130,14 @@ bool renderPictures(const fs::path& folder, const std::string& sim, const std::s
                             ",output=" + (scratch / (preset.name + ".png")).string() + ",size=" + size);
     }
     arguments.push_back(model);
-    const int status = run(arguments, renderEnvironment(scratch / "home"));
-    bool ok = status == 0;
-    if (!ok) std::cerr << "limnex_make_presets: the stand-in host ended with status " << status << "\n";
+    const XServer server;
+    bool ok = !server.display().empty();
+    if (!ok) std::cerr << "limnex_make_presets: cannot start an X server (Xvfb)\n";
+    const int status = ok ? run(arguments, renderEnvironment(server.display(), scratch / "home")) : -1;
+    if (ok && status != 0) {
+        std::cerr << "limnex_make_presets: the stand-in host ended with status " << status << "\n";
+        ok = false;
+    }
     for (const InstalledPreset& preset : limnex::presets::installedPresets()) {
         if (!ok) break;
         kt::image::bmp_image rendered;

@@ -22,13 +22,28 @@ MODE = ARGV.shift
 require File.join(ENV.fetch('HOSTSIM_NATIVE'), 'hostsim_native.so')
 
 module Acceptance
-  # Children get a home of their own: the extension keeps its user folder and settings there.
+  # Children get a home of their own, where the extension keeps its user folder and settings, and an X
+  # server of their own, so that their windows neither cover nor are covered by other tests' windows. The
+  # server picks a free display itself (-displayfd), which leaves no race with other servers starting.
   def self.environment
     @environment ||= begin
       home = Dir.mktmpdir('limnex-acceptance-home')
       { 'HOME' => home, 'XDG_CONFIG_HOME' => File.join(home, 'config'), 'XDG_DATA_HOME' => File.join(home, 'data'),
-        'XDG_CACHE_HOME' => File.join(home, 'cache') }
+        'XDG_CACHE_HOME' => File.join(home, 'cache'), 'DISPLAY' => ":#{x_server}" }
     end
+  end
+
+  def self.x_server
+    reader, writer = IO.pipe
+    pid = spawn('Xvfb', '-displayfd', writer.fileno.to_s, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp',
+                writer => writer, err: File::NULL)
+    writer.close
+    display = reader.gets or raise 'Xvfb did not start'
+    Minitest.after_run do
+      Process.kill('TERM', pid)
+      Process.wait(pid)
+    end
+    display.strip
   end
 
   def self.run(*command)

@@ -101,6 +101,7 @@ module Hostsim
       raise Failure, "the extension (#{API_MODULE}) is not loaded" unless api.respond_to?(:initAPI)
       api.initAPI('hostsim render', nil)
       File.delete(output) if File.exist?(output)
+      started_at = Hostsim.clock
       progress = 0.0
       callback = proc do |value, _data|
         progress = value.to_f
@@ -114,7 +115,8 @@ module Hostsim
       raise Failure, "no result after #{timeout} s (progress #{(progress * 100).round} %)" unless finished
       raise Failure, "the extension reported that the render failed (see its log)" if progress.negative?
       raise Failure, "the render ended without writing #{output}" unless File.exist?(output)
-      puts "render: wrote #{output}"
+      seconds = Hostsim.clock - started_at
+      puts format('render: wrote %<file>s (%<w>dx%<h>d) in %<s>.2f s', file: output, w: width, h: height, s: seconds)
     end
   end
 
