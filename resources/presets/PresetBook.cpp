@@ -88,11 +88,11 @@ void pencil1(LayerStack& stack) {
     // Grey guide colours with darker middle tones: dark parts of the view get dark, close strokes, light
     // parts pale, sparse ones, and white stays paper.
     addLayer("Pencil 1", stack, LayerHSV::kType, {{"s", -255}});
-    addLayer("Pencil 1", stack, LayerGammaExposure::kType, {{"gamma", 1.5f}});
+    addLayer("Pencil 1", stack, LayerGammaExposure::kType, {{"gamma", 2.0f}});
     addLayer("Pencil 1", stack, LayerSketch::kType,
              {{"algorithm", text("pencil1")},
               {"radius", 0.8f},
-              {"density", 0.3f},
+              {"density", 0.4f},
               {"variance", 0.15f},
               {"detail_size", 2.0f},
               {"max_brightness", 0.95f},
@@ -130,6 +130,7 @@ void foggyDepth(LayerStack& stack) {
 void colouredSketch(LayerStack& stack) {
     // Two sketches in a row read the same view: the first lays broad grey shading on the paper, the
     // second draws coloured pencil strokes over it.
+    addLayer("Coloured sketch", stack, LayerGammaExposure::kType, {{"gamma", 1.4f}});
     addLayer("Coloured sketch", stack, LayerSketch::kType,
              {{"algorithm", text("pencil1")},
               {"radius", 1.5f},
@@ -144,7 +145,7 @@ void colouredSketch(LayerStack& stack) {
     addLayer("Coloured sketch", stack, LayerSketch::kType,
              {{"algorithm", text("pencil1")},
               {"radius", 0.7f},
-              {"density", 0.3f},
+              {"density", 0.5f},
               {"variance", 0.15f},
               {"detail_size", 2.0f},
               {"direction", 60.0f},
