@@ -90,6 +90,11 @@ std::shared_ptr<const std::vector<unsigned char>> mixTable(BlendMode mode, float
 // The plain form over count bytes of base and top, in AVX2 lanes, for the modes whose arithmetic beats the
 // table there; false, with nothing written, when the mode or the processor has no such form.
 bool mixRunWide(BlendMode mode, unsigned char* base, const unsigned char* top, size_t count, float opacity);
+
+// The alpha-weighted form over pixels of a base with three or four channels and a four-channel top, in
+// AVX2 lanes; false, with nothing written, when the processor or the layout has no such form.
+bool mixAlphaRunWide(BlendMode mode, unsigned char* base, size_t baseChannels, const unsigned char* top,
+                     size_t pixels, float opacity);
 } // namespace blendop
 
 // Blends a top image without alpha onto the base: x = M x o + B x (1 - o) for the first m_channelCount
@@ -182,6 +187,7 @@ public:
         const unsigned char* t = m_data2 + index0 * 4;
         const float* modes = m_modes;
         const float* weights = m_weights;
+        if (blendop::mixAlphaRunWide(Mode::mode, b, cb, t, n, m_opacity)) return;
         const unsigned char* mixes = m_mix;
         const bool skipClear = m_skipClear;
         for (size_t i = 0; i < n; ++i, b += cb, t += 4) {

@@ -16,7 +16,73 @@ __attribute__((target("avx2"))) void mixRunAvx2(unsigned char* __restrict base,
     }
 }
 
+// The alpha-weighted form over a run of pixels: a = A / 255 x o from the top's fourth byte, the base's
+// first three channels mixed; the same operations as the one-pixel form, the mode value computed in place
+// of its table.
+template <typename Mode, size_t BaseChannels>
+__attribute__((target("avx2"))) void mixAlphaRunAvx2(unsigned char* __restrict base,
+                                                     const unsigned char* __restrict top, size_t pixels,
+                                                     float opacity) {
+    for (size_t i = 0; i < pixels; ++i) {
+        const float a = norm(float(top[4 * i + 3])) * opacity;
+        const float ia = 1.0f - a;
+        for (size_t c = 0; c < 3; ++c) {
+            const float B = base[BaseChannels * i + c];
+            base[BaseChannels * i + c] = store(Mode::value(B, float(top[4 * i + c])) * a + B * ia);
+        }
+    }
+}
+
+template <typename Mode>
+void mixAlphaRun(unsigned char* base, size_t baseChannels, const unsigned char* top, size_t pixels,
+                 float opacity) {
+    if (baseChannels == 3)
+        mixAlphaRunAvx2<Mode, 3>(base, top, pixels, opacity);
+    else
+        mixAlphaRunAvx2<Mode, 4>(base, top, pixels, opacity);
+}
+
 } // namespace
+
+bool mixAlphaRunWide(BlendMode mode, unsigned char* base, size_t baseChannels, const unsigned char* top,
+                     size_t pixels, float opacity) {
+#if defined(__x86_64__)
+    if (!wideVectorsEnabled() || (baseChannels != 3 && baseChannels != 4)) return false;
+    switch (mode) {
+    case BlendNormal:
+        mixAlphaRun<Normal>(base, baseChannels, top, pixels, opacity);
+        return true;
+    case BlendAdd:
+        mixAlphaRun<Add>(base, baseChannels, top, pixels, opacity);
+        return true;
+    case BlendSubtract:
+        mixAlphaRun<Subtract>(base, baseChannels, top, pixels, opacity);
+        return true;
+    case BlendDifference:
+        mixAlphaRun<Difference>(base, baseChannels, top, pixels, opacity);
+        return true;
+    case BlendMultiply:
+        mixAlphaRun<Multiply>(base, baseChannels, top, pixels, opacity);
+        return true;
+    case BlendScreen:
+        mixAlphaRun<Screen>(base, baseChannels, top, pixels, opacity);
+        return true;
+    case BlendOverlay:
+        mixAlphaRun<Overlay>(base, baseChannels, top, pixels, opacity);
+        return true;
+    case BlendHardLight:
+        mixAlphaRun<HardLight>(base, baseChannels, top, pixels, opacity);
+        return true;
+    case BlendColorBurn:
+        mixAlphaRun<ColorBurn>(base, baseChannels, top, pixels, opacity);
+        return true;
+    }
+    return false;
+#else
+    (void)mode, (void)base, (void)baseChannels, (void)top, (void)pixels, (void)opacity;
+    return false;
+#endif
+}
 
 bool mixRunWide(BlendMode mode, unsigned char* base, const unsigned char* top, size_t count, float opacity) {
 #if defined(__x86_64__)
