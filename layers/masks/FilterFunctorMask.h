@@ -3,6 +3,8 @@
 #include "engine/Filter.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace limnex {
@@ -44,6 +46,30 @@ public:
     void operator()(int x, int y, size_t index) {
         unsigned char& alpha = this->m_data[index * size_t(this->m_channels) + 3];
         alpha = maskAlphaByte(Op::apply(float(alpha), this->getMaskValue(x, y, index)));
+    }
+
+    // A row as one loop over 32-bit pixels that the compiler can run in vector lanes: the alpha byte is the
+    // top byte of each little-endian word, the colour bytes pass through untouched.
+    void row(int y, int x0, int x1, size_t index0) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (this->m_channels == 4) {
+            unsigned char* pixels = this->m_data + index0 * 4;
+            const int n = x1 - x0;
+            for (int i = 0; i < n; ++i) {
+                uint32_t word;
+                std::memcpy(&word, pixels + size_t(i) * 4, 4);
+                const float v =
+                    Op::apply(float(word >> 24), this->getMaskValue(x0 + i, y, index0 + size_t(i)));
+                // maskAlphaByte as selections.
+                const uint32_t alpha = v > 0.0f ? (v >= 255.0f ? 255u : uint32_t(int32_t(v))) : 0u;
+                word = (word & 0x00ffffffu) | (alpha << 24);
+                std::memcpy(pixels + size_t(i) * 4, &word, 4);
+            }
+            return;
+        }
+#endif
+        for (int x = x0; x < x1; ++x)
+            (*this)(x, y, index0 + size_t(x - x0));
     }
 };
 

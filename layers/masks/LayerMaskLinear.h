@@ -20,9 +20,10 @@ public:
         const float dx = float(x) / float(m_width) - m_centerX;
         const float dy = float(y) / float(m_height) - m_centerY;
         const float t = m_cos * dy + m_negSin * (m_aspect * dx);
-        if (!(t > 0.0f)) return 0.0f;
-        if (t >= m_size) return 1.0f;
-        return t / m_size;
+        // Selections rather than branches, so that a row of values runs in vector lanes.
+        const float ramp = t / m_size;
+        const float inside = t >= m_size ? 1.0f : ramp;
+        return t > 0.0f ? inside : 0.0f;
     }
 
     float m_size;

@@ -21,13 +21,15 @@ public:
         const float u = (float(x) / float(m_width) - m_centerX) * m_ellipseAspect * m_aspect;
         const float v = (float(y) / float(m_height) - m_centerY) / m_ellipseAspect;
         const float d = u * u + v * v;
-        // The centre itself (and a NaN distance) is 0.
-        if (!(d > 1.1920929e-7f)) return 0.0f;
+        // Selections rather than branches, so that a row of values runs in vector lanes. The centre itself
+        // (and a NaN distance) is 0.
         const float r = std::sqrt(d);
-        if (m_startR > r) return 0.0f;
-        if (r > m_endR) return 1.0f;
-        if (m_endR > m_startR) return (r - m_startR) / (m_endR - m_startR);
-        return m_startR < r ? 1.0f : 0.0f;
+        const float ramp = (r - m_startR) / (m_endR - m_startR);
+        const float step = m_startR < r ? 1.0f : 0.0f;
+        const float between = m_endR > m_startR ? ramp : step;
+        const float outside = r > m_endR ? 1.0f : between;
+        const float ring = m_startR > r ? 0.0f : outside;
+        return d > 1.1920929e-7f ? ring : 0.0f;
     }
 
     float m_centerX;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,55 @@ INSTANTIATE_TEST_SUITE_P(ThreadsAndChannels, MaskTables,
                              return std::to_string(info.param.threads) + "threads_" +
                                     (info.param.channels == 4 ? "rgba" : "rgb");
                          });
+
+// The row form (one loop over whole pixels) against the one-pixel form, for every operation and shape, on
+// random alpha and on widths that leave every tail after the vector runs.
+template <class F> void expectRowsMatchPixels(const kt::parameter_map_t& shapeParameters) {
+    std::mt19937 random(3);
+    for (int width : {1, 3, 7, 17, 33, 64})
+        for (const char* operation : {"intersect", "add", "subtract"})
+            for (bool invert : {false, true}) {
+                Image byRow(width, 41, 4, 0), byPixel(width, 41, 4, 0), second(width, 41, 3, 0);
+                for (size_t i = 0; i < byRow.byteCount(); ++i)
+                    byRow.data[i] = byPixel.data[i] = static_cast<unsigned char>(random());
+                for (size_t i = 0; i < second.byteCount(); ++i)
+                    second.data[i] = static_cast<unsigned char>(random());
+                const F shape(byRow.data, 4, second.data, 3, shapeParameters);
+                ASSERT_TRUE(runMaskOperation(width, 41, shape, operation, invert));
+                const auto check = [&](auto op) {
+                    FilterFunctorMask<F, decltype(op)> f(F(byPixel.data, 4, second.data, 3, shapeParameters));
+                    f.setSize(width, 41);
+                    for (size_t i = 0; i < byPixel.pixelCount(); ++i)
+                        f(int(i % size_t(width)), int(i / size_t(width)), i);
+                };
+                const std::string op = operation;
+                if (op == "intersect" && !invert) check(FilterFunctorMaskOpIntersect());
+                if (op == "intersect" && invert) check(FilterFunctorMaskOpIntersectInv());
+                if (op == "add" && !invert) check(FilterFunctorMaskOpAdd());
+                if (op == "add" && invert) check(FilterFunctorMaskOpAddInv());
+                if (op == "subtract" && !invert) check(FilterFunctorMaskOpSubtract());
+                if (op == "subtract" && invert) check(FilterFunctorMaskOpSubtractInv());
+                ASSERT_EQ(0, std::memcmp(byRow.data, byPixel.data, byRow.byteCount()))
+                    << width << " " << operation << " " << invert;
+            }
+}
+
+TEST(MaskOperation, RowsGiveTheBytesOfTheOnePixelForm) {
+    kt::parameter_map_t linear;
+    linear["angle"] = 30.0f;
+    linear["size"] = 0.3f;
+    expectRowsMatchPixels<FilterFunctorMaskLinear>(linear);
+    linear["size"] = 0.0f;
+    expectRowsMatchPixels<FilterFunctorMaskLinear>(linear);
+    kt::parameter_map_t radial;
+    radial["start_r"] = 0.1f;
+    radial["end_r"] = 0.4f;
+    radial["aspect"] = 1.7f;
+    expectRowsMatchPixels<FilterFunctorMaskRadial>(radial);
+    radial["end_r"] = 0.1f;
+    expectRowsMatchPixels<FilterFunctorMaskRadial>(radial);
+    expectRowsMatchPixels<FilterFunctorMaskImage>(kt::parameter_map_t());
+}
 
 TEST(MaskOperation, UnknownOperationFailsWithAMessageAfterAddingTheAlphaChannel) {
     for (const char* operation : {"Intersect", "", "union"}) {
