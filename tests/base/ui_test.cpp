@@ -3,6 +3,8 @@
 #include "base/ImageLibrary.h"
 #include "base/wxHelpers.h"
 
+#include "TestDisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -30,15 +32,23 @@ namespace {
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        ASSERT_TRUE(openTestDisplay()) << "no display; run under xvfb-run";
         wxApp::SetInstance(new wxApp());
         int argc = 1;
         static char name[] = "base_ui_tests";
         static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display; run under xvfb-run";
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "the user-interface library did not start";
+        m_started = true;
         wxTheApp->CallOnInit();
         wxInitAllImageHandlers();
     }
-    void TearDown() override { wxEntryCleanup(); }
+    // Cleaning up a library that never started makes GTK fail hard (a trap), hiding why it did not start.
+    void TearDown() override {
+        if (m_started) wxEntryCleanup();
+    }
+
+private:
+    bool m_started = false;
 };
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);

@@ -1,6 +1,7 @@
 // The welcome window with the user-interface library started as the host starts it, under the display
 // that scripts/test provides. A timer in the event loop plays the user: it waits until the modal dialog is
 // on screen, looks at it, and clicks.
+#include "../base/TestDisplay.h"
 #include "host/EmbeddedApp.h"
 #include "host/HtmlDlg.h"
 #include "host/SketchUpExtension.h"
@@ -28,10 +29,13 @@
 
 namespace {
 
+bool g_uiStarted = false;
+
+// Cleaning up a library that never started makes GTK fail hard (a trap), hiding why it did not start.
 class WxCleanup : public ::testing::Environment {
 public:
     void TearDown() override {
-        if (wxTheApp) wxEntryCleanup();
+        if (g_uiStarted) wxEntryCleanup();
     }
 };
 
@@ -120,7 +124,10 @@ void saveScreenshot(wxWindow& window, const std::string& name) {
 class Welcome : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(host::startEmbeddedApp()) << "no display; run under xvfb-run";
+        if (g_uiStarted) return;
+        ASSERT_TRUE(openTestDisplay()) << "no display; run under xvfb-run";
+        ASSERT_TRUE(host::startEmbeddedApp()) << "the user-interface library did not start";
+        g_uiStarted = true;
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     }
 
