@@ -91,8 +91,8 @@ void pencil1(LayerStack& stack) {
     addLayer("Pencil 1", stack, LayerGammaExposure::kType, {{"gamma", 2.0f}});
     addLayer("Pencil 1", stack, LayerSketch::kType,
              {{"algorithm", text("pencil1")},
-              {"radius", 0.8f},
-              {"density", 0.4f},
+              {"radius", 1.0f},
+              {"density", 0.6f},
               {"variance", 0.15f},
               {"detail_size", 2.0f},
               {"max_brightness", 0.95f},
@@ -103,8 +103,8 @@ void pencil1(LayerStack& stack) {
 void pen1(LayerStack& stack) {
     addLayer("Pen 1", stack, LayerSketch::kType,
              {{"algorithm", text("pen1")},
-              {"radius", 0.5f},
-              {"density", 0.0f},
+              {"radius", 1.0f},
+              {"density", 0.5f},
               {"max_brightness", 0.95f},
               {"use_background_color", true},
               {"background_color", Colour(1.0f, 1.0f, 1.0f, 1.0f)}});
@@ -133,8 +133,8 @@ void colouredSketch(LayerStack& stack) {
     addLayer("Coloured sketch", stack, LayerGammaExposure::kType, {{"gamma", 1.4f}});
     addLayer("Coloured sketch", stack, LayerSketch::kType,
              {{"algorithm", text("pencil1")},
-              {"radius", 1.5f},
-              {"density", 0.2f},
+              {"radius", 2.0f},
+              {"density", 0.3f},
               {"variance", 0.2f},
               {"detail_size", 4.0f},
               {"max_brightness", 0.9f},
@@ -144,8 +144,8 @@ void colouredSketch(LayerStack& stack) {
               {"background_color", kPaper}});
     addLayer("Coloured sketch", stack, LayerSketch::kType,
              {{"algorithm", text("pencil1")},
-              {"radius", 0.7f},
-              {"density", 0.5f},
+              {"radius", 1.0f},
+              {"density", 0.6f},
               {"variance", 0.15f},
               {"detail_size", 2.0f},
               {"direction", 60.0f},

@@ -29,8 +29,8 @@ using limnex::presets::InstalledPreset;
 namespace {
 
 // Pictures are shown at 96 x 64 and drawn twice as large on high-resolution screens; they are rendered
-// at three times that and averaged down, so strokes keep their weight instead of breaking into noise.
-constexpr int kPictureWidth = 192, kPictureHeight = 128, kOversample = 3;
+// at five times that, a common size for a view, and averaged down, so they show what a render shows.
+constexpr int kPictureWidth = 192, kPictureHeight = 128, kOversample = 5;
 
 // Runs a program with an argument vector (no shell) and waits for it; its exit status, or -1.
 int run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
@@ -121,7 +121,7 @@ bool renderPictures(const fs::path& folder, const std::string& sim, const std::s
                     const std::string& model) {
     const fs::path scratch = fs::temp_directory_path() / fs::unique_path("limnex-presets-%%%%%%%%");
     fs::create_directories(scratch / "home");
-    std::vector<std::string> arguments = {sim, "--extension", loader, "--size", "600x400"};
+    std::vector<std::string> arguments = {sim, "--extension", loader, "--size", "960x640"};
     const std::string size =
         std::to_string(kPictureWidth * kOversample) + "x" + std::to_string(kPictureHeight * kOversample);
     for (const InstalledPreset& preset : limnex::presets::installedPresets()) {
