@@ -99,18 +99,19 @@ private:
     std::string m_display;
 };
 
-// The caller's environment with the private display and a private home, so the extension's user folder
-// and settings of the build stay out of the user's own.
+// The caller's environment with the private display and a private home and temporary folder, so the
+// extension's user folder, settings and scratch files of the build stay out of the user's own.
 std::vector<std::string> renderEnvironment(const std::string& display, const fs::path& home) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string key = entry.substr(0, entry.find('='));
-        if (key == "DISPLAY" || key == "HOME" || key.rfind("XDG_", 0) == 0) continue;
+        if (key == "DISPLAY" || key == "HOME" || key == "TMPDIR" || key.rfind("XDG_", 0) == 0) continue;
         environment.push_back(entry);
     }
     environment.push_back("DISPLAY=" + display);
     environment.push_back("HOME=" + home.string());
+    environment.push_back("TMPDIR=" + home.string());
     environment.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
     environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
     environment.push_back("XDG_CACHE_HOME=" + (home / "cache").string());

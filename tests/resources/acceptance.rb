@@ -9,6 +9,7 @@
 # Environment: LIMNEX_BUILD_DIR (the build), HOSTSIM_NATIVE (the stand-in's native part).
 require 'minitest/autorun'
 require 'open3'
+require 'fileutils'
 require 'tmpdir'
 
 ROOT = File.expand_path('../..', __dir__)
@@ -22,14 +23,18 @@ MODE = ARGV.shift
 require File.join(ENV.fetch('HOSTSIM_NATIVE'), 'hostsim_native.so')
 
 module Acceptance
-  # Children get a home of their own, where the extension keeps its user folder and settings, and an X
-  # server of their own, so that their windows neither cover nor are covered by other tests' windows. The
-  # server picks a free display itself (-displayfd), which leaves no race with other servers starting.
+  # Children get a home and a temporary folder of their own, where the extension keeps its user folder,
+  # settings and scratch files (other tests look for what is left in theirs), and an X server of their own,
+  # so that their windows neither cover nor are covered by other tests' windows. The server picks a free
+  # display itself (-displayfd), which leaves no race with other servers starting.
   def self.environment
     @environment ||= begin
       home = Dir.mktmpdir('limnex-acceptance-home')
+      Minitest.after_run { FileUtils.rm_rf(home) }
+      FileUtils.mkdir_p(File.join(home, 'tmp'))
       { 'HOME' => home, 'XDG_CONFIG_HOME' => File.join(home, 'config'), 'XDG_DATA_HOME' => File.join(home, 'data'),
-        'XDG_CACHE_HOME' => File.join(home, 'cache'), 'DISPLAY' => ":#{x_server}" }
+        'XDG_CACHE_HOME' => File.join(home, 'cache'), 'TMPDIR' => File.join(home, 'tmp'),
+        'DISPLAY' => ":#{x_server}" }
     end
   end
 
@@ -114,6 +119,7 @@ else
     def self.renders
       @renders ||= begin
         dir = Dir.mktmpdir('limnex-acceptance')
+        Minitest.after_run { FileUtils.rm_rf(dir) }
         jobs = ['--job', "write-image:file=#{dir}/view.png,width=#{WIDTH},height=#{HEIGHT}"]
         2.times do |pass|
           PRESETS.each do |preset|
