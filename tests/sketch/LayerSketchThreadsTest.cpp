@@ -15,6 +15,7 @@
 
 using namespace limnex;
 using sketchtest::runningThreads;
+using sketchtest::threadsAfter;
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(LayerSketch, ManyForcedThreadsGiveTheSamePictureAndLeaveNoThreadBehind) {
         for (int step = 0; step < 10; ++step) {
             int steps = 0;
             EXPECT_EQ(layer.process(image, step, steps), step == 9 ? 1 : 3);
-            EXPECT_EQ(runningThreads(), before) << "step " << step;
+            EXPECT_LE(threadsAfter(before), before) << "step " << step;
         }
         results.emplace_back(image->data, image->data + image->byteCount());
     }

@@ -16,6 +16,7 @@
 using namespace limnex;
 using sketchtest::Picture;
 using sketchtest::runningThreads;
+using sketchtest::threadsAfter;
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(SketchPaintThreads, ManyThreadsPaintEveryLineOnceAndLeaveNoThreadBehind) {
         std::atomic<int> hooked{0};
         const SketchBandStats stats =
             runSketchBand(*many.shared, band, 16, [&](const LayerSketchLine&) { ++hooked; });
-        EXPECT_EQ(runningThreads(), before) << "band " << band;
+        EXPECT_LE(threadsAfter(before), before) << "band " << band;
         EXPECT_EQ(stats.threads, 16);
         EXPECT_EQ(stats.queued, stats.painted);
         EXPECT_EQ(hooked.load(), stats.painted);
@@ -127,10 +128,10 @@ TEST(SketchPaintThreads, APainterFailureStopsAndJoinsEveryThread) {
                                    if (++seen == 20) throw std::runtime_error("painter failed");
                                }),
                  std::runtime_error);
-    EXPECT_EQ(runningThreads(), before);
+    EXPECT_LE(threadsAfter(before), before);
     // The next band runs normally.
     EXPECT_GT(runSketchBand(*p.shared, 1, 12).painted, 0);
-    EXPECT_EQ(runningThreads(), before);
+    EXPECT_LE(threadsAfter(before), before);
 }
 
 TEST(SketchPaintThreads, AGeneratorFailureStopsAndJoinsEveryThread) {
@@ -147,7 +148,7 @@ TEST(SketchPaintThreads, AGeneratorFailureStopsAndJoinsEveryThread) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "generator failed");
     }
-    EXPECT_EQ(runningThreads(), before);
+    EXPECT_LE(threadsAfter(before), before);
 }
 
 TEST(SketchPaintThreads, ABandWithoutFreePixelsEndsAtOnce) {

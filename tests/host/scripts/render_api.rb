@@ -5,6 +5,8 @@ require_relative 'tool_helpers'
 model = open_with_stack(stack_bytes)
 view = model.active_view
 dir = Dir.mktmpdir
+# Renders of the view at another size go through TMPDIR; a folder of our own shows only ours.
+ENV['TMPDIR'] = Dir.mktmpdir
 check(LimnexEx.initAPI('tests', nil), 'initAPI')
 
 # Runs a render and returns the [progress, data] pairs the callback got until its last call.
