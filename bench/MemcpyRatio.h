@@ -43,6 +43,16 @@ template <typename Body> void loopAgainstMemcpy(benchmark::State& state, size_t 
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
+// The reference itself as a benchmark: a copy of `bytes` bytes from source to target.
+inline void copyAgainstMemcpy(benchmark::State& state, const unsigned char* source, unsigned char* target,
+                              size_t bytes) {
+    loopAgainstMemcpy(state, bytes, [&] {
+        std::memcpy(target, source, bytes);
+        benchmark::DoNotOptimize(target);
+        benchmark::ClobberMemory();
+    });
+}
+
 // The minimum over repetitions, beside the mean and median the library reports.
 inline void withMinimum(benchmark::internal::Benchmark* b) {
     b->ComputeStatistics("min",

@@ -1,6 +1,7 @@
 // Blend modes and a trivial point operator through limnex::Filter, each as a ratio to a memcpy of the same
 // image (the memory-bandwidth floor). Arguments: width, height, threads (0 = all).
 #include "bench/MemcpyRatio.h"
+#include "bench/Threads.h"
 #include "engine/BlendMode.h"
 #include "engine/Composite.h"
 #include "engine/Filter.h"
@@ -23,15 +24,6 @@ limnex::Image noise(int width, int height, int channels, unsigned seed) {
     return image;
 }
 
-struct ThreadScope {
-    explicit ThreadScope(int threads) { limnex::setWorkerThreadCount(threads); }
-    ~ThreadScope() { limnex::setWorkerThreadCount(0); }
-};
-
-void setLabel(benchmark::State& state) {
-    state.SetLabel(state.range(2) == 1 ? "1 thread" : "all threads");
-}
-
 size_t imageBytes(const benchmark::State& state) {
     return size_t(state.range(0)) * size_t(state.range(1)) * 3;
 }
@@ -39,12 +31,8 @@ size_t imageBytes(const benchmark::State& state) {
 void BM_Memcpy(benchmark::State& state) {
     const limnex::Image source = noise(int(state.range(0)), int(state.range(1)), 3, 1);
     limnex::Image target(source.width, source.height, 3, 0);
-    limnex::bench::loopAgainstMemcpy(state, imageBytes(state), [&] {
-        std::memcpy(target.data, source.data, source.byteCount());
-        benchmark::DoNotOptimize(target.data);
-        benchmark::ClobberMemory();
-    });
-    setLabel(state);
+    limnex::bench::copyAgainstMemcpy(state, source.data, target.data, imageBytes(state));
+    limnex::bench::labelThreads(state, 2);
 }
 
 // Inverts the colour channels: about the least work a point operator can do.
@@ -59,18 +47,18 @@ struct InvertFunctor : limnex::FilterFunctor {
 };
 
 void BM_TrivialOperator(benchmark::State& state) {
-    ThreadScope threads(int(state.range(2)));
+    limnex::bench::ThreadScope threads(int(state.range(2)));
     limnex::Image image = noise(int(state.range(0)), int(state.range(1)), 3, 2);
     limnex::bench::loopAgainstMemcpy(state, imageBytes(state), [&] {
         limnex::Filter<InvertFunctor> filter(image.width, image.height, InvertFunctor(image.data, 3));
         filter.doWork();
         benchmark::ClobberMemory();
     });
-    setLabel(state);
+    limnex::bench::labelThreads(state, 2);
 }
 
 void BM_Blend(benchmark::State& state, limnex::BlendMode mode, int topChannels) {
-    ThreadScope threads(int(state.range(2)));
+    limnex::bench::ThreadScope threads(int(state.range(2)));
     limnex::Image base = noise(int(state.range(0)), int(state.range(1)), 3, 3);
     const limnex::Image top = noise(base.width, base.height, topChannels, 4);
     std::string error;
@@ -78,7 +66,7 @@ void BM_Blend(benchmark::State& state, limnex::BlendMode mode, int topChannels) 
         if (!limnex::compositeImage(base, top, mode, 0.7f, error)) state.SkipWithError(error.c_str());
         benchmark::ClobberMemory();
     });
-    setLabel(state);
+    limnex::bench::labelThreads(state, 2);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

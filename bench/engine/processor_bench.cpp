@@ -1,6 +1,7 @@
 // One full evaluation of a typical five-layer stack by the layer processor at 1920 x 1080, against the sum
 // of the same layers run alone on the picture: what the processor adds (the view capture, the depth reads,
 // the layer caches) shows as the ratio "x_layers". Arguments: threads (1, or 0 for all).
+#include "bench/Threads.h"
 #include "engine/HostView.h"
 #include "engine/Image.h"
 #include "engine/Layer.h"
@@ -172,15 +173,10 @@ struct Scene {
     }
 };
 
-struct ThreadScope {
-    explicit ThreadScope(int threads) { limnex::setWorkerThreadCount(threads); }
-    ~ThreadScope() { limnex::setWorkerThreadCount(0); }
-};
-
 // A fresh evaluation every iteration (the caches dropped, as after a change of the view), one doWork per
 // redraw until the processor is done.
 void BM_Processor(benchmark::State& state) {
-    ThreadScope threads(int(state.range(0)));
+    limnex::bench::ThreadScope threads(int(state.range(0)));
     Scene scene;
     const double alone = scene.layersAlone();
     double longest = 0.0, total = 0.0;
@@ -207,7 +203,7 @@ void BM_Processor(benchmark::State& state) {
     state.counters["longest_step_ms"] = longest * 1e3;
     state.counters["steps"] = double(calls) / iterations;
     state.counters["x_layers"] = total / iterations / alone;
-    state.SetLabel(state.range(0) == 1 ? "1 thread" : "all threads");
+    limnex::bench::labelThreads(state, 0);
 }
 
 BENCHMARK(BM_Processor)

@@ -1,6 +1,7 @@
 // Every filter layer at its default parameters on a 1920 x 1080 RGB picture, on one thread and on all, as
 // a ratio to a memcpy of the same image (the memory-bandwidth floor). Arguments: threads (1, or 0 for all).
 #include "bench/MemcpyRatio.h"
+#include "bench/Threads.h"
 #include "engine/Filter.h"
 #include "engine/Image.h"
 #include "layers/filters/LayerBloom.h"
@@ -63,25 +64,12 @@ const std::vector<float>& depth() {
     return buffer;
 }
 
-struct ThreadScope {
-    explicit ThreadScope(int threads) { limnex::setWorkerThreadCount(threads); }
-    ~ThreadScope() { limnex::setWorkerThreadCount(0); }
-};
-
 constexpr size_t kBytes = size_t(kWidth) * kHeight * 3;
-
-void finish(benchmark::State& state) {
-    state.SetLabel(state.range(0) == 1 ? "1 thread" : "all threads");
-}
 
 void BM_Memcpy(benchmark::State& state) {
     limnex::Image target(kWidth, kHeight, 3, 0);
-    limnex::bench::loopAgainstMemcpy(state, kBytes, [&] {
-        std::memcpy(target.data, picture().data, picture().byteCount());
-        benchmark::DoNotOptimize(target.data);
-        benchmark::ClobberMemory();
-    });
-    finish(state);
+    limnex::bench::copyAgainstMemcpy(state, picture().data, target.data, kBytes);
+    limnex::bench::labelThreads(state, 0);
 }
 
 // Parameters that make a layer do real work where its defaults leave the picture nearly as it is.
@@ -101,7 +89,7 @@ template <> void adjust<limnex::LayerColorTemperatureTint>(kt::parameter_map_t& 
 
 // The layer runs in place on the same picture every iteration, with the processor's depth hand-over.
 template <typename L> void BM_Layer(benchmark::State& state) {
-    ThreadScope threads(int(state.range(0)));
+    limnex::bench::ThreadScope threads(int(state.range(0)));
     auto layer = boost::make_shared<L>(1);
     kt::parameter_map_t parameters = layer->getParameters();
     adjust<L>(parameters);
@@ -114,12 +102,12 @@ template <typename L> void BM_Layer(benchmark::State& state) {
         if (layer->process(image, 0, steps) != 1) state.SkipWithError("layer failed");
         benchmark::ClobberMemory();
     });
-    finish(state);
+    limnex::bench::labelThreads(state, 0);
 }
 
 // Hue, saturation and value at its defaults is the identity and costs nothing; this is a real shift.
 void BM_HSVShift(benchmark::State& state) {
-    ThreadScope threads(int(state.range(0)));
+    limnex::bench::ThreadScope threads(int(state.range(0)));
     limnex::LayerHSV layer(1);
     kt::parameter_map_t parameters = layer.getParameters();
     parameters["h"] = 10;
@@ -130,11 +118,11 @@ void BM_HSVShift(benchmark::State& state) {
         layer.process(image, 0, steps);
         benchmark::ClobberMemory();
     });
-    finish(state);
+    limnex::bench::labelThreads(state, 0);
 }
 
 void BM_Gradient(benchmark::State& state) {
-    ThreadScope threads(int(state.range(0)));
+    limnex::bench::ThreadScope threads(int(state.range(0)));
     limnex::LayerGradient gradient;
     const auto source = boost::make_shared<limnex::Image>(picture());
     std::vector<unsigned char> depthBytes(size_t(kWidth) * kHeight, 128);
@@ -143,7 +131,7 @@ void BM_Gradient(benchmark::State& state) {
     boost::shared_ptr<limnex::Image> result;
     limnex::bench::loopAgainstMemcpy(
         state, kBytes, [&] { gradient.getGradient(source, depthBytes.data(), nullptr, parameters, result); });
-    finish(state);
+    limnex::bench::labelThreads(state, 0);
 }
 
 #define LIMNEX_BENCH_THREADS                                                                                 \

@@ -1,6 +1,7 @@
 // The mask shapes with the intersect operation over an RGBA image, as a ratio to a memcpy of the same image
 // (the memory-bandwidth floor). Arguments: width, height, threads (0 = all).
 #include "bench/MemcpyRatio.h"
+#include "bench/Threads.h"
 #include "engine/Filter.h"
 #include "engine/Image.h"
 #include "layers/masks/LayerMask.h"
@@ -15,15 +16,6 @@
 
 namespace {
 
-struct ThreadScope {
-    explicit ThreadScope(int threads) { limnex::setWorkerThreadCount(threads); }
-    ~ThreadScope() { limnex::setWorkerThreadCount(0); }
-};
-
-void setLabel(benchmark::State& state) {
-    state.SetLabel(state.range(2) == 1 ? "1 thread" : "all threads");
-}
-
 size_t imageBytes(const benchmark::State& state) {
     return size_t(state.range(0)) * size_t(state.range(1)) * 4;
 }
@@ -31,16 +23,12 @@ size_t imageBytes(const benchmark::State& state) {
 void BM_Memcpy(benchmark::State& state) {
     const limnex::Image source(int(state.range(0)), int(state.range(1)), 4, 200);
     limnex::Image target(source.width, source.height, 4, 0);
-    limnex::bench::loopAgainstMemcpy(state, imageBytes(state), [&] {
-        std::memcpy(target.data, source.data, source.byteCount());
-        benchmark::DoNotOptimize(target.data);
-        benchmark::ClobberMemory();
-    });
-    setLabel(state);
+    limnex::bench::copyAgainstMemcpy(state, source.data, target.data, imageBytes(state));
+    limnex::bench::labelThreads(state, 2);
 }
 
 template <class F> void BM_Mask(benchmark::State& state) {
-    ThreadScope threads(int(state.range(2)));
+    limnex::bench::ThreadScope threads(int(state.range(2)));
     boost::shared_ptr<limnex::Image> image(
         new limnex::Image(int(state.range(0)), int(state.range(1)), 4, 255));
     const limnex::Image picture(image->width, image->height, 3, 128);
@@ -51,7 +39,7 @@ template <class F> void BM_Mask(benchmark::State& state) {
         limnex::applyMaskShape<F>(image, picture.data, 3, parameters, error);
         benchmark::ClobberMemory();
     });
-    setLabel(state);
+    limnex::bench::labelThreads(state, 2);
 }
 
 #define MASK_ARGS                                                                                            \
