@@ -1,6 +1,5 @@
 # The product's model object keeps the model's layer stack in the model file.
 require_relative 'check'
-require 'zlib'
 require 'tmpdir'
 
 DIR = Dir.mktmpdir
@@ -34,13 +33,8 @@ check_equal(stored, reopened.attribute_dictionary('Limnex').to_a, 'an unchanged 
 Sketchup.file_new
 scratch = Sketchup.active_model
 junk = 'not a project stream'
-stream = Zlib::Deflate.deflate(junk)
-bytes = stream.bytes
 d = scratch.attribute_dictionary('Limnex', true)
-d['serialization_v'] = 2
-d['buffer_size'] = junk.bytesize
-d['compressed_size'] = stream.bytesize
-d['0'] = [bytes.size] + (0..bytes.size / 3).map { |j| (0..2).sum { |k| (bytes[3 * j + k] || 0) << (8 * k) } }
+Hostsim::RenderJob.stored_dictionary(junk).each { |key, value| d[key] = value }
 kept = d.to_a
 path = File.join(DIR, 'broken.json')
 scratch.save_copy(path)

@@ -1,6 +1,5 @@
 # Shared by the tool scripts: a model that holds the layer stack the test wrote, and picture comparison.
 require_relative 'check'
-require 'zlib'
 require 'tmpdir'
 
 # Stores the project stream in the model the way the extension keeps it, saves the model and opens it
@@ -8,13 +7,8 @@ require 'tmpdir'
 def open_with_stack(bytes)
   model = Sketchup.active_model
   check(Hostsim.run_until(3) { LimnexEx.observed_models == [model] }, 'no model object')
-  stream = Zlib::Deflate.deflate(bytes)
-  data = stream.bytes
   d = model.attribute_dictionary('Limnex', true)
-  d['serialization_v'] = 2
-  d['buffer_size'] = bytes.bytesize
-  d['compressed_size'] = stream.bytesize
-  d['0'] = [data.size] + (0..data.size / 3).map { |j| (0..2).sum { |k| (data[3 * j + k] || 0) << (8 * k) } }
+  Hostsim::RenderJob.stored_dictionary(bytes).each { |key, value| d[key] = value }
   path = File.join(Dir.mktmpdir, 'with-stack.json')
   model.save_copy(path)
   model.close
