@@ -140,6 +140,17 @@ protected:
         return static_cast<StepLayer&>(*layer);
     }
     void redraw() { ASSERT_TRUE(processor.updateGLResolution()); }
+    // A render-API request of 101 x 61 into output, a file in a fresh temporary folder.
+    kt::parameter_map_t apiRequest(boost::filesystem::path& folder) {
+        wxImage::AddHandler(new wxPNGHandler);
+        folder = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path();
+        boost::filesystem::create_directories(folder);
+        kt::parameter_map_t api;
+        kt::set_param("resolution_x", api, 101);
+        kt::set_param("resolution_y", api, 61);
+        kt::set_param("output_image_file_name", api, (folder / "out.png").string());
+        return api;
+    }
 
     boost::shared_ptr<FakeView> view = boost::make_shared<FakeView>();
     boost::shared_ptr<LayerStack> stack = boost::make_shared<LayerStack>();
@@ -359,17 +370,11 @@ TEST_F(Processor, Resolution) {
 }
 
 TEST_F(Processor, ApiRunSavesItsImageAndReportsAnUnwritablePath) {
-    wxImage::AddHandler(new wxPNGHandler);
     add(1);
     view->width = view->hostWidth = 101;
     view->height = view->hostHeight = 61;
-    const boost::filesystem::path dir =
-        boost::filesystem::temp_directory_path() / boost::filesystem::unique_path();
-    boost::filesystem::create_directories(dir);
-    kt::parameter_map_t api;
-    kt::set_param("resolution_x", api, 101);
-    kt::set_param("resolution_y", api, 61);
-    kt::set_param("output_image_file_name", api, (dir / "out.png").string());
+    boost::filesystem::path dir;
+    kt::parameter_map_t api = apiRequest(dir);
     redraw();
     processor.start(api);
     EXPECT_TRUE(processor.usingAPI());
@@ -488,14 +493,8 @@ TEST_F(Processor, FinishingGivesBackTheDisplayOptionsOfTheStart) {
 }
 
 TEST_F(Processor, AStoppedOrFailedApiRunWritesNoFile) {
-    wxImage::AddHandler(new wxPNGHandler);
-    const boost::filesystem::path dir =
-        boost::filesystem::temp_directory_path() / boost::filesystem::unique_path();
-    boost::filesystem::create_directories(dir);
-    kt::parameter_map_t api;
-    kt::set_param("resolution_x", api, 101);
-    kt::set_param("resolution_y", api, 61);
-    kt::set_param("output_image_file_name", api, (dir / "out.png").string());
+    boost::filesystem::path dir;
+    const kt::parameter_map_t api = apiRequest(dir);
     StepLayer& layer = add(3);
     redraw();
     processor.start(api);
