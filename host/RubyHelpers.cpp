@@ -106,22 +106,45 @@ float getPageTime(int page, bool includeDelay) {
     float delay = 1.0f;
     VALUE slideshow = NIL_P(options) ? Qnil : rbx::call(options, "[]", {rbx::utf8("SlideshowOptions")});
     if (!NIL_P(slideshow)) delay = toFloat(rbx::call(slideshow, "[]", {rbx::utf8("SlideTime")}), delay);
+    // With transitions switched off the host moves from scene to scene at once.
+    VALUE pageOptions = NIL_P(options) ? Qnil : rbx::call(options, "[]", {rbx::utf8("PageOptions")});
+    const bool transitions =
+        NIL_P(pageOptions) || rbx::call(pageOptions, "[]", {rbx::utf8("ShowTransition")}) != Qfalse;
 
     long long count = 0;
     if (NIL_P(pages) || !rbx::toInt(rbx::call(pages, "count"), count)) return -1.0f;
     if (page < 0 || page >= count) return -1.0f;
-    float total = 0.0f;
+
+    // A scene's transition time is the time of the move into it, so the move after a scene is the next
+    // counted scene's; a scene whose label is in parentheses is left out of the animation.
+    struct Scene {
+        bool counted;
+        float delay, transition;
+    };
+    std::vector<Scene> scenes(static_cast<size_t>(count));
     for (long long k = 0; k < count; ++k) {
-        if (k == page && !includeDelay) break;
         VALUE scene = rbx::call(pages, "[]", {LL2NUM(k)});
         std::string label;
         rbx::toString(rbx::call(scene, "label"), label);
-        if (label.size() >= 2 && label.front() == '(' && label.back() == ')') continue;
-        float d = toFloat(rbx::call(scene, "delay_time"), -1.0f);
-        total += d < 0 ? delay : d;
-        if (k == page) break;
-        float t = toFloat(rbx::call(scene, "transition_time"), -1.0f);
-        total += t < 0 ? transition : t;
+        Scene& s = scenes[size_t(k)];
+        s.counted = !(label.size() >= 2 && label.front() == '(' && label.back() == ')');
+        const float d = toFloat(rbx::call(scene, "delay_time"), -1.0f);
+        const float t = toFloat(rbx::call(scene, "transition_time"), -1.0f);
+        s.delay = d < 0 ? delay : d;
+        s.transition = !transitions ? 0.0f : t < 0 ? transition : t;
+    }
+
+    float total = 0.0f;
+    for (size_t k = 0; k < scenes.size(); ++k) {
+        if (long(k) == page && !includeDelay) break;
+        if (!scenes[k].counted) continue;
+        total += scenes[k].delay;
+        if (long(k) == page) break;
+        for (size_t next = k + 1; next < scenes.size(); ++next) {
+            if (!scenes[next].counted) continue;
+            total += scenes[next].transition;
+            break;
+        }
     }
     return total;
 }

@@ -41,6 +41,12 @@ module Hostsim
       @version_string = version.is_a?(Integer) ? VERSIONS.fetch(version) { "#{version}.0.0" } : version.to_s
     end
 
+    # Whether the host is version major.minor or newer.
+    def since?(major, minor = 0)
+      have = @version_string.split('.').map(&:to_i)
+      (have[0] <=> major).then { |c| c.zero? ? have[1].to_i >= minor : c.positive? }
+    end
+
     # Runs host-called Ruby code (observers, tools, timers, menus). An exception is reported as the host
     # reports it in its Ruby console and the host goes on; the block's value, or nil after a failure.
     def protect(what)
@@ -182,6 +188,7 @@ module Hostsim
 end
 
 require_relative 'hostsim/observable'
+require_relative 'hostsim/versioned'
 require_relative 'hostsim/geom'
 require_relative 'hostsim/color'
 require_relative 'hostsim/entities'

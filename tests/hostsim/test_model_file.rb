@@ -104,26 +104,55 @@ class ModelFileTest < Minitest::Test
     end
   end
 
-  def test_scene_times_follow_delays_and_transitions
+  # A scene's transition is the move into it: S0 [0, 2], into S1 0.5 s (its default), S1 [2.5, 3.5], into S2
+  # 2 s, S2 [5.5, 8.5].
+  def test_scene_times_follow_delays_and_the_transitions_into_the_scenes
     scenes([2, -1, 3], [1, -1, 2])
     pages = model.pages
-    assert_in_delta 7.5, pages.slideshow_time, 1e-9
-    # Arrival times 0, 3 and 4.5; a scene stays selected to the end of its delay, single-precision sums included.
-    [[0.0, 'S0'], [2.0, 'S0'], [2.0.to_f.next_float, 'S0'], [2.5, 'S1'], [3.0, 'S1'], [4.0, 'S1'],
-     [[4.0].pack('f').unpack1('f'), 'S1'], [4.25, 'S2'], [4.5, 'S2'], [99, 'S2']].each do |t, name|
+    assert_in_delta 8.5, pages.slideshow_time, 1e-9
+    # A scene stays selected to the end of its delay, single-precision sums included.
+    [[0.0, 'S0'], [2.0, 'S0'], [2.0.to_f.next_float, 'S0'], [2.25, 'S1'], [2.5, 'S1'], [3.5, 'S1'],
+     [3.5 + 5e-5, 'S1'], [4.5, 'S2'], [5.5, 'S2'], [99, 'S2']].each do |t, name|
       page, = pages.show_frame_at(t)
       assert_equal name, page.name, "time #{t}"
       assert_equal name, pages.selected_page.name, "time #{t}"
     end
-    pages.show_frame_at(2.5)
+    assert_equal ['S1', 0.5], pages.show_frame_at(2.25).then { |p, r| [p.name, r] }
     assert_in_delta 50.0, view.camera.eye.x, 1e-9, 'half-way between the scenes\' cameras'
+    assert_equal ['S2', 0.25], pages.show_frame_at(4.0).then { |p, r| [p.name, r] }
   end
 
+  def test_with_transitions_switched_off_the_scenes_follow_each_other_at_once
+    scenes([2, -1, 3], [1, -1, 2])
+    model.options['PageOptions']['ShowTransition'] = false
+    pages = model.pages
+    assert_in_delta 6.0, pages.slideshow_time, 1e-9
+    [[2.0, 'S0', 0.0], [2.01, 'S1', 0.0], [3.0, 'S1', 0.0], [3.01, 'S2', 0.0]].each do |t, name, ratio|
+      assert_equal [name, ratio], pages.show_frame_at(t).then { |p, r| [p.name, r] }, "time #{t}"
+      assert_in_delta pages[name].camera.eye.x, view.camera.eye.x, 1e-9, "the scene's own camera at #{t}"
+    end
+  end
+
+  # S1 is left out: after S0 the animation moves into S2 for S2's transition (2 s), not S1's (5 s).
   def test_a_scene_left_out_of_the_animation_is_skipped
-    scenes([1, 1, 1], [1, 1, 1], [nil, true, nil])
+    scenes([1, 1, 1], [1, 5, 2], [nil, true, nil])
     assert_equal '(S1)', model.pages[1].label
-    assert_equal 'S2', model.pages.show_frame_at(2.0).first.name
-    assert_in_delta 3.0, model.pages.slideshow_time, 1e-9
+    assert_equal ['S2', 0.5], model.pages.show_frame_at(2.0).then { |p, r| [p.name, r] }
+    assert_equal 'S2', model.pages.show_frame_at(3.0).first.name
+    assert_in_delta 4.0, model.pages.slideshow_time, 1e-9
+  end
+
+  def test_scenes_answer_whether_they_are_in_the_animation_from_host_18
+    scenes([1, 1], [1, 1], [nil, true])
+    page = model.pages[1]
+    assert_equal false, page.include_in_animation?
+    assert page.respond_to?(:include_in_animation?)
+    Hostsim.version = 17
+    refute page.respond_to?(:include_in_animation?)
+    refute page.respond_to?(:include_in_animation=)
+    assert_raises(NoMethodError) { page.include_in_animation? }
+    assert_raises(NoMethodError) { page.include_in_animation = true }
+    assert_equal '(S1)', page.label, 'older hosts tell it by the label'
   end
 
   def test_the_examples_open_and_reopen_unchanged

@@ -130,10 +130,11 @@ class ViewTest < Minitest::Test
     pages.show_frame_at(0.0)
     first = Hostsim.capture_frame[:color]
     assert_equal 'Front', pages.selected_page.name
-    # Front shows for 2 s, then 1.5 s of transition: at 2.75 s the camera is half-way to Corner.
-    assert_equal ['Corner', 0.5], pages.show_frame_at(2.75).then { |p, r| [p.name, r] }
+    # Front shows for 2 s, then the move into Corner takes its transition (the model's default, 2 s): at
+    # 3 s the camera is half-way to Corner, which shows from 4 s.
+    assert_equal ['Corner', 0.5], pages.show_frame_at(3.0).then { |p, r| [p.name, r] }
     middle = Hostsim.capture_frame[:color]
-    pages.show_frame_at(3.5)
+    pages.show_frame_at(4.5)
     corner = Hostsim.capture_frame[:color]
     assert_equal 'Corner', pages.selected_page.name
     assert_equal 'Dusk', model.styles.selected_style.name

@@ -183,7 +183,7 @@ module Hostsim
     end
 
     def dump_page(model, page)
-      h = { 'name' => page.name, 'in_animation' => page.included_in_animation?, 'delay_time' => page.delay_time,
+      h = { 'name' => page.name, 'in_animation' => page.hostsim_in_animation?, 'delay_time' => page.delay_time,
             'transition_time' => page.transition_time, 'camera' => page.camera.to_h,
             'use_camera' => page.use_camera?, 'use_style' => page.use_style?,
             'use_shadow_info' => page.use_shadow_info?, 'description' => page.description }
@@ -218,7 +218,7 @@ module Hostsim
     def load_pages(model, data)
       pages = list(data, 'pages').map do |p|
         page = Sketchup::Page.new(model, string(p, 'name'))
-        page.include_in_animation = p.fetch('in_animation', true)
+        page.hostsim_include_in_animation = p.fetch('in_animation', true)
         page.delay_time = Float(p.fetch('delay_time', -1))
         page.transition_time = Float(p.fetch('transition_time', -1))
         page.camera = Sketchup::Camera.from_h(p['camera']) if p['camera']

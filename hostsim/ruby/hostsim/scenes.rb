@@ -211,9 +211,11 @@ module Sketchup
       @description = ''
     end
 
-    # A scene left out of the animation shows its name in parentheses, as the host's tabs do.
+    # A scene left out of the animation shows its name in parentheses, as the host's tabs do; older hosts
+    # tell it only that way, the query came with version 18.
     def label = @in_animation ? @name : "(#{@name})"
-    def included_in_animation? = @in_animation
+    def hostsim_in_animation? = @in_animation
+    def include_in_animation? = @in_animation
     def delay_time = @delay_time
     def transition_time = @transition_time
     def use_camera? = @use_camera
@@ -254,9 +256,14 @@ module Sketchup
     end
 
     def include_in_animation=(value)
+      self.hostsim_include_in_animation = value
+    end
+    Hostsim::Versioned.since(self, 18, :include_in_animation?, :include_in_animation=)
+
+    # The scene panel's check box, which every host has.
+    def hostsim_include_in_animation=(value)
       change { @in_animation = value ? true : false }
     end
-
 
     def update(_flags = nil)
       change do
@@ -275,8 +282,9 @@ module Sketchup
     end
   end
 
-  # Scenes. Scene k of the animation shows for its delay, then moves to the next scene during its
-  # transition; negative times take the model's defaults.
+  # Scenes. A scene's transition time is the time it takes to move to that scene: the animation shows the
+  # first scene for its delay, then moves to the next scene during that scene's transition, and so on;
+  # negative times take the model's defaults, and with transitions switched off the moves take no time.
   class Pages < Entity
     include Enumerable
 
@@ -323,27 +331,28 @@ module Sketchup
       show(page, page.camera)
     end
 
+    # Every scene's delay and every move between them; the first scene is where the animation starts, so
+    # the move into it is not part of the time.
     def slideshow_time
-      scenes = @list.select(&:included_in_animation?)
-      scenes.each_with_index.sum { |p, i| delay_of(p) + (i + 1 < scenes.size ? transition_of(p) : 0.0) }
+      scenes = animated
+      scenes.each_with_index.sum { |p, i| delay_of(p) + (i.positive? ? transition_of(p) : 0.0) }
     end
 
-    # Shows the animation at `seconds`: a scene during its delay, a camera between two scenes during a
-    # transition (the scene being moved to counts as selected). Returns [scene, ratio] or nil.
+    # Shows the animation at `seconds`: a scene during its delay, a camera between two scenes during the
+    # move into the second (the scene being moved to counts as selected). Returns [scene, ratio] or nil.
     def show_frame_at(seconds)
       t = seconds.to_f
-      scenes = @list.select(&:included_in_animation?)
+      scenes = animated
       return nil if scenes.empty?
       time = 0.0
       scenes.each_with_index do |page, i|
-        delay = delay_of(page)
-        if t <= time + delay + EPSILON || i + 1 == scenes.size
+        time += delay_of(page)
+        if t <= time + EPSILON || i + 1 == scenes.size
           show(page, page.camera)
           return [page, 0.0]
         end
-        time += delay
         following = scenes[i + 1]
-        transition = transition_of(page)
+        transition = transition_of(following)
         if t < time + transition - EPSILON
           ratio = [(t - time) / transition, 0.0].max
           @selected_page = following
@@ -361,6 +370,8 @@ module Sketchup
     end
 
     private
+
+    def animated = @list.select(&:hostsim_in_animation?)
 
     def delay_of(page)
       d = page.delay_time

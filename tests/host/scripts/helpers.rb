@@ -9,12 +9,38 @@ model.options['PageOptions']['TransitionTime'] = 0.5
   page.transition_time = transition
 end
 check_equal(%w[Scene\ 1 Scene\ 2 Scene\ 3], LimnexTest.page_names, 'scene names')
-[[0, false, 0.0], [0, true, 2.0], [1, false, 3.0], [1, true, 4.0], [2, false, 4.5], [-1, false, -1.0],
- [3, true, -1.0]].each do |page, include_delay, expected|
-  check((LimnexTest.page_time(page, include_delay) - expected).abs < 1e-5, "page #{page} #{include_delay}")
+
+def check_times(cases, what)
+  cases.each do |page, include_delay, expected|
+    got = LimnexTest.page_time(page, include_delay)
+    check((got - expected).abs < 1e-5, "#{what}: page #{page} #{include_delay}: expected #{expected}, got #{got}")
+  end
 end
-model.pages[1].include_in_animation = false
-check((LimnexTest.page_time(2, false) - 3.0).abs < 1e-5, 'a scene left out of the animation is not counted')
+
+# A scene's transition is the move into it: scene 1 from 0 for 2 s, the move into scene 2 takes the default
+# 0.5 s, scene 2 for the default 1 s, the move into scene 3 takes 2 s.
+check_times([[0, false, 0.0], [0, true, 2.0], [1, false, 2.5], [1, true, 3.5], [2, false, 5.5], [2, true, 8.5],
+             [-1, false, -1.0], [3, true, -1.0]], 'scene times')
+
+# The host shows each scene, not a move towards it, at the times the extension gives for it (without
+# transitions a scene's start is also the previous one's end, so only its end tells it).
+def check_shown(model, what, includes = [false, true])
+  model.pages.each_with_index do |page, i|
+    includes.each do |include_delay|
+      shown, ratio = model.pages.show_frame_at(LimnexTest.page_time(i, include_delay))
+      check_equal([page.name, 0.0], [shown.name, ratio], "#{what}: the host at the time of #{page.name}")
+    end
+  end
+end
+
+check_shown(model, 'scene times')
+model.options['PageOptions']['ShowTransition'] = false
+check_times([[1, false, 2.0], [2, false, 3.0], [2, true, 6.0]], 'transitions switched off')
+check_shown(model, 'transitions switched off', [true])
+model.options['PageOptions']['ShowTransition'] = true
+model.pages[1].hostsim_include_in_animation = false
+# The move after scene 1 goes into scene 3, for scene 3's transition.
+check_times([[2, false, 4.0], [1, false, 4.0]], 'a scene left out of the animation')
 
 check_equal('', LimnexTest.active_model_folder, 'the folder of a model never saved')
 dir = Dir.mktmpdir
