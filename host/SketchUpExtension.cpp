@@ -3,13 +3,13 @@
 #include "base/crash_handler.h"
 #include "base/web_logger.h"
 #include "host/EmbeddedApp.h"
+#include "host/Platform.h"
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
 #include "host/StartupSource.h"
 #include "params/AnyMapIO.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <wx/app.h>
 #include <wx/filename.h>
@@ -35,8 +35,6 @@ boost::shared_ptr<SketchUpExtension> SketchUpExtension::m_instance;
 const std::set<std::string> SketchUpExtension::m_reservedSettings = {"show_welcome"};
 
 namespace {
-
-const int moduleAnchor = 0;
 
 std::string settingString(const kt::parameter_map_t& settings, const char* key, const char* environment) {
     if (const char* value = std::getenv(environment)) return value;
@@ -73,12 +71,13 @@ void SketchUpExtension::showStartupError(const std::string& text) {
 }
 
 void SketchUpExtension::dll_init() {
-    Dl_info info;
-    fs::path moduleFolder;
-    if (dladdr(&moduleAnchor, &info) != 0 && info.dli_fname)
-        moduleFolder = fs::path(info.dli_fname).parent_path();
+    fs::path moduleFolder(host::platform::moduleFolder());
 
+    host::platform::beforeUserInterface();
     m_uiStarted = host::startEmbeddedApp();
+    host::platform::afterUserInterface();
+    if (host::platform::WindowControl control = host::platform::hostWindowControl())
+        m_enableWindowsHook = control;
     m_extensionFolder = moduleFolder;
     rbx::setErrorSink([](const std::string& text) {
         if (SketchUpExtension* extension = theExtension()) extension->log(text);
@@ -313,8 +312,9 @@ void SketchUpExtension::sendInitEvent() {
         kt::set_param("machine_id", m_settings, boost::uuids::to_string(boost::uuids::random_generator()()));
     }
     std::ostringstream params;
-    params << m_hostVersion[0] << "." << m_hostVersion[1] << "." << m_hostVersion[2] << " Lin "
-           << m_productVersion[0] << "." << m_productVersion[1] << "." << m_productVersion[2] << " ";
+    params << m_hostVersion[0] << "." << m_hostVersion[1] << "." << m_hostVersion[2] << " "
+           << host::platform::telemetryName() << " " << m_productVersion[0] << "." << m_productVersion[1] << "."
+           << m_productVersion[2] << " ";
     VALUE sketchup = rbx::constant(rb_cObject, "Sketchup");
     params << (!NIL_P(sketchup) && RTEST(rbx::call(sketchup, "is_pro?")) ? "P" : "M") << " R";
     std::ifstream src((m_extensionFolder / "src").string());
@@ -422,6 +422,7 @@ void SketchUpExtension::dll_cleanup() {
     m_webLogger.reset();
     delete m_locale;
     m_locale = nullptr;
+    host::platform::beforeUserInterfaceExit();
     host::exitEmbeddedApp();
     m_running = false;
 }

@@ -1,0 +1,102 @@
+// The loader of the Windows build: the small DLL the host requires. It loads the extension module from its
+// own folder, with the "x64" folder beside it (the video libraries the module imports) as the DLL search
+// folder while the module loads and starts, then gives the host its search folder back. A failed load is
+// explained in a message box; the host keeps running without the extension.
+
+#include "platform/windows/Utf8.h"
+#include "platform/windows/Win32Api.h"
+
+#include <cstdint>
+#include <string>
+
+#ifdef _WIN32
+#define LOADER_EXPORT __declspec(dllexport)
+#else
+#define LOADER_EXPORT
+#endif
+
+extern "C" LOADER_EXPORT void Init_LimnexExLoader_2019_win_x64_3_1_1();
+
+namespace {
+
+const char* const kSearchFolder = "x64";
+const char* const kModuleName = "LimnexEx_2019_win_x64_3_1_1";
+const char* const kModuleExtension = ".so";
+const char* const kModuleEntry = "Init_LimnexEx_2019_win_x64_3_1_1";
+const WCHAR* const kSystemLibrary = L"ntdll";
+const char* const kFailureDataExport = "LdrGetFailureData";
+const DWORD kSavedDirectoryLength = 1000;
+
+// The loader's own folder, in UTF-8, found anew on every start.
+std::string cwd;
+
+// What the system loader records about the last DLL it could not load.
+struct LoaderFailureData {
+    std::int32_t status;
+    WCHAR dllName[32];
+    WCHAR additionalInfo[32];
+};
+typedef LoaderFailureData*(NTAPI* GetFailureData)();
+
+void showError(const std::string& text) {
+    MessageBoxW(nullptr, win::A2W(text).c_str(), L"Error", MB_OK);
+}
+
+void reportLoadFailure(DWORD error, const std::string& modulePath) {
+    HMODULE system = GetModuleHandleW(kSystemLibrary);
+    FARPROC address = system ? GetProcAddress(system, kFailureDataExport) : nullptr;
+    if (!address) return;
+    // Through the type that converts to every function type: the export's own type is not FARPROC's.
+    auto function = reinterpret_cast<GetFailureData>(reinterpret_cast<void (*)()>(address));
+    const LoaderFailureData* failure = function();
+    if (failure && failure->status != 0) {
+        // The name is read only within its field, whether or not the system ended it.
+        size_t length = 0;
+        while (length < 32 && failure->dllName[length])
+            ++length;
+        std::wstring dll(failure->dllName, length);
+        showError("Failed to load the extension, dll not found: " + win::W2A(dll) +
+                  "\nPlease make sure you have the latest Windows updates installed");
+    } else {
+        showError("Failed to load the extension, dll not loaded(" + std::to_string(error) +
+                  "): " + modulePath);
+    }
+}
+
+} // namespace
+
+extern "C" void Init_LimnexExLoader_2019_win_x64_3_1_1() {
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&Init_LimnexExLoader_2019_win_x64_3_1_1), &self);
+    WCHAR ownPath[260] = {};
+    GetModuleFileNameW(self, ownPath, 260);
+    PathRemoveFileSpecW(ownPath);
+    cwd = win::W2A(ownPath);
+
+    std::string searchFolder = cwd + "/" + kSearchFolder;
+    std::wstring saved(kSavedDirectoryLength, L'\0');
+    DWORD savedLength = GetDllDirectoryW(DWORD(saved.size()), &saved[0]);
+    if (savedLength >= saved.size()) {
+        // A longer folder answers with the size it needs; it is saved whole so that it comes back whole.
+        saved.assign(savedLength, L'\0');
+        savedLength = GetDllDirectoryW(DWORD(saved.size()), &saved[0]);
+    }
+    bool hadDirectory = savedLength > 0 && savedLength < saved.size();
+    saved.resize(hadDirectory ? savedLength : 0);
+    SetDllDirectoryW(win::A2W(searchFolder).c_str());
+
+    std::string modulePath = cwd + "/" + kModuleName + kModuleExtension;
+    if (HMODULE module = LoadLibraryW(win::A2W(modulePath).c_str())) {
+        if (FARPROC entry = GetProcAddress(module, kModuleEntry))
+            reinterpret_cast<void (*)()>(entry)();
+        else
+            showError("Failed to init extension, please make sure you have the latest version installed.");
+    } else {
+        reportLoadFailure(GetLastError(), modulePath);
+    }
+
+    // With no folder set before, the default search order comes back only with a null argument: an empty
+    // text would instead take the current folder out of the search.
+    SetDllDirectoryW(hadDirectory ? saved.c_str() : nullptr);
+}
