@@ -15,8 +15,12 @@ namespace win32sim {
 // Forgets every window, hook, module file, message box and setting; the state of a fresh process.
 void reset();
 
-// Top-level windows, enumerated in the order they were added.
-HWND addWindow(const std::wstring& title, DWORD processId = GetCurrentProcessId(), bool enabled = true);
+// Top-level windows, enumerated in the order they were added; an owned window (a tool window or dialog
+// of its owner) is top-level too. Child windows live inside their parent and are never enumerated.
+HWND addWindow(const std::wstring& title, DWORD processId = GetCurrentProcessId(), bool enabled = true,
+               HWND owner = nullptr);
+HWND addChildWindow(HWND parent, const std::wstring& title);
+// Its child windows and the windows it owns go with it.
 void destroyWindow(HWND window);
 void setWindowTitle(HWND window, const std::wstring& title);
 bool isWindowEnabled(HWND window);

@@ -12,6 +12,9 @@ namespace {
 
 struct Window {
     HWND handle;
+    // The owner of a top-level window, or the parent of a child window.
+    HWND owner;
+    bool child;
     std::wstring title;
     DWORD process;
     bool enabled;
@@ -162,17 +165,32 @@ void reset() {
     lastError = 0;
 }
 
-HWND addWindow(const std::wstring& title, DWORD processId, bool enabled) {
+HWND addWindow(const std::wstring& title, DWORD processId, bool enabled, HWND owner) {
     State& s = state();
     HWND handle = reinterpret_cast<HWND>(s.nextHandle += 4);
-    s.windows.push_back(Window{handle, title, processId, enabled, 0});
+    s.windows.push_back(Window{handle, owner, false, title, processId, enabled, 0});
+    return handle;
+}
+
+HWND addChildWindow(HWND parent, const std::wstring& title) {
+    Window* p = findWindow(parent);
+    if (!p) return nullptr;
+    DWORD process = p->process;
+    State& s = state();
+    HWND handle = reinterpret_cast<HWND>(s.nextHandle += 4);
+    s.windows.push_back(Window{handle, parent, true, title, process, true, 0});
     return handle;
 }
 
 void destroyWindow(HWND window) {
     auto& windows = state().windows;
+    std::vector<HWND> gone = {window};
+    for (size_t i = 0; i < gone.size(); ++i)
+        for (const Window& w : windows)
+            if (w.owner == gone[i]) gone.push_back(w.handle);
     windows.erase(
-        std::remove_if(windows.begin(), windows.end(), [&](const Window& w) { return w.handle == window; }),
+        std::remove_if(windows.begin(), windows.end(),
+                       [&](const Window& w) { return std::count(gone.begin(), gone.end(), w.handle); }),
         windows.end());
 }
 
@@ -373,7 +391,7 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM value) {
     // Over a snapshot, so a callback may add or destroy windows.
     std::vector<HWND> handles;
     for (const Window& window : state().windows)
-        handles.push_back(window.handle);
+        if (!window.child) handles.push_back(window.handle);
     for (HWND handle : handles)
         if (!callback(handle, value)) return FALSE;
     return TRUE;

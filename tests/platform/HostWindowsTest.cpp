@@ -63,6 +63,21 @@ TEST_F(HostWindowsTest, DisablesThisProcessesWindowsWhoseTitleHoldsTheMarker) {
         EXPECT_TRUE(win32sim::isWindowEnabled(windows[i])) << i;
 }
 
+TEST_F(HostWindowsTest, OwnedWindowsAreTopLevelChildWindowsAreNot) {
+    HWND main = win32sim::addWindow(L"House.skp - SketchUp");
+    HWND tray = win32sim::addWindow(L"Default Tray - SketchUp", GetCurrentProcessId(), true, main);
+    HWND view = win32sim::addChildWindow(main, L"SketchUp view");
+
+    disable();
+    EXPECT_FALSE(win32sim::isWindowEnabled(main));
+    EXPECT_FALSE(win32sim::isWindowEnabled(tray));
+    EXPECT_TRUE(win32sim::isWindowEnabled(view));
+    enable();
+    EXPECT_TRUE(win32sim::isWindowEnabled(main));
+    EXPECT_TRUE(win32sim::isWindowEnabled(tray));
+    EXPECT_EQ(win32sim::enableWindowCalls(view), 0);
+}
+
 TEST_F(HostWindowsTest, LeavesWindowsOfOtherProcessesAlone) {
     HWND ours = win32sim::addWindow(L"House.skp - SketchUp");
     HWND other = win32sim::addWindow(L"Barn.skp - SketchUp", GetCurrentProcessId() + 1);
