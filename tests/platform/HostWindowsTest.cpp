@@ -110,6 +110,7 @@ TEST_F(HostWindowsTest, EnablesExactlyTheWindowsItDisabled) {
 
 TEST_F(HostWindowsTest, NestedCallsActOnlyAtTheOutermostPair) {
     HWND main = win32sim::addWindow(L"House.skp - SketchUp");
+    HWND foreign = win32sim::addWindow(L"Barn.skp - SketchUp", GetCurrentProcessId() + 1, false);
 
     disable();
     disable();
@@ -118,6 +119,8 @@ TEST_F(HostWindowsTest, NestedCallsActOnlyAtTheOutermostPair) {
     enable();
     EXPECT_TRUE(win32sim::isWindowEnabled(main));
     EXPECT_EQ(win32sim::enableWindowCalls(main), 2);
+    EXPECT_FALSE(win32sim::isWindowEnabled(foreign));
+    EXPECT_EQ(win32sim::enableWindowCalls(foreign), 0);
 
     // An enable without a disable before it changes nothing.
     HWND other = win32sim::addWindow(L"Other - SketchUp", GetCurrentProcessId(), false);
