@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cwchar>
+#include <iterator>
 #include <limits>
 
 namespace kt {
@@ -185,16 +186,35 @@ struct SortKey {
     std::wstring text;
 };
 
-// A strict weak order: numbers before texts, numbers by value with NaN after every other number,
-// texts by character code.
-bool keyBefore(const SortKey& a, const SortKey& b) {
-    if (a.number != b.number) return a.number;
-    if (a.number) {
-        const bool na = std::isnan(a.value), nb = std::isnan(b.value);
-        if (na || nb) return !na && nb;
-        return a.value < b.value;
-    }
+// Two numbers compare by value (NaN after every other number); anything else compares by text. That
+// pairwise rule is not transitive ("10" < "9a" < "9" < "10"), so the numbers and the other texts are each
+// sorted on their own and then merged by text: the result keeps the pairwise rule wherever an order can.
+bool numberBefore(const SortKey& a, const SortKey& b) {
+    const bool na = std::isnan(a.value), nb = std::isnan(b.value);
+    if (na || nb) return !na && nb;
+    return a.value < b.value;
+}
+
+bool textBefore(const SortKey& a, const SortKey& b) {
     return a.text < b.text;
+}
+
+std::vector<SortKey> sortKeys(std::vector<SortKey> keys, bool ascending) {
+    auto before = [ascending](bool (*less)(const SortKey&, const SortKey&)) {
+        return [ascending, less](const SortKey& a, const SortKey& b) {
+            return ascending ? less(a, b) : less(b, a);
+        };
+    };
+    const auto split =
+        std::stable_partition(keys.begin(), keys.end(), [](const SortKey& k) { return k.number; });
+    std::stable_sort(keys.begin(), split, before(numberBefore));
+    std::stable_sort(split, keys.end(), before(textBefore));
+    std::vector<SortKey> merged;
+    merged.reserve(keys.size());
+    std::merge(std::make_move_iterator(keys.begin()), std::make_move_iterator(split),
+               std::make_move_iterator(split), std::make_move_iterator(keys.end()),
+               std::back_inserter(merged), before(textBefore));
+    return merged;
 }
 
 } // namespace
@@ -216,11 +236,7 @@ bool getGridSortMap(const parameter_map_t& descriptor, const std::vector<paramet
         key.number = asNumber(key.text, key.value);
         keys.push_back(std::move(key));
     }
-    if (ascending)
-        std::stable_sort(keys.begin(), keys.end(), keyBefore);
-    else
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const SortKey& a, const SortKey& b) { return keyBefore(b, a); });
+    keys = sortKeys(std::move(keys), ascending);
     order.resize(keys.size());
     for (size_t k = 0; k < keys.size(); ++k)
         order[k] = keys[k].row;

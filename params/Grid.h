@@ -34,8 +34,8 @@ std::wstring getCellRangeString(const parameter_map_t& row, const std::string& b
                                 const parameter_map_t& column, const UnitsManager* units);
 
 // The row order for a sort column: entry k is the row shown at position k. Cell texts that read as
-// numbers sort by value before all other texts, which sort by character code. False, with `order`
-// untouched, when `column` is not a column index.
+// numbers sort among themselves by value; every other pair of texts by character code (so "-" and the
+// empty text come before "1.5"). False, with `order` untouched, when `column` is not a column index.
 bool getGridSortMap(const parameter_map_t& descriptor, const std::vector<parameter_map_t>& rows, int column,
                     bool ascending, const UnitsManager* units, std::vector<int>& order);
 

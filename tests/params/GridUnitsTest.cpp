@@ -207,37 +207,66 @@ std::vector<int> sorted(const std::vector<std::wstring>& texts, bool ascending) 
     return order;
 }
 
-TEST(GridSort, NumbersByValueBeforeTexts) {
-    EXPECT_EQ(sorted({L"10", L"9", L"abc"}, true), (std::vector<int>{1, 0, 2}));
-    EXPECT_EQ(sorted({L"10", L"9", L"abc"}, false), (std::vector<int>{2, 0, 1}));
-    // "1 " is text, " 2" a number; the empty text is no number.
-    EXPECT_EQ(sorted({L"1 ", L" 2", L"", L"-"}, true), (std::vector<int>{1, 2, 3, 0}));
-    EXPECT_EQ(sorted({L"1.5", L"-"}, true), (std::vector<int>{0, 1}));
+TEST(GridSort, NumbersByValueOtherTextsByText) {
+    struct Case {
+        std::vector<std::wstring> texts;
+        bool ascending;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {{L"10", L"9", L"abc"}, true, {1, 0, 2}},
+        {{L"10", L"9", L"abc"}, false, {2, 0, 1}},
+        // A range with a missing bound shows "-", which is text and sorts before "1.5" by character code.
+        {{L"1.5", L"-"}, true, {1, 0}},
+        {{L"1.5", L"-"}, false, {0, 1}},
+        // The empty text (an unmatched choice) is no number and comes before every other text.
+        {{L"abc", L"3", L""}, true, {2, 1, 0}},
+        {{L"abc", L"3", L""}, false, {0, 1, 2}},
+        // "1 " is text, " 2" a number; the blank of " 2" sorts it before "-" and "1 " as text too.
+        {{L"1 ", L" 2", L"", L"-"}, true, {2, 1, 3, 0}},
+        // Numbers keep their value order even where their texts would not ("10" < "9" as text).
+        {{L"b", L"10", L"a", L"9"}, true, {3, 1, 2, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sorted(c.texts, c.ascending), c.order) << ::testing::PrintToString(c.texts) << c.ascending;
 }
 
 TEST(GridSort, MixedColumnIsWellOrdered) {
-    // Texts that would make a by-text/by-value mix intransitive: "10" < "9" as text, 9 < 10 as numbers.
+    // Texts that make the pairwise rule intransitive: "10" < "9" as text, 9 < 10 as numbers.
     std::vector<std::wstring> texts;
     for (int i = 0; i < 200; ++i)
-        texts.push_back(i % 3 ? std::to_wstring((i * 37) % 101) : L"x" + std::to_wstring(i));
+        texts.push_back(i % 3 ? std::to_wstring((i * 37) % 101) : std::to_wstring(i % 7) + L"x");
     texts.push_back(L"nan");
     texts.push_back(L"1e999");
-    const std::vector<int> order = sorted(texts, true);
-    ASSERT_EQ(order.size(), texts.size());
-    std::vector<bool> seen(texts.size());
-    for (int i : order)
-        seen[static_cast<size_t>(i)] = true;
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<long>(texts.size()));
-    // Numbers first, in value order, "nan" last among them.
-    double last = -1;
-    size_t k = 0;
-    for (; k < order.size() && texts[static_cast<size_t>(order[k])][0] != L'x' &&
-           texts[static_cast<size_t>(order[k])] != L"1e999";
-         ++k) {
-        const std::wstring& t = texts[static_cast<size_t>(order[k])];
-        if (t == L"nan") continue;
-        EXPECT_GE(std::stod(t), last);
-        last = std::stod(t);
+    for (bool ascending : {true, false}) {
+        const std::vector<int> order = sorted(texts, ascending);
+        ASSERT_EQ(order.size(), texts.size());
+        std::vector<bool> seen(texts.size());
+        for (int i : order)
+            seen[static_cast<size_t>(i)] = true;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<long>(texts.size()));
+        // Numbers in value order ("nan" after them all ascending), other texts in text order.
+        double lastNumber = ascending ? -1 : 1e9;
+        std::wstring lastText;
+        bool anyText = false, nanSeen = false;
+        for (int i : order) {
+            const std::wstring& t = texts[static_cast<size_t>(i)];
+            if (t == L"nan") {
+                nanSeen = true;
+                continue;
+            }
+            if (t.back() == L'x' || t == L"1e999") {
+                if (anyText) {
+                    EXPECT_TRUE(ascending ? lastText <= t : lastText >= t) << lastText << " " << t;
+                }
+                lastText = t;
+                anyText = true;
+                continue;
+            }
+            EXPECT_EQ(nanSeen, !ascending);
+            EXPECT_TRUE(ascending ? std::stod(t) >= lastNumber : std::stod(t) <= lastNumber);
+            lastNumber = std::stod(t);
+        }
     }
 }
 
