@@ -117,7 +117,10 @@ void SketchPaintThreads::work() {
         if (m_stop) return;
         if (m_ready.empty()) {
             if (m_generationFinished && m_unfinished.empty()) return;
+            // Counted while asleep, so that queue() and finishLocked() know how many painters to wake.
+            ++m_sleeping;
             m_work.wait(lock);
+            --m_sleeping;
             continue;
         }
         Node* node = m_ready.front();

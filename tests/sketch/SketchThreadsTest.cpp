@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -117,6 +118,35 @@ TEST(SketchPaintThreads, StrokesThatCanShareAPixelAreNeverPaintedTogether) {
             if (queued[a]->depends(*queued[b])) {
                 ASSERT_LT(position[a], position[b]) << a << " before " << b;
             }
+}
+
+TEST(SketchPaintThreads, SleepingPaintersWakeForEachLineWhileTheBandIsGenerated) {
+    Picture source(200, 200, 3, 128), target = source;
+    LayerSketchSharedData shared(source.pixels(), target.pixels());
+    shared.m_strokeFill = 1;
+    std::mutex mutex;
+    std::condition_variable painted;
+    int count = 0;
+    SketchPaintThreads painters(shared, 4, [&](const LayerSketchLine&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++count;
+        painted.notify_all();
+    });
+    // Let every painter find nothing to do and fall asleep before the first line arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 3; ++i) {
+        auto line = boost::shared_ptr<LayerSketchLine>(new LayerSketchLine);
+        line->set({10.0f + 60 * float(i), 20}, {40.0f + 60 * float(i), 20});
+        line->m_startRadius = line->m_endRadius = line->m_maxRadius = 1.5f;
+        line->addColor(0, {0, 0, 0});
+        line->m_index = uint32_t(i);
+        ASSERT_TRUE(painters.queue(std::move(line)));
+        // The generator has not finished the band, yet the line is painted.
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(painted.wait_for(lock, std::chrono::seconds(10), [&] { return count == i + 1; }))
+            << "line " << i << " was not painted while the band was still being generated";
+    }
+    EXPECT_EQ(painters.finish().painted, 3);
 }
 
 TEST(SketchPaintThreads, APainterFailureStopsAndJoinsEveryThread) {
