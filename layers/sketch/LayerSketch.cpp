@@ -145,7 +145,8 @@ void LayerSketch::initFullParameters(LayerSketchSharedData& s) {
 }
 
 LayerSketch::SimpleSet LayerSketch::initSimpleSet(LayerSketchSharedData& s,
-                                                  std::vector<kt::parameter_map_t>& set) {
+                                                  std::vector<kt::parameter_map_t>& set, float spacingSpread,
+                                                  float spacingOffset) {
     initFullParameters(s);
     kt::makeDefault(m_parameters, kt::ParameterMapVector(set), true, true);
     const kt::parameter_map_t p = parametersInRange(set);
@@ -153,44 +154,37 @@ LayerSketch::SimpleSet LayerSketch::initSimpleSet(LayerSketchSharedData& s,
     simple.radius = relativeSize(p, "radius", 1.0f);
     readFloat(p, "density", simple.density);
     readFloat(p, "variance", simple.variance);
+    const float r = simple.radius, d = simple.density, v = simple.variance;
+    s.m_startRadius = s.m_endRadius = r;
+    s.m_minDistance = r * (1.0f - d) * s.m_maxBrightness + spacingOffset * r;
+    s.m_maxDistance = spacingSpread * r * (1.0f - d) * s.m_maxBrightness + spacingOffset * r;
+    s.m_maxLengthVariance = v;
+    s.m_strokeStartOpacity = 1.0f;
+    s.m_colorMix = 1.0f;
     return simple;
 }
 
 void LayerSketch::initPencil1Parameters(LayerSketchSharedData& s) {
-    const SimpleSet set = initSimpleSet(s, getPencil1SubDescriptors());
-    const float r = set.radius, d = set.density, v = set.variance;
-    s.m_startRadius = s.m_endRadius = r;
+    const float v = initSimpleSet(s, getPencil1SubDescriptors(), 5.0f, 1.0f).variance;
     s.m_radiusVariance = v;
     s.m_strokeFill = std::max(1.0f - 5.0f * v, 0.1f);
-    s.m_strokeStartOpacity = 1.0f;
     s.m_strokeEndOpacity = 0.8f;
-    s.m_minDistance = r * (1.0f - d) * s.m_maxBrightness + r;
-    s.m_maxDistance = 5.0f * r * (1.0f - d) * s.m_maxBrightness + r;
-    s.m_maxLengthVariance = v;
     s.m_directionVariance = 5.0f * v;
     s.m_extremitiesOverlap = false;
-    s.m_colorMix = 1.0f;
     s.m_strokeBlend = 0;
     s.m_minLength = 2.0f;
 }
 
 void LayerSketch::initPen1Parameters(LayerSketchSharedData& s) {
-    const SimpleSet set = initSimpleSet(s, getPen1SubDescriptors());
-    const float r = set.radius, d = set.density, v = set.variance;
-    s.m_startRadius = s.m_endRadius = r;
+    const float v = initSimpleSet(s, getPen1SubDescriptors(), 2.0f, 0.3f).variance;
     s.m_radiusVariance = 0.5f * v;
-    s.m_minDistance = r * (1.0f - d) * s.m_maxBrightness + 0.3f * r;
-    s.m_maxDistance = 2.0f * r * (1.0f - d) * s.m_maxBrightness + 0.3f * r;
-    s.m_maxLengthVariance = v;
     s.m_directionVariance = 3.0f * v;
     s.m_extremitiesOverlap = true;
     s.m_strokeBlend = 1;
     s.m_strokeFill = 0.8f;
-    s.m_strokeStartOpacity = 1.0f;
     s.m_strokeEndOpacity = 1.0f;
     s.m_detailSize = 0.0f;
     s.m_maxColorVariation = 0.05f;
-    s.m_colorMix = 1.0f;
     s.m_minLength = 0.5f;
 }
 

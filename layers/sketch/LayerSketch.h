@@ -55,7 +55,11 @@ private:
         float density = 1.0f;
         float variance = 1.0f;
     };
-    SimpleSet initSimpleSet(LayerSketchSharedData& shared, std::vector<kt::parameter_map_t>& set);
+    // Also sets what the two derive alike from the set: both radii, the length variance, the start opacity,
+    // the colour mix, and a stroke spacing from r × (1 − d) × brightness + offset × r (the least) up to
+    // spread times that product + offset × r (the most).
+    SimpleSet initSimpleSet(LayerSketchSharedData& shared, std::vector<kt::parameter_map_t>& set,
+                            float spacingSpread, float spacingOffset);
 
     int step0(boost::shared_ptr<Image>& parentImage, boost::shared_ptr<Image>& targetImage);
     float relativeSize(const kt::parameter_map_t& parameters, const char* key, float fallback) const;
