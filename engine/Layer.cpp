@@ -208,9 +208,34 @@ void Layer::load(std::istream& stream) {
     m_parameters.swap(parameters);
 }
 
+namespace {
+
+// Whether a save writes the value: the types of the stored format and those a save converts to them.
+bool keptBySave(const boost::any& value) {
+    const std::type_info& type = value.type();
+    if (type == typeid(std::vector<boost::any>)) {
+        // A list read back from a file (an empty one stays in this form): kept when it holds only
+        // integers, which writes the same bytes as the integer list it came from.
+        const auto& items = boost::any_cast<const std::vector<boost::any>&>(value);
+        return std::all_of(items.begin(), items.end(),
+                           [](const boost::any& item) { return item.type() == typeid(int); });
+    }
+    return type == typeid(long) || type == typeid(long long) || type == typeid(std::wstring) ||
+           type == typeid(kt::math::vec4<float>) || type == typeid(std::vector<int>) || type == typeid(int) ||
+           type == typeid(bool) || type == typeid(float) || type == typeid(double) ||
+           type == typeid(std::string) || type == typeid(sml::mat<int, 2, 1>) ||
+           type == typeid(sml::mat<int, 3, 1>) || type == typeid(sml::mat<float, 2, 1>) ||
+           type == typeid(sml::mat<float, 3, 1>) || type == typeid(sml::mat<float, 4, 1>) ||
+           type == typeid(sml::mat<double, 2, 1>) || type == typeid(sml::mat<double, 3, 1>) ||
+           type == typeid(sml::mat<double, 4, 1>);
+}
+
+} // namespace
+
 void Layer::convertParametersToSave(kt::parameter_map_t& parameters) {
     kt::parameter_map_t saved;
     for (const auto& [key, value] : parameters) {
+        if (!keptBySave(value)) continue;
         const std::type_info& type = value.type();
         if (type == typeid(long) || type == typeid(long long)) {
             saved[key] = lowWord(value);
@@ -227,19 +252,7 @@ void Layer::convertParametersToSave(kt::parameter_map_t& parameters) {
         } else if (type == typeid(std::vector<int>)) {
             const auto& ints = boost::any_cast<const std::vector<int>&>(value);
             saved[key] = std::vector<boost::any>(ints.begin(), ints.end());
-        } else if (type == typeid(std::vector<boost::any>)) {
-            // A list read back from a file (an empty one stays in this form): kept when it holds only
-            // integers, which writes the same bytes as the integer list it came from.
-            const auto& items = boost::any_cast<const std::vector<boost::any>&>(value);
-            if (std::all_of(items.begin(), items.end(),
-                            [](const boost::any& item) { return item.type() == typeid(int); }))
-                saved[key] = value;
-        } else if (type == typeid(int) || type == typeid(bool) || type == typeid(float) ||
-                   type == typeid(double) || type == typeid(std::string) ||
-                   type == typeid(sml::mat<int, 2, 1>) || type == typeid(sml::mat<int, 3, 1>) ||
-                   type == typeid(sml::mat<float, 2, 1>) || type == typeid(sml::mat<float, 3, 1>) ||
-                   type == typeid(sml::mat<float, 4, 1>) || type == typeid(sml::mat<double, 2, 1>) ||
-                   type == typeid(sml::mat<double, 3, 1>) || type == typeid(sml::mat<double, 4, 1>)) {
+        } else {
             saved[key] = value;
         }
     }
@@ -275,10 +288,9 @@ void Layer::readStoredParameters(std::istream& stream, kt::parameter_map_t& targ
     kt::parameter_map_t stored;
     iface::read(stream, stored);
     convertLoadedParameters(stored);
-    kt::parameter_map_t kept(stored);
-    convertParametersToSave(kept);
+    // Moved, not copied: a stored text can be very large.
     for (auto& [key, value] : stored)
-        if (kept.count(key)) target[key] = std::move(value);
+        if (keptBySave(value)) target[key] = std::move(value);
 }
 
 void Layer::setCustomViewportSize(int width, int height) {

@@ -8,6 +8,8 @@
 #include "host/RubyHelpers.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <boost/iostreams/device/array.hpp>
+#include <boost/iostreams/stream.hpp>
 #include <boost/make_shared.hpp>
 
 #include <sstream>
@@ -34,7 +36,8 @@ ExtensionModel::~ExtensionModel() {
 
 void ExtensionModel::set_file_data(const std::vector<char>& data) {
     if (data.empty()) return;
-    std::istringstream stream(std::string(data.begin(), data.end()));
+    // Read where the bytes are: a stack can be most of a gigabyte, and a copy would double it.
+    boost::iostreams::stream<boost::iostreams::array_source> stream(data.data(), data.size());
     // The stack's load is all or nothing: a damaged stream leaves it as it was.
     if (!m_layerStack->load(stream))
         refuseStoredData("the layer stack cannot be loaded: " + m_layerStack->getLoadError());

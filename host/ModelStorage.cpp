@@ -86,11 +86,26 @@ bool decode(const Layout& layout, std::vector<char>& out, std::string& error) {
         error = "the stored compressed size is out of range";
         return false;
     }
-    std::size_t compressedSize = static_cast<std::size_t>(layout.compressedSize);
+    const std::size_t compressedSize = static_cast<std::size_t>(layout.compressedSize);
+    const std::size_t bufferSize = static_cast<std::size_t>(layout.bufferSize);
+    // No zlib stream expands further, so a larger claim is damage, refused before its buffer is made.
+    if (bufferSize / kMaxInflateRatio > compressedSize) {
+        error = "the stored data size exceeds what its compressed stream can hold";
+        return false;
+    }
+    // The chunks are checked against the claimed size first, so that the compressed buffer is never
+    // larger than the bytes the model really holds.
     std::vector<std::size_t> sizes = chunkSizes(layout.version == 1 ? 1 : 2, compressedSize);
     if (layout.chunks.size() < sizes.size()) {
         error = "a stored chunk is missing";
         return false;
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const std::vector<long long>& chunk = layout.chunks[i];
+        if (chunk.size() != sizes[i] / 3 + 2 || chunk[0] != static_cast<long long>(sizes[i])) {
+            error = "stored chunk " + std::to_string(i) + " is damaged";
+            return false;
+        }
     }
     std::vector<unsigned char> compressed(compressedSize);
     std::size_t offset = 0;
@@ -101,7 +116,8 @@ bool decode(const Layout& layout, std::vector<char>& out, std::string& error) {
         }
         offset += sizes[i];
     }
-    std::vector<char> data(static_cast<std::size_t>(layout.bufferSize));
+    // Inflated once, straight into the buffer the caller keeps.
+    std::vector<char> data(bufferSize);
     uLongf produced = uLongf(data.size());
     int rc = uncompress(reinterpret_cast<Bytef*>(data.data()), &produced, compressed.data(),
                         uLong(compressedSize));

@@ -15,6 +15,8 @@ constexpr std::size_t kChunkBytes = 10000000;
 constexpr int kFormatVersion = 2;
 // Stored sizes above this are refused before anything is allocated for them.
 constexpr std::size_t kMaxStoredBytes = std::size_t(1) << 30;
+// Deflate never expands more than this many bytes out of one compressed byte.
+constexpr std::size_t kMaxInflateRatio = 1032;
 
 struct Layout {
     int version = kFormatVersion;

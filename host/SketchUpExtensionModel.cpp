@@ -151,34 +151,50 @@ void SketchUpExtensionModel::write_file() {
 }
 
 void SketchUpExtensionModel::read_file() {
-    std::vector<char> data;
-    VALUE dictionary = getDictionary(m_sketchupModel, m_extension->m_dictionaryName, false);
-    if (!NIL_P(dictionary)) {
-        storage::Layout layout;
-        long long version = 2;
-        if (!integerAttribute(dictionary, "serialization_v", version)) version = 2;
-        layout.version = version == 1 ? 1 : 2;
-        bool sized = integerAttribute(dictionary, "buffer_size", layout.bufferSize) &&
-                     integerAttribute(dictionary, "compressed_size", layout.compressedSize);
+    // Whatever stops the read (damage, running out of memory, a failure of the subclass) keeps the stored
+    // bytes: the object then holds less than the model, and a save must not write that over it.
+    try {
+        std::vector<char> data;
         std::string error;
-        if (!sized) {
-            error = "the stored sizes are missing";
-        } else if (layout.bufferSize > 0 && layout.compressedSize > 0 &&
-                   static_cast<unsigned long long>(layout.compressedSize) <= storage::kMaxStoredBytes) {
-            size_t count = storage::chunkSizes(layout.version, size_t(layout.compressedSize)).size();
-            for (size_t i = 0; i < count; ++i) {
-                std::vector<long long> chunk;
-                if (!arrayToChunk(rbx::call(dictionary, "[]", {rbx::utf8(std::to_string(i))}), chunk)) break;
-                layout.chunks.push_back(std::move(chunk));
-            }
-        }
-        if (error.empty()) storage::decode(layout, data, error);
-        if (!error.empty()) {
+        if (readStoredData(data, error)) {
+            m_keepStoredData = false;
+        } else {
             data.clear();
             refuseStoredData(error);
         }
+        set_file_data(data);
+    } catch (const std::bad_alloc&) {
+        refuseStoredData("there is not enough memory to read it");
+    } catch (const std::exception& e) {
+        refuseStoredData(e.what());
+    } catch (...) {
+        refuseStoredData("reading it failed");
     }
-    set_file_data(data);
+}
+
+bool SketchUpExtensionModel::readStoredData(std::vector<char>& data, std::string& error) {
+    VALUE dictionary = getDictionary(m_sketchupModel, m_extension->m_dictionaryName, false);
+    if (NIL_P(dictionary)) return true;
+    storage::Layout layout;
+    long long version = 2;
+    if (!integerAttribute(dictionary, "serialization_v", version)) version = 2;
+    layout.version = version == 1 ? 1 : 2;
+    bool sized = integerAttribute(dictionary, "buffer_size", layout.bufferSize) &&
+                 integerAttribute(dictionary, "compressed_size", layout.compressedSize);
+    if (!sized) {
+        error = "the stored sizes are missing";
+        return false;
+    }
+    if (layout.bufferSize > 0 && layout.compressedSize > 0 &&
+        static_cast<unsigned long long>(layout.compressedSize) <= storage::kMaxStoredBytes) {
+        size_t count = storage::chunkSizes(layout.version, size_t(layout.compressedSize)).size();
+        for (size_t i = 0; i < count; ++i) {
+            std::vector<long long> chunk;
+            if (!arrayToChunk(rbx::call(dictionary, "[]", {rbx::utf8(std::to_string(i))}), chunk)) break;
+            layout.chunks.push_back(std::move(chunk));
+        }
+    }
+    return storage::decode(layout, data, error);
 }
 
 void SketchUpExtensionModel::select_tool(const std::string& name) {

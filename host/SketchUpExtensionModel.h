@@ -63,8 +63,8 @@ public:
     // Stores the object's data in its model. The new content is built in full before anything stored is
     // replaced, and stored data that could not be read is never replaced until the object's data is new.
     void write_file();
-    // Reads the stored data back into set_file_data. Damaged stored data is refused (reported in the
-    // log) and kept in the model.
+    // Reads the stored data back into set_file_data. Stored data that cannot be read, for any reason, is
+    // refused (reported in the log) and kept in the model.
     void read_file();
     // Lets the next write_file replace stored data that could not be read: the object now holds data of
     // its own that the user wants kept.
@@ -93,6 +93,9 @@ protected:
 
 private:
     SketchUpToolInstance* toolInstance(const std::string& name, bool& known);
+    // The decoded stored bytes (none when the model stores nothing); false with a reason when damaged.
+    bool readStoredData(std::vector<char>& data, std::string& error);
 
-    bool m_keepStoredData = false;
+    // Set until read_file has read what the model stores, so that a save before then keeps it.
+    bool m_keepStoredData = true;
 };

@@ -167,6 +167,8 @@ template <class Sink> void putText(Sink& s, const char* text, uint64_t n) {
 template <class Source, class Bytes> void getBytes(Source& s, Bytes& out, uint64_t n) {
     if (n > s.remaining()) throw stream_error("parameter map data ends early");
     out.clear();
+    // Where the data's size is known it holds the n bytes, so the output is made once at its size.
+    if (s.remaining() != std::numeric_limits<uint64_t>::max()) out.reserve(static_cast<size_t>(n));
     while (n > 0) {
         const uint64_t step = std::min(n, kChunk);
         const size_t at = out.size();

@@ -18,11 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     long long version = 0;
     if (!next(version) || !next(layout.bufferSize) || !next(layout.compressedSize)) return 0;
     layout.version = int(version & 3);
-    // Small sizes keep the work per input small; the range checks themselves are covered by the tests.
-    layout.bufferSize &= 0xFFFF;
-    layout.compressedSize &= 0xFFFF;
+    // The sizes are taken as they come, up to the gigabyte a model may claim: the decoder must bound what
+    // it makes by the chunks it was given. A gigabyte in full chunks takes 108 of them.
     long long count = 0;
-    while (next(count) && layout.chunks.size() < 4) {
+    while (next(count) && layout.chunks.size() < 128) {
         std::vector<long long> chunk;
         long long value = 0;
         for (long long i = 0; i < (count & 0xFFF) && next(value); ++i)

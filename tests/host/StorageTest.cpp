@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <fstream>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -117,6 +123,70 @@ TEST(ModelStorage, DamagedLayoutsAreRefusedAndLeaveTheOutput) {
         EXPECT_FALSE(error.empty()) << c.name;
         EXPECT_EQ(bytes("kept"), out) << c.name;
     }
+}
+
+// Runs `work` in a child process whose address space may grow by `extra` bytes at most: 0 when it returned
+// true, 1 when false, 2 when it ran out of memory.
+int underMemoryLimit(std::size_t extra, const std::function<bool()>& work) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    std::size_t used = 0;
+    while (std::getline(status, line))
+        if (line.compare(0, 7, "VmSize:") == 0) used = std::stoul(line.substr(7)) * 1024;
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit limit{used + extra, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        try {
+            _exit(work() ? 0 : 1);
+        } catch (const std::bad_alloc&) {
+            _exit(2);
+        }
+    }
+    int result = 0;
+    waitpid(child, &result, 0);
+    return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+}
+
+// A few stored bytes that claim a gigabyte are refused before anything that size is made.
+TEST(ModelStorage, ClaimedSizesAreBoundedByTheStoredBytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+    const storage::Layout good = storage::encode(std::vector<char>(3000, 'x'));
+    struct Case {
+        const char* name;
+        void (*claim)(storage::Layout&);
+    } cases[] = {
+        {"data size", [](storage::Layout& l) { l.bufferSize = 1LL << 30; }},
+        {"compressed size over many small chunks",
+         [](storage::Layout& l) {
+             l.compressedSize = 1LL << 30;
+             l.chunks.resize(storage::chunkSizes(2, std::size_t(1) << 30).size(), l.chunks[0]);
+         }},
+        {"both", [](storage::Layout& l) {
+             l.bufferSize = l.compressedSize = 1LL << 30;
+             l.chunks.resize(storage::chunkSizes(2, std::size_t(1) << 30).size(), l.chunks[0]);
+         }},
+    };
+    for (const Case& c : cases) {
+        storage::Layout layout = good;
+        c.claim(layout);
+        EXPECT_EQ(0, underMemoryLimit(std::size_t(256) << 20, [&] {
+                      std::vector<char> out;
+                      std::string error;
+                      return !storage::decode(layout, out, error) && !error.empty();
+                  }))
+            << c.name;
+    }
+    // The most that deflate can expand is still read.
+    const std::vector<char> zeros(std::size_t(64) << 20, '\0');
+    const storage::Layout dense = storage::encode(zeros);
+    EXPECT_GT(dense.bufferSize / dense.compressedSize, 1000);
+    std::vector<char> out;
+    std::string error;
+    ASSERT_TRUE(storage::decode(dense, out, error)) << error;
+    EXPECT_EQ(zeros, out);
 }
 
 TEST(HostVersion, ParsesThreeNumbers) {
