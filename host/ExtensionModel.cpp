@@ -27,9 +27,14 @@ ExtensionModel::ExtensionModel(Extension* extension) : SketchUpExtensionModel(ex
 }
 
 ExtensionModel::~ExtensionModel() {
-    // A request still waiting learns that its model went away.
-    if (m_extension->m_running && !NIL_P(m_renderCallback))
-        finishRenderRequest(false, "the model was closed");
+    // A request still waiting learns that its model went away, once the registry no longer holds this
+    // object. Its callback stays registered with the module until then.
+    if (m_extension->m_running && !NIL_P(m_renderCallback)) {
+        SketchUpExtension* extension = m_extension;
+        const VALUE callback = m_renderCallback, data = m_renderCallbackData;
+        m_extension->call_after_cleanup(
+            [=] { endRenderRequest(extension, callback, data, false, "the model was closed"); });
+    }
     m_layerProcessor.reset();
     m_layerStack.reset();
 }
@@ -111,10 +116,15 @@ void ExtensionModel::finishRenderRequest(bool success, const std::string& failur
     const VALUE data = m_renderCallbackData;
     m_renderCallback = m_renderCallbackData = Qnil;
     m_renderStopped = false;
-    if (!success) m_extension->log("Render request failed: " + failure);
+    endRenderRequest(m_extension, callback, data, success, failure);
+}
+
+void ExtensionModel::endRenderRequest(SketchUpExtension* extension, VALUE callback, VALUE data, bool success,
+                                      const std::string& failure) {
+    if (!success) extension->log("Render request failed: " + failure);
     rbx::call(callback, "call", {DBL2NUM(success ? 1.0 : -1.0), data});
 
-    VALUE callbacks = rbx::classVariable(m_extension->m_module, "@@BatchCallbacks");
+    VALUE callbacks = rbx::classVariable(extension->m_module, "@@BatchCallbacks");
     if (!RB_TYPE_P(callbacks, T_ARRAY)) return;
     for (long i = 0; i + 1 < RARRAY_LEN(callbacks); ++i) {
         if (rb_ary_entry(callbacks, i) == callback && rb_ary_entry(callbacks, i + 1) == data) {

@@ -64,6 +64,8 @@ private:
     void viewChanged();
     // Tells the render request its outcome and releases its callback.
     void finishRenderRequest(bool success, const std::string& failure);
+    static void endRenderRequest(SketchUpExtension* extension, VALUE callback, VALUE data, bool success,
+                                 const std::string& failure);
 
     bool m_renderStopped = false;
 };

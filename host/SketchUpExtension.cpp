@@ -8,8 +8,10 @@
 #include "host/RubyHelpers.h"
 #include "host/StartupSource.h"
 #include "params/AnyMapIO.h"
+#include "params/SysUtils.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/filename.h>
@@ -24,6 +26,7 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -144,6 +147,26 @@ void SketchUpExtension::openLog() {
     stream << m_moduleName << " log" << std::endl;
 }
 
+namespace {
+
+// A name for a damaged file that no earlier damaged file holds: "settings.bin.damaged", then
+// "settings.bin.damaged.2" and on. The link fails rather than replace a file kept before.
+bool keepAside(const fs::path& file, fs::path& kept) {
+    for (int n = 1; n < 1000; ++n) {
+        kept = file;
+        kept += ".damaged";
+        if (n > 1) kept += "." + std::to_string(n);
+        if (::link(file.c_str(), kept.c_str()) == 0) {
+            ::unlink(file.c_str());
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+} // namespace
+
 void SketchUpExtension::readSettings() {
     m_settingsPath = m_settingsFolder / "settings.bin";
     boost::system::error_code ec;
@@ -153,14 +176,17 @@ void SketchUpExtension::readSettings() {
         if (!stream) throw std::runtime_error("cannot open the file");
         kt::parameter_map_t settings;
         iface::read(stream, settings);
+        // A file that holds more than one map was cut short or overwritten: what was read is only part
+        // of the user's settings.
+        if (stream.peek() != std::char_traits<char>::eof())
+            throw std::runtime_error("the file holds data after its settings");
         m_settings.swap(settings);
     } catch (const std::exception& e) {
         // The unreadable file is kept aside, so that the settings written at quit do not destroy it.
-        fs::path kept = m_settingsPath;
-        kept += ".damaged";
-        fs::rename(m_settingsPath, kept, ec);
+        fs::path kept;
+        const bool aside = keepAside(m_settingsPath, kept);
         log(std::string("Cannot read the settings file: ") + e.what() +
-            (ec ? "" : "; it was kept as " + kept.filename().string()));
+            (aside ? "; it was kept as " + kept.filename().string() : ""));
     }
 }
 
@@ -382,20 +408,14 @@ void SketchUpExtension::save_settings() {
         m_settings[entry.first] = entry.second;
 
     // Written beside the file and renamed over it, so that a failed write leaves the old settings.
-    fs::path temporary = m_settingsPath;
-    temporary += ".tmp";
     try {
-        {
-            std::ofstream stream(temporary.string(), std::ios::binary | std::ios::trunc);
-            if (!stream) throw std::runtime_error("cannot create " + temporary.string());
-            iface::write(stream, m_settings);
-            stream.flush();
-            if (!stream) throw std::runtime_error("cannot write " + temporary.string());
-        }
-        fs::rename(temporary, m_settingsPath);
+        std::ostringstream bytes;
+        iface::write(bytes, m_settings);
+        const std::string data = bytes.str();
+        sys::ReplacingFile file(m_settingsPath.string());
+        file.write(data.data(), data.size());
+        file.commit();
     } catch (const std::exception& e) {
-        boost::system::error_code ec;
-        fs::remove(temporary, ec);
         log(std::string("Cannot save the settings: ") + e.what());
     }
 }
@@ -418,6 +438,7 @@ void SketchUpExtension::dll_cleanup() {
     }
     cleanup();
     cleanup_models();
+    run_calls_after_cleanup();
     save_settings();
     m_webLogger.reset();
     delete m_locale;
@@ -452,7 +473,16 @@ SketchUpExtensionModel* SketchUpExtension::init_model() {
     m_models.insert(model_entry_t{model, model->m_sketchupModel, guid});
     model->onInit();
     model->read_file();
-    return model.get();
+    run_calls_after_cleanup();
+    // The calls may have changed the registry; the caller gets the object it holds now.
+    return find_model(active);
+}
+
+void SketchUpExtension::run_calls_after_cleanup() {
+    std::vector<std::function<void()>> calls;
+    calls.swap(m_afterCleanup);
+    for (const auto& call : calls)
+        call();
 }
 
 void SketchUpExtension::update_guids() {
@@ -476,6 +506,8 @@ void SketchUpExtension::remove_invalid_models() {
     }
     for (const auto& model : invalid)
         m_models.get<key_model_t>().erase(model.get());
+    invalid.clear();
+    run_calls_after_cleanup();
 }
 
 void SketchUpExtension::register_tool(SketchUpTool* tool) {

@@ -15,6 +15,7 @@
 
 #include "host/Ruby.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -128,6 +129,10 @@ public:
 
     SketchUpExtensionModel* init_model();
     SketchUpExtensionModel* active_model() { return init_model(); }
+    // Calls into Ruby that a model object owes when it goes (a render request's last answer). They run
+    // once the registry is consistent again, never inside its clean-up: the Ruby code they reach may call
+    // back into the extension.
+    void call_after_cleanup(std::function<void()> call) { m_afterCleanup.push_back(std::move(call)); }
     SketchUpExtensionModel* find_model(VALUE model);
     void update_guids();
     void remove_invalid_models();
@@ -230,6 +235,10 @@ protected:
     void showStartupError(const std::string& text);
 
 private:
+    void run_calls_after_cleanup();
+
+    std::vector<std::function<void()>> m_afterCleanup;
+
     bool makeFolders();
     void openLog();
     void readSettings();

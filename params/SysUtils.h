@@ -1,8 +1,9 @@
 #pragma once
-// Aligned and page-mapped allocation and the wall clock of the base library.
+// Aligned and page-mapped allocation, the wall clock, and files replaced in one step.
 
 #include <cstddef>
 #include <new>
+#include <string>
 
 namespace sys {
 
@@ -30,5 +31,27 @@ void* os_malloc(unsigned long size);
 void os_free(void* p, unsigned long size);
 // Wall-clock seconds since the Unix epoch, microsecond resolution.
 double getSeconds();
+
+// A new file beside `target` that takes the target's place on commit. It is created under a fresh name,
+// never through a link and never over an existing file, so that no other file is truncated; the rename
+// replaces whatever is at the target (a link there is replaced, its own target left alone). Dropped
+// without commit, the new file is removed and the target is as it was. Failures throw
+// std::runtime_error naming the file and the reason.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const std::string& target);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    int fd() const { return m_fd; }
+    const std::string& path() const { return m_path; }
+    void write(const char* bytes, std::size_t n);
+    void commit();
+
+private:
+    std::string m_target, m_path;
+    int m_fd = -1;
+};
 
 } // namespace sys

@@ -89,6 +89,50 @@ TEST_F(HostRun, ADamagedSettingsFileIsKeptAside) {
     EXPECT_NE(std::string::npos, log.find("Cannot read the settings file")) << log;
 }
 
+// Files that parse only in part hold only part of the user's settings; they are kept aside whole.
+TEST_F(HostRun, SettingsThatParseOnlyInPartAreKeptAside) {
+    const std::string good = encode(someSettings());
+    std::string lowered = good;
+    lowered[0] = char(good[0] - 2);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"lowered count", lowered},
+        {"all zeros", std::string(64, '\0')},
+        {"junk after the settings", good + "junk"},
+    };
+    for (const auto& c : cases) {
+        writeFile(settingsPath(), c.bytes);
+        ASSERT_EQ(0, run(LIMNEX_LOADER, "quit.rb")) << c.name << "\n" << m_output;
+        EXPECT_EQ(c.bytes, readFile(settingsPath().string() + ".damaged")) << c.name;
+        std::string log = readFile(m_home / "LimnexEx" / "tmp" / "LimnexEx.log");
+        EXPECT_NE(std::string::npos, log.find("Cannot read the settings file")) << c.name << "\n" << log;
+        fs::remove(settingsPath().string() + ".damaged");
+    }
+}
+
+// A second damaged file is kept beside the first, and the file written at quit never goes through a
+// link that someone left at the old temporary name.
+TEST_F(HostRun, ASecondDamagedSettingsFileKeepsTheFirstCopy) {
+    const std::string first = encode(someSettings()).substr(0, 20);
+    writeFile(settingsPath(), first);
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "quit.rb")) << m_output;
+    const std::string second = encode(someSettings()) + "x";
+    writeFile(settingsPath(), second);
+    const fs::path victim = m_home / "victim.txt";
+    writeFile(victim, "not the settings");
+    fs::create_symlink(victim, settingsPath().string() + ".tmp");
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "quit.rb")) << m_output;
+    EXPECT_EQ(first, readFile(settingsPath().string() + ".damaged"));
+    EXPECT_EQ(second, readFile(settingsPath().string() + ".damaged.2"));
+    EXPECT_EQ("not the settings", readFile(victim));
+    std::istringstream in(readFile(settingsPath()));
+    kt::parameter_map_t settings;
+    EXPECT_NO_THROW(iface::read(in, settings));
+    EXPECT_EQ(1u, settings.count("machine_id"));
+}
+
 TEST_F(HostRun, TheRegistryFollowsTheModels) {
     ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "registry.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
@@ -112,6 +156,11 @@ TEST_F(HostRun, ALayerStackSurvivesSavingAndReopening) {
 
 TEST_F(HostRun, ModelStorage) {
     ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "storage.rb")) << m_output;
+}
+
+TEST_F(HostRun, AStoredStackReadWithLittleMemoryIsKept) {
+    m_environment = "LIMNEX_TEST_STACKS=1";
+    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "storage_memory.rb")) << m_output;
 }
 
 } // namespace

@@ -108,6 +108,23 @@ Hostsim.view_size = [700, 600]
 check(Hostsim.run_until(10) { resized.last == -1.0 }, "a resized render: #{resized}")
 check_equal([], callbacks, 'released after the resize')
 
+# A request whose model object goes because another model became active hears of it once the registry
+# holds the new model; its callback may call back into the extension.
+switched = []
+answer = proc do |p, _|
+  LimnexEx.onTimer if p.negative?
+  switched << p
+  true
+end
+LimnexEx.renderFrameStart(File.join(dir, 'switched.png'), { 'resolution' => [320, 240] }, answer, nil)
+Sketchup.file_new
+fresh = Sketchup.active_model
+check(Hostsim.run_until(3) { switched.last == -1.0 }, "a request whose model was switched: #{switched}")
+Hostsim.run(0.3)
+check_equal([fresh], LimnexEx.observed_models, 'the registry after a callback that called back in')
+check_equal([], callbacks, 'released with the switched model')
+model = open_with_stack(File.binread(ENV.fetch('LIMNEX_STACK_FILE_2')))
+
 closed = []
 LimnexEx.renderFrameStart(File.join(dir, 'closed.png'), { 'resolution' => [320, 240] }, proc { |p, _| closed << p; true }, nil)
 model.close
