@@ -200,8 +200,8 @@ bool selectPagesTime(float time) {
     VALUE module = theExtension() ? theExtension()->m_module : Qnil;
     if (NIL_P(module)) return false;
     bool ok = false;
-    rbx::call(module, "show_frame_later", {DBL2NUM(std::strtod(text, nullptr))}, &ok);
-    return ok;
+    VALUE scheduled = rbx::call(module, "show_frame_later", {DBL2NUM(std::strtod(text, nullptr))}, &ok);
+    return ok && RTEST(scheduled);
 }
 
 bool selectPage(int index) {

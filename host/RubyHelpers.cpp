@@ -37,7 +37,10 @@ std::string validUtf8(const std::string& in) {
 
 VALUE getActiveModel() {
     VALUE s = sketchup();
-    return NIL_P(s) ? Qnil : rbx::call(s, "active_model");
+    if (NIL_P(s)) return Qnil;
+    // Without a model the host answers false (older hosts nil after a close); both mean none.
+    VALUE model = rbx::call(s, "active_model");
+    return RTEST(model) ? model : Qnil;
 }
 
 VALUE getActiveView() {

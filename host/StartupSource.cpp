@@ -78,7 +78,8 @@ module ::LimnexEx
     include LimnexEx
     def initialize; @view = nil; end
     def activate
-      @view = Sketchup.active_model.active_view
+      model = Sketchup.active_model
+      @view = model ? model.active_view : nil
       toolActivate(self, @view)
     end
     def deactivate(view); toolDeactivate(self, view); end
@@ -98,7 +99,7 @@ module ::LimnexEx
   @@Observers = {}
 
   def self.attach_observers(model)
-    return false if model.nil? || @@Observers.key?(model)
+    return false if !model || @@Observers.key?(model)
     pairs = [[model, ModelObserver.new], [model.active_view, ViewObserver.new],
              [model.shadow_info, ShadowInfoObserver.new], [model.rendering_options, RenderingOptionsObserver.new],
              [model.materials, MaterialsObserver.new], [model.layers, LayersObserver.new],
@@ -119,12 +120,16 @@ module ::LimnexEx
     @@Observers.keys
   end
 
-  # Moves the scenes once the current host callback has returned, from a one-shot timer.
+  # Moves the scenes once the current host callback has returned, from a one-shot timer: of the model that
+  # asked, when it is still the active one and still has scenes then (older hosts crash on none).
   def self.show_frame_later(time)
+    model = Sketchup.active_model
+    return false unless model
     UI.start_timer(0.0, false) do
-      model = Sketchup.active_model
-      model.pages.show_frame_at(time)
-      model.active_view.invalidate
+      if model.valid? && Sketchup.active_model == model && model.pages.count > 0
+        model.pages.show_frame_at(time)
+        model.active_view.invalidate
+      end
     end
     true
   end

@@ -5,6 +5,8 @@ require 'tmpdir'
 module Hostsim
   ROOT = File.expand_path('..', __dir__)
 
+  class HostCrash < StandardError; end
+
   @errors = []
   @status_history = []
   @messages = []
@@ -56,6 +58,12 @@ module Hostsim
       nil
     end
 
+    # Where the real host would crash: the run fails (as under --strict) and the caller gets an exception.
+    def crash!(what)
+      @errors << "host crash: #{what}"
+      raise HostCrash, "the host would crash here: #{what} (host #{@version_string})"
+    end
+
     def report(what, error)
       line = "#{what}: #{error.class}: #{error.message}"
       @errors << line
@@ -93,7 +101,7 @@ module Hostsim
     # { width:, height:, color: [[r, g, b], ...], depth: [floats], gl_before:, gl_after: }, rows bottom-up;
     # gl_before and gl_after are the GL state (name => values) just before and after the tool's draw.
     def capture_frame
-      view = Sketchup.active_model.active_view
+      view = Sketchup.hostsim_active.active_view
       color, depth, before, after = view.redraw(capture: true)
       w, h = view_size
       { width: w, height: h, color: color.unpack('C*').each_slice(3).to_a, depth: depth.unpack('f*'),
@@ -114,7 +122,7 @@ module Hostsim
       poll_window
       load_native
       Native.pump_glib(1000)
-      view = Sketchup.active_model&.active_view
+      view = Sketchup.hostsim_active&.active_view
       view.redraw if view&.hostsim_invalid? && !@quitting
       due = UI.hostsim_next_due
       wait = [wait, due - clock].min if due
@@ -171,7 +179,7 @@ module Hostsim
       return unless @window
       @window.poll_events.each do |kind, _w, _h|
         case kind
-        when :expose then Sketchup.active_model&.active_view&.invalidate
+        when :expose then Sketchup.hostsim_active&.active_view&.invalidate
         when :resize then view_resized
         when :close then Sketchup.quit
         end
@@ -179,7 +187,7 @@ module Hostsim
     end
 
     def view_resized
-      view = Sketchup.active_model&.active_view
+      view = Sketchup.hostsim_active&.active_view
       return unless view
       view.invalidate
       view.notify(:onViewChanged, view)

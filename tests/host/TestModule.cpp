@@ -35,7 +35,7 @@ void trail(const std::string& text) {
 std::string title(VALUE model) {
     std::string text;
     rbx::toString(rbx::call(model, "title"), text);
-    return text.empty() ? "untitled" : text;
+    return text.empty() ? "Untitled" : text;
 }
 
 class PayloadModel : public SketchUpExtensionModel {

@@ -199,7 +199,7 @@ class ToolsAndObserversTest < Minitest::Test
     styles = File.join(File.dirname(File.dirname(resources.chomp('/'))), 'Styles')
     assert File.directory?(styles), 'the host styles folder is two levels above the resource path'
     Sketchup.status_text = 'Processing: 0%'
-    assert_equal 'Processing: 0%', Sketchup.status_text
+    assert_equal 'Processing: 0%', Sketchup.hostsim_status_text
     ext = SketchupExtension.new('Sibling', File.join(DATA, 'sibling_loader'))
     Sketchup.register_extension(ext, true)
     assert_same ext, Sketchup.extensions['Sibling']

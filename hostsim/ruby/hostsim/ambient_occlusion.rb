@@ -25,7 +25,8 @@ module Hostsim
         return false unless path.is_a?(String) && !path.empty? && settings.is_a?(Hash) && callback.respond_to?(:call)
         w, h = settings['resolution']
         return false unless w.is_a?(Integer) && h.is_a?(Integer) && w.between?(1, 16_000) && h.between?(1, 16_000)
-        view = Sketchup.active_model&.active_view or return false
+        model = Sketchup.active_model or return false
+        view = model.active_view
         job = { path: path, width: w, height: h, settings: settings.dup, callback: callback, id: renderer_id,
                 setup: view.frame_setup(w.to_f / h), step: 0 }
         (@requests ||= []) << job

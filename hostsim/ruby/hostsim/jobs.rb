@@ -25,14 +25,14 @@ module Hostsim
     register('run', 'run the event loop: seconds=N') { |a| Hostsim.run(Float(a.fetch('seconds', '1'))) && nil }
 
     register('write-image', 'render the active view offscreen: file=PATH[,width=W,height=H,antialias=1]') do |a|
-      view = Sketchup.active_model.active_view
+      view = (Sketchup.hostsim_active or raise ArgumentError, 'no model is open').active_view
       ok = view.write_image(a.fetch('file'), Integer(a.fetch('width', view.vpwidth.to_s)),
                             Integer(a.fetch('height', view.vpheight.to_s)), a['antialias'] == '1')
       ok ? 0 : 1
     end
 
     register('scene', 'show a scene (by name) and run the loop until drawn: name=NAME') do |a|
-      model = Sketchup.active_model
+      model = Sketchup.hostsim_active or raise ArgumentError, 'no model is open'
       page = model.pages[a.fetch('name')] or raise ArgumentError, "no scene #{a['name']}"
       model.pages.selected_page = page
       Hostsim.run_until(5) { !model.active_view.hostsim_invalid? }

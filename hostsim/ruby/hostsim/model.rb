@@ -124,7 +124,7 @@ module Sketchup
     def active_view = @view
     def active_entities = @entities
     def modified? = @modified
-    def title = @path.empty? ? 'Untitled' : File.basename(@path, '.*')
+    def title = @path.empty? ? '' : File.basename(@path, '.*')
     def name = title
     def select_tool(tool) = @tools.select(tool)
     # Kept until the geometry changes: every frame fits its clip planes around it.

@@ -24,7 +24,7 @@ module Hostsim
 
     def run(args)
       output = File.expand_path(args.fetch('output') { raise ArgumentError, 'render: output=FILE is required' })
-      model = Sketchup.active_model or raise Failure, 'no model is open'
+      model = Sketchup.hostsim_active or raise Failure, 'no model is open'
       width, height = size(args['size'], model.active_view)
       model = open_with_project(model, args['project']) if args['project']
       unless model.attribute_dictionary(DICTIONARY)
@@ -93,7 +93,7 @@ module Hostsim
                [width / k, height / k]
              end
       Hostsim.view_size = view unless Hostsim.view_size == view
-      Hostsim.run_until(5) { !Sketchup.active_model.active_view.hostsim_invalid? }
+      Hostsim.run_until(5) { !Sketchup.hostsim_active.active_view.hostsim_invalid? }
     end
 
     def render(output, width, height, timeout)

@@ -341,6 +341,7 @@ module Sketchup
     # Shows the animation at `seconds`: a scene during its delay, a camera between two scenes during the
     # move into the second (the scene being moved to counts as selected). Returns [scene, ratio] or nil.
     def show_frame_at(seconds)
+      Hostsim.crash!('Pages#show_frame_at with no scenes') if @list.empty? && !Hostsim.since?(19)
       t = seconds.to_f
       scenes = animated
       return nil if scenes.empty?

@@ -37,16 +37,25 @@ module Sketchup
 
   @documents = []
   @active = nil
+  @no_model = false
   @app = Object.new.extend(Hostsim::Observable)
   @status_text = ''
   @extensions = ExtensionsManager.new
 
   class << self
-    def active_model = @active
+    # With no document the host answers false; older hosts answer nil once the last one was closed.
+    def active_model = @active || @no_model
+    # The active document for the stand-in's own use: nil when there is none.
+    def hostsim_active = @active
     def hostsim_documents = @documents.dup
 
     def version = Hostsim.version_string
-    def version_number = Hostsim.version_string.split('.').map(&:to_i).then { |a, b, c| a * 100_000_000 + b.to_i * 1_000_000 + c.to_i }
+
+    # Up to version 15 XXYYYZZZ (major, minor, build); from 16 XXYZZZZZZZ.
+    def version_number
+      major, minor, build = Hostsim.version_string.split('.').map(&:to_i)
+      major >= 16 ? major * 100_000_000 + minor.to_i * 10_000_000 + build.to_i : major * 1_000_000 + minor.to_i * 1000 + build.to_i
+    end
     def major_version = Hostsim.version_string.to_i
     def is_pro? = true
     def app_name = 'SketchUp'
@@ -54,17 +63,20 @@ module Sketchup
     def platform = :platform_osx # Linux takes the macOS branch of the host
     def temp_dir = Dir.tmpdir
     def extensions = @extensions
-    def status_text = @status_text
+    # The host has no getter for the status bar; tests read it here.
+    def hostsim_status_text = @status_text
     def send_action(action) = (Hostsim.actions << action.to_s; true)
     def debug_mode? = false
 
     def status_text=(text)
       @status_text = text.to_s
       Hostsim.status_history << @status_text
+      @status_text
     end
 
     def set_status_text(text = '', _position = nil, *)
       self.status_text = text
+      nil
     end
 
     # The folder of the host's resources for its language, ending with a slash.
@@ -147,6 +159,7 @@ module Sketchup
       model.hostsim_closed!
       return unless @active.equal?(model)
       @active = @documents.last
+      @no_model = Hostsim.since?(17) ? false : nil
       if @active
         @active.active_view.invalidate
         @app.notify(:onActivateModel, @active)
@@ -174,6 +187,7 @@ module Sketchup
       @documents.each(&:hostsim_closed!)
       @documents = []
       @active = nil
+      @no_model = false
       @app = Object.new.extend(Hostsim::Observable)
       @status_text = ''
       @extensions = ExtensionsManager.new

@@ -66,7 +66,7 @@ module Sketchup
 
     # Redraws at once, as the host's refresh does.
     def refresh
-      redraw if Sketchup.active_model.equal?(@model)
+      redraw if Sketchup.hostsim_active.equal?(@model)
       self
     end
 

@@ -40,4 +40,16 @@ check(Hostsim.run_until(3) { LimnexEx.observed_models == [fresh] }, 'no model ob
 check_equal(['destroy house', 'create Untitled', 'init Untitled', 'read Untitled fresh data'], take_trail,
             'closing drops the object unwritten and the remaining model reads its data')
 check_equal({}, LimnexEx.class_variable_get(:@@Tools), 'tool objects after closing')
+
+# With no model left the host answers false (older hosts nil): the extension has no model object then and
+# answers its functions as for none, until a model is open again.
+fresh.close
+Hostsim.run(0.3)
+check_equal([], LimnexEx.observed_models, 'observers with no model')
+check_equal(['destroy Untitled'], take_trail, 'closing the last model')
+check_equal(false, LimnexEx.applyEffect, 'the command with no model')
+check_equal(-1.0, LimnexTest.page_time(0, true), 'scene times with no model')
+check_equal([-1, false], [LimnexTest.selected_page, LimnexTest.select_page(0)], 'scenes with no model')
+Sketchup.file_new
+check(Hostsim.run_until(3) { LimnexEx.observed_models == [Sketchup.active_model] }, 'no model object for a new model')
 puts 'registry ok'

@@ -46,7 +46,7 @@ check(model.tools.active_tool, 'the tool is on')
 Sketchup.status_text = ''
 announced = (1..300).any? do
   Hostsim.iterate(0.01)
-  Sketchup.status_text == 'Processing: 0%'
+  Sketchup.hostsim_status_text == 'Processing: 0%'
 end
 check(announced, 'no announced start')
 calls = render(File.join(dir, 'announced.png'), { 'resolution' => [320, 200] })

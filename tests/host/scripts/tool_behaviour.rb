@@ -41,7 +41,24 @@ view.camera = Sketchup::Camera.new(camera.eye + Geom::Vector3d.new(50, 0, 0), ca
 done
 check(Hostsim.status_history.count('Processing: 0%') > starts, 'no run after the moved one')
 
+# A scene move runs after the call that asked for it; by then the model may have lost its scenes (hosts before
+# 19 crash when asked to show a frame without one) or another model may be the active one.
+LimnexTest.select_tool('Limnex', false)
+check_equal(true, LimnexTest.select_page(0), 'select the first scene')
+selected = LimnexTest.selected_page
 Sketchup.file_new
+fresh = Sketchup.active_model
+Hostsim.run(0.3)
+check_equal(0, fresh.pages.count, 'the new model has no scenes')
+Sketchup.hostsim_activate(model)
+check(Hostsim.run_until(3) { LimnexEx.observed_models == [model] }, 'no model object after activating again')
+check_equal(selected, LimnexTest.selected_page, 'a move for a model that is no longer the active one is dropped')
+check_equal(true, LimnexTest.select_page(0), 'select the first scene again')
+model.pages.to_a.each { |page| model.pages.erase(page) }
+Hostsim.run(0.3)
+check_equal(-1, LimnexTest.selected_page, 'a model whose scenes were all erased')
+
+Sketchup.hostsim_activate(fresh)
 check(Hostsim.run_until(3) { LimnexEx.observed_models == [Sketchup.active_model] }, 'no model object')
 check_equal(-1, LimnexTest.selected_page, 'a model without scenes')
 check_equal(false, LimnexTest.select_page(0), 'no scene to select')

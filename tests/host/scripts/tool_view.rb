@@ -5,7 +5,7 @@ require_relative 'tool_helpers'
 open_with_stack(stack_bytes)
 reference = Hostsim.capture_frame
 LimnexEx.applyEffect
-check(Hostsim.run_until(10) { Sketchup.status_text == 'Done' }, "the run did not finish: #{Sketchup.status_text}")
+check(Hostsim.run_until(10) { Sketchup.hostsim_status_text == 'Done' }, "the run did not finish: #{Sketchup.hostsim_status_text}")
 frame = Hostsim.capture_frame
 # The host's line drawn before the read-back is part of the picture; everything else is inverted.
 share = inverted_share(reference[:color], frame[:color])
