@@ -60,8 +60,8 @@ LimnexToolInstance* ExtensionModel::currentLimnexTool() const {
     return dynamic_cast<LimnexToolInstance*>(m_currentToolInstance);
 }
 
-void ExtensionModel::viewChanged() {
-    if (LimnexToolInstance* tool = currentLimnexTool()) tool->viewChanged();
+void ExtensionModel::viewChanged(HostChange change) {
+    if (LimnexToolInstance* tool = currentLimnexTool()) tool->viewChanged(change);
 }
 
 bool ExtensionModel::autoUpdate() const {

@@ -23,11 +23,11 @@ public:
     explicit ExtensionModel(Extension* extension);
     ~ExtensionModel() override;
 
-    void on_layer_changed(VALUE, VALUE) override { viewChanged(); }
-    void on_material_change(VALUE, VALUE) override { viewChanged(); }
-    void on_material_remove(VALUE, VALUE) override { viewChanged(); }
-    void on_shadow_info_changed(VALUE, VALUE) override { viewChanged(); }
-    void on_view_changed(VALUE) override { viewChanged(); }
+    void on_layer_changed(VALUE, VALUE) override { viewChanged(HostChange::Model); }
+    void on_material_change(VALUE, VALUE) override { viewChanged(HostChange::Model); }
+    void on_material_remove(VALUE, VALUE) override { viewChanged(HostChange::Model); }
+    void on_shadow_info_changed(VALUE, VALUE) override { viewChanged(HostChange::Shadows); }
+    void on_view_changed(VALUE) override { viewChanged(HostChange::View); }
     void on_timer() override;
 
     // Loads the stored project stream into the stack; a stream that cannot be read leaves the stack
@@ -61,7 +61,7 @@ public:
     VALUE m_renderCallbackData = Qnil;
 
 private:
-    void viewChanged();
+    void viewChanged(HostChange change);
     // Tells the render request its outcome and releases its callback.
     void finishRenderRequest(bool success, const std::string& failure);
     static void endRenderRequest(SketchUpExtension* extension, VALUE callback, VALUE data, bool success,

@@ -124,6 +124,7 @@ void LimnexToolInstance::on_timer() {
         explicit ChangingHost(bool& f) : flag(f) { flag = true; }
         ~ChangingHost() { flag = false; }
     } changing(m_bChangingHost);
+    bool changed = false;
     VALUE pages = rbx::call(model, "pages");
     long long pageCount = 0;
     rbx::toInt(rbx::call(pages, "count"), pageCount);
@@ -132,6 +133,7 @@ void LimnexToolInstance::on_timer() {
         if (time >= 0.0f) {
             rbx::call(pages, "show_frame_at", {DBL2NUM(time)});
             processor->m_frameTimeChanged = false;
+            changed = true;
         }
     }
 
@@ -149,6 +151,11 @@ void LimnexToolInstance::on_timer() {
         }
         writeDisplayOptions(model);
         processor->styleChanged();
+        changed = true;
+    }
+    if (changed) {
+        getViewInformation(m_ownView);
+        m_ownShadows = shadowState();
     }
 
     if (state == limnex::LayerProcessor::Finishing && layerStack()->hasStyleLayers()) {
@@ -162,10 +169,39 @@ void LimnexToolInstance::on_timer() {
     if (state == limnex::LayerProcessor::Finishing) refreshViewport();
 }
 
-void LimnexToolInstance::viewChanged() {
+std::string LimnexToolInstance::shadowState() const {
+    std::string state;
+    VALUE info = rbx::call(getActiveModel(), "shadow_info");
+    VALUE keys = NIL_P(info) ? Qnil : rbx::call(info, "keys");
+    if (!RB_TYPE_P(keys, T_ARRAY)) return state;
+    for (long i = 0; i < RARRAY_LEN(keys); ++i) {
+        std::string key, value;
+        rbx::toString(RARRAY_AREF(keys, i), key);
+        rbx::toString(rbx::call(rbx::call(info, "[]", {RARRAY_AREF(keys, i)}), "inspect"), value);
+        state += key + "=" + value + "\n";
+    }
+    return state;
+}
+
+bool LimnexToolInstance::isOwnChange(HostChange change) {
+    if (change == HostChange::View) {
+        if (m_ownView.empty()) return false;
+        std::vector<double> now;
+        getViewInformation(now);
+        if (now == m_ownView) return true;
+        m_ownView.clear();
+    } else if (change == HostChange::Shadows) {
+        if (m_ownShadows.empty()) return false;
+        if (shadowState() == m_ownShadows) return true;
+        m_ownShadows.clear();
+    }
+    return false;
+}
+
+void LimnexToolInstance::viewChanged(HostChange change) {
     if (!m_productModel) return;
     const boost::shared_ptr<limnex::LayerProcessor> processor = layerProcessor();
-    if (m_bChangingHost || activeBatchRenderer() || processor->startedByAPI()) return;
+    if (m_bChangingHost || isOwnChange(change) || activeBatchRenderer() || processor->startedByAPI()) return;
     if (m_bSteppedWhileProcessing && !processor->canModifyViewPosition()) {
         std::vector<double> information;
         getViewInformation(information);

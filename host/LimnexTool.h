@@ -16,6 +16,10 @@ class LayerProcessor;
 class batch_renderer_t;
 } // namespace limnex
 
+// What a host notification reports as changed: the camera, the shadow settings, or the model's content
+// (layers, materials), which the tool itself never changes.
+enum class HostChange { View, Shadows, Model };
+
 // The product's tool; its per-model instance draws the processed view.
 class LimnexTool : public SketchUpTool {
 public:
@@ -53,7 +57,7 @@ public:
     void cleanupContext();
 
     void on_timer();
-    void viewChanged();
+    void viewChanged(HostChange change);
     void getViewInformation(std::vector<double>& out) const;
 
     unsigned m_textureId = 0;
@@ -66,12 +70,19 @@ public:
     // Set while the timer changes the host's scene, style and display options for the processor: the
     // notifications those changes raise are the run's own doing, not the user's.
     bool m_bChangingHost = false;
+    // The camera and shadow settings as the timer's last change left them. A host may deliver the
+    // notifications of that change later, once the flag above is down; one that finds the host still so is
+    // the run's own. Dropped when the user's change is seen.
+    std::vector<double> m_ownView;
+    std::string m_ownShadows;
 
 private:
     ExtensionModel* m_productModel;
 
     kt::math::matrix4x4<float> readProjection();
     void writeDisplayOptions(VALUE model);
+    std::string shadowState() const;
+    bool isOwnChange(HostChange change);
 };
 
 namespace limnex {

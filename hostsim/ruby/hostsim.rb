@@ -21,6 +21,8 @@ module Hostsim
   @window_mesh = nil
   @entity_id = 0
   @quitting = false
+  @deferred_notifications = false
+  @pending_notifications = []
 
   VERSIONS = { 14 => '14.1.1282', 15 => '15.3.331', 16 => '16.1.1451', 17 => '17.3.116', 18 => '18.0.16975',
                19 => '19.0.685', 20 => '20.0.373', 21 => '21.0.391' }.freeze
@@ -28,6 +30,8 @@ module Hostsim
   class << self
     attr_reader :errors, :status_history, :messages, :opened_urls, :actions, :panel_answers, :version_string
     attr_accessor :messagebox_answer, :os_language, :window_mesh
+    # Whether view and options notifications come from the event loop rather than inside their cause.
+    attr_accessor :deferred_notifications
 
     def app_folder = File.join(ROOT, 'app')
     def clock = Process.clock_gettime(Process::CLOCK_MONOTONIC)
@@ -116,9 +120,25 @@ module Hostsim
       require file
     end
 
-    # The event loop: due timers, window events, GLib's main context (GTK and wxWidgets), pending redraws.
+    def defer_notification(object, callback, args)
+      @pending_notifications << [object, callback, args]
+      nil
+    end
+
+    # Delivers the notifications deferred so far, in the order they were raised; those raised while they
+    # are delivered wait for the next iteration.
+    def deliver_notifications
+      pending = @pending_notifications
+      @pending_notifications = []
+      pending.each { |object, callback, args| object.hostsim_deliver(callback, args) }
+      nil
+    end
+
+    # The event loop: due timers, deferred notifications, window events, GLib's main context (GTK and
+    # wxWidgets), pending redraws.
     def iterate(wait = 0.0)
       UI.hostsim_run_timers
+      deliver_notifications
       poll_window
       load_native
       Native.pump_glib(1000)
@@ -158,14 +178,17 @@ module Hostsim
       [@errors, @status_history, @messages, @opened_urls, @actions, @panel_answers].each(&:clear)
       @messagebox_answer = nil
       @quitting = false
+      @deferred_notifications = false
+      @pending_notifications = []
       @version_string = VERSIONS[21]
       @os_language = 'en-US'
       @window_mesh = nil
     end
 
     # Starts the host: the window's size, the first document (a model file or a new model).
-    def start(model_path: nil, version: nil, size: nil, language: nil)
+    def start(model_path: nil, version: nil, size: nil, language: nil, deferred_notifications: nil)
       self.version = version if version
+      @deferred_notifications = deferred_notifications unless deferred_notifications.nil?
       self.view_size = size if size
       @os_language = language if language
       model = Sketchup.hostsim_startup(model_path)

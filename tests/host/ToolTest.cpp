@@ -7,6 +7,8 @@
 #include "host/Extension.h"
 #include "host/LimnexTool.h"
 
+#include <tuple>
+
 namespace {
 
 using Matrix = kt::math::matrix4x4<float>;
@@ -151,5 +153,66 @@ TEST_F(ToolRun, WithoutAutomaticUpdateOnlyTheUpdateCommandStartsARun) {
     m_environment = "LIMNEX_TEST_STACKS=1";
     EXPECT_EQ(0, run(LIMNEX_TEST_MODULE, "tool_manual.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
+
+// The scripts whose outcome depends on what the host does by version (scene times, a missing model, older
+// APIs) and on when it delivers view and options notifications, on the other hosts the stand-in models:
+// 14 and 16 with both kinds of delivery, 21 with notifications that come later from the event loop (every
+// test above runs on 21 with notifications inside their cause).
+struct HostKind {
+    const char* version;
+    const char* notifications;
+};
+
+struct HostScript {
+    const char* name;
+    bool stacks;    // the product's model objects, with the test layers
+    bool manual;    // automatic update off
+    bool model;     // started with the example house
+};
+
+void PrintTo(const HostKind& host, std::ostream* out) {
+    *out << host.version << " " << host.notifications;
+}
+
+void PrintTo(const HostScript& script, std::ostream* out) {
+    *out << script.name << (script.manual ? " manual" : "");
+}
+
+class HostMatrix : public ToolRun, public ::testing::WithParamInterface<std::tuple<HostKind, HostScript>> {};
+
+TEST_P(HostMatrix, ScriptPasses) {
+    const HostKind host = std::get<0>(GetParam());
+    const HostScript script = std::get<1>(GetParam());
+    if (script.manual) {
+        kt::parameter_map_t settings;
+        settings["show_welcome"] = false;
+        settings["auto_update"] = false;
+        writeFile(settingsPath(), encode(settings));
+    }
+    m_environment = std::string(script.stacks ? "LIMNEX_TEST_STACKS=1 " : "") +
+                    (script.manual ? "LIMNEX_TEST_MANUAL=1" : "");
+    EXPECT_EQ(0, run(LIMNEX_TEST_MODULE, std::string(script.name) + ".rb",
+                     script.model ? LIMNEX_EXAMPLES "/house.json" : "",
+                     std::string("--host-version ") + host.version + " --notifications " + host.notifications))
+        << m_output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, HostMatrix,
+    ::testing::Combine(::testing::Values(HostKind{"14", "immediate"}, HostKind{"14", "deferred"},
+                                         HostKind{"16", "immediate"}, HostKind{"16", "deferred"},
+                                         HostKind{"21", "deferred"}),
+                       ::testing::Values(HostScript{"registry", false, false, true},
+                                         HostScript{"helpers", false, false, false},
+                                         HostScript{"scene_restore", true, false, true},
+                                         HostScript{"scene_restore", true, true, true},
+                                         HostScript{"tool_behaviour", true, false, true},
+                                         HostScript{"tool_manual", true, true, true})),
+    [](const ::testing::TestParamInfo<HostMatrix::ParamType>& info) {
+        const HostKind host = std::get<0>(info.param);
+        const HostScript script = std::get<1>(info.param);
+        return std::string("host") + host.version + "_" + host.notifications + "_" + script.name +
+               (script.manual ? "_manual" : "");
+    });
 
 } // namespace

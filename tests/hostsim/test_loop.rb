@@ -70,6 +70,70 @@ class LoopTest < Minitest::Test
     assert_raises(ArgumentError) { UI.start_timer(0.1) }
   end
 
+  # A recording observer of every callback the test names.
+  def recorder(log, *callbacks)
+    Object.new.tap do |o|
+      callbacks.each { |c| o.define_singleton_method(c) { |*args| log << [c, args.first.class.name.split('::').last.to_sym] } }
+    end
+  end
+
+  def change_view_options_and_layers
+    view.camera = Sketchup::Camera.new([0, -900, 100], [0, 0, 0], [0, 0, 1])
+    model.rendering_options['DisplaySketchAxes'] = true
+    model.shadow_info['DisplayShadows'] = true
+    model.options['PageOptions']['ShowTransition'] = false
+    model.layers.add('Walls').visible = false
+  end
+
+  def observe(log)
+    view.add_observer(recorder(log, :onViewChanged))
+    model.rendering_options.add_observer(recorder(log, :onRenderingOptionsChanged))
+    model.shadow_info.add_observer(recorder(log, :onShadowInfoChanged))
+    model.options['PageOptions'].add_observer(recorder(log, :onOptionsProviderChanged))
+    model.layers.add_observer(recorder(log, :onLayerChanged))
+  end
+
+  EXPECTED = [%i[onViewChanged View], %i[onRenderingOptionsChanged RenderingOptions],
+              %i[onShadowInfoChanged ShadowInfo], %i[onOptionsProviderChanged OptionsProvider]].freeze
+
+  def test_notifications_come_inside_the_call_that_caused_them_by_default
+    log = []
+    observe(log)
+    change_view_options_and_layers
+    assert_equal EXPECTED + [%i[onLayerChanged Layers]], log
+  end
+
+  def test_deferred_view_and_options_notifications_come_from_the_loop_in_their_order
+    Hostsim.deferred_notifications = true
+    log = []
+    observe(log)
+    change_view_options_and_layers
+    assert_equal [%i[onLayerChanged Layers]], log, 'only layer notifications at once'
+    seen = nil
+    UI.start_timer(0.0) { seen = log.dup }
+    Hostsim.iterate
+    assert_equal [%i[onLayerChanged Layers]], seen, 'due timers run before the deferred notifications'
+    assert_equal [%i[onLayerChanged Layers]] + EXPECTED, log
+    Hostsim.iterate
+    assert_equal 5, log.size, 'each is delivered once'
+  end
+
+  def test_a_change_made_by_a_deferred_notification_is_delivered_on_the_next_iteration
+    Hostsim.deferred_notifications = true
+    log = []
+    observer = Object.new
+    observer.define_singleton_method(:onViewChanged) do |v|
+      log << v.camera.eye.x
+      v.camera = Sketchup::Camera.new([5, -900, 100], [0, 0, 0], [0, 0, 1]) if log.size == 1
+    end
+    view.add_observer(observer)
+    view.camera = Sketchup::Camera.new([1, -900, 100], [0, 0, 0], [0, 0, 1])
+    Hostsim.iterate
+    assert_equal [1.0], log, 'the change the observer made waits'
+    Hostsim.iterate
+    assert_equal [1.0, 5.0], log
+  end
+
   def test_quit_tells_the_app_observers_once_and_ends_the_loop
     quits = 0
     observer = Object.new

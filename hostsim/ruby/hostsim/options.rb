@@ -13,6 +13,7 @@ module Hostsim
     end
 
     def [](key) = @values[key.to_s]
+    def hostsim_late_notifications? = true
     def keys = @values.keys
     def each(&block) = @values.dup.each(&block)
     alias each_pair each

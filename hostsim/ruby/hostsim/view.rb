@@ -36,6 +36,7 @@ module Sketchup
     def field_of_view = @camera.fov
     def average_refresh_time = 0.01
     def hostsim_frames = @frames
+    def hostsim_late_notifications? = true
     def hostsim_invalid? = @invalid
 
     def field_of_view=(degrees)

@@ -28,6 +28,8 @@ end
   check_equal(user, settings(model), 'the user\'s settings as made')
   take_trail
   LimnexTest.select_tool('Limnex', false)
+  # With automatic update off the run is the user's update command.
+  LimnexTest.force_update if ENV['LIMNEX_TEST_MANUAL']
   seen = []
   check(Hostsim.run_until(15) { seen.concat(take_trail); LimnexTest.processor[0] == 4 && seen.size >= 2 },
         "no finished run: #{LimnexTest.processor} #{seen}")
@@ -39,5 +41,6 @@ end
   Hostsim.run(0.5)
   check_equal(user, settings(model), 'the user\'s settings after the run')
   check_equal(4, LimnexTest.processor[0], 'no other run started')
+  check(model.tools.active_tool, 'the run\'s own changes leave the tool selected')
 end
 puts 'scene_restore ok'

@@ -14,5 +14,5 @@ check(Hostsim.run_until(5) { p = LimnexTest.processor; p[0] == 2 && p[1] >= 0.4 
 check(model.tools.active_tool, 'the tool is active during the run')
 camera = view.camera
 view.camera = Sketchup::Camera.new(camera.eye + Geom::Vector3d.new(50, 0, 0), camera.target, camera.up)
-check(model.tools.active_tool.nil?, 'moving the camera deselects the tool')
+check(Hostsim.run_until(2) { model.tools.active_tool.nil? }, 'moving the camera deselects the tool')
 puts 'tool_manual ok'
