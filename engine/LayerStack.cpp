@@ -279,6 +279,7 @@ bool LayerStack::load(std::istream& stream) {
         const int version = io::readInt32(stream, "project version");
         if (version > kStreamVersion)
             damaged("the project was written by a newer version (" + std::to_string(version) + ")");
+        if (version < 0) damaged("negative project version " + std::to_string(version));
 
         kt::parameter_map_t globals(m_globalParameters);
         if (version == kStreamVersion) {
@@ -310,6 +311,9 @@ bool LayerStack::load(std::istream& stream) {
             byId[id] = layer;
             childIds.push_back(std::move(ids));
         }
+
+        // The stream ends with its last layer; anything after it is a stream cut into or overwritten.
+        if (stream.peek() != std::char_traits<char>::eof()) damaged("the project has data after its last layer");
 
         std::map<int, size_t> positions;
         for (size_t i = 0; i < layers.size(); ++i)

@@ -30,7 +30,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<std::vector<Offset>>> m_discs;
-    const std::vector<Offset> m_none;
+    const std::vector<Offset> m_none{};
 };
 
 class BandGenerator {

@@ -191,6 +191,15 @@ TEST_F(ProjectStream, DamagedStreamsLeaveTheStackUntouched) {
          })},
         {"count beyond the data",
          stream([](bytes::Builder& b) { entry(b.i32(1).i32(0).i32(0x7fffffff), 0, kFilter); })},
+        {"negative version", stream([](bytes::Builder& b) { b.i32(-1).i32(0); })},
+        {"lowest version", stream([](bytes::Builder& b) { b.i32(int32_t(0x80000000)).i32(0); })},
+        {"a byte after the last layer",
+         stream([](bytes::Builder& b) { entry(b.i32(1).i32(0).i32(1), 0, kFilter).raw("x"); })},
+        {"a lowered layer count", stream([](bytes::Builder& b) {
+             entry(b.i32(1).i32(0).i32(1), 0, kFilter);
+             entry(b, 1, kFilter);
+         })},
+        {"bytes after an empty stack", stream([](bytes::Builder& b) { b.i32(1).i32(0).i32(0).i32(0); })},
     };
     const std::string fixture = readFile(LIMNEX_TEST_DATA "/mask_and_filter.lmx");
     for (const auto& c : cases) {
