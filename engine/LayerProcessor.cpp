@@ -4,10 +4,12 @@
 #include "engine/Image.h"
 #include "engine/Layer.h"
 #include "engine/Translate.h"
+#include "params/SysUtils.h"
 
 #include <boost/filesystem/path.hpp>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/string.h>
 
 #include <cmath>
@@ -352,9 +354,24 @@ bool LayerProcessor::saveOutputImage() {
     wxLogNull quiet;
     wxImage picture;
     m_image->createImage(picture, m_image->width / 2 * 2, m_image->height / 2 * 2);
-    const wxString path = wxString::FromUTF8(fileName.c_str());
-    if (!picture.IsOk() || !picture.Mirror(false).SaveFile(path)) {
+    // The file's type follows its name; the bytes go to a new file beside it that then takes its place,
+    // so that a failure leaves what was there and a link at the name is replaced, never written through.
+    std::string extension = boost::filesystem::path(fileName).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    const wxImageHandler* handler =
+        wxImage::FindHandler(wxString::FromUTF8(extension).Lower(), wxBITMAP_TYPE_ANY);
+    wxMemoryOutputStream encoded;
+    if (!handler || !picture.IsOk() || !picture.Mirror(false).SaveFile(encoded, handler->GetType())) {
         fail(translate("Unable to save the image") + " " + fileName);
+        return false;
+    }
+    try {
+        sys::ReplacingFile file(fileName);
+        const wxStreamBuffer* bytes = encoded.GetOutputStreamBuffer();
+        file.write(static_cast<const char*>(bytes->GetBufferStart()), encoded.GetLength());
+        file.commit();
+    } catch (const std::exception& e) {
+        fail(translate("Unable to save the image") + " " + fileName + ": " + e.what());
         return false;
     }
     m_outputSaved = true;

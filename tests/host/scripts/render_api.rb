@@ -52,6 +52,25 @@ check(announced, 'no announced start')
 calls = render(File.join(dir, 'announced.png'), { 'resolution' => [320, 200] })
 check_equal(1.0, calls.last[0], 'a request over an announced start')
 
+# A link at the output's name is replaced by the image; the file it pointed to is left alone, and no
+# temporary file stays behind.
+victim = File.join(dir, 'victim.txt')
+File.write(victim, 'not an image')
+linked = File.join(dir, 'linked.png')
+File.symlink(victim, linked)
+calls = render(linked, { 'resolution' => [320, 200] })
+check_equal(1.0, calls.last[0], 'a render over a link')
+check(!File.symlink?(linked) && File.file?(linked), 'the link was not replaced by the image')
+check_equal([320, 320 * view.vpheight / view.vpwidth], Hostsim::Native.read_png(linked)[0, 2], 'the image')
+check_equal('not an image', File.read(victim), 'the target of the link')
+folder = File.join(dir, 'folder.png')
+Dir.mkdir(folder)
+calls = render(folder, { 'resolution' => [320, 200] })
+check_equal(-1.0, calls.last[0], 'a folder at the name')
+check(File.directory?(folder), 'the folder at the name')
+check_equal(%w[announced.png folder.png linked.png reference.png render.png victim.txt], Dir.children(dir).sort,
+            'files in the output folder')
+
 # An image that cannot be written ends in a reported failure, and the callbacks are released too.
 calls = render(File.join(dir, 'no such folder', 'x.png'), { 'resolution' => [320, 200] })
 check_equal([-1.0, :token], calls.last, 'an unwritable file is a failure')
