@@ -108,6 +108,47 @@ if MODE == '--command'
         refute status.success?, 'a damaged project rendered'
         assert_includes err, 'failed'
         refute File.exist?(output)
+        # A file already there is kept when the render fails.
+        File.write(output, 'an earlier picture')
+        _, _, status = Acceptance.run(File.join(ROOT, 'scripts/render'), '--no-build', '--preset', project,
+                                      '--output', output, '--size', "#{WIDTH}x#{HEIGHT}")
+        refute status.success?, 'a damaged project rendered'
+        assert_equal 'an earlier picture', File.read(output)
+      end
+    end
+
+    # The size written is said, and why it differs from an odd size asked for; names may start with "-".
+    def test_an_odd_size_says_what_was_written_and_names_may_start_with_a_dash
+      Dir.mktmpdir do |dir|
+        FileUtils.cp(PRESETS.first, File.join(dir, '-preset.lmx'))
+        out, err, status = Acceptance.run(File.join(ROOT, 'scripts/render'), '--no-build', '--preset', '-preset.lmx',
+                                          '--output', '-odd.png', '--size', "#{WIDTH + 1}x#{HEIGHT}", chdir: dir)
+        assert status.success?, "scripts/render failed: #{err}"
+        output = File.join(File.realpath(dir), '-odd.png')
+        assert_includes out, "Wrote #{output} (#{WIDTH}x#{HEIGHT}, "
+        assert_includes out, "the image is #{WIDTH}x#{HEIGHT}, not the #{WIDTH + 1}x#{HEIGHT} asked for: odd sides"
+        w, h, = Acceptance.picture(output)
+        assert_equal [WIDTH, HEIGHT], [w, h]
+      end
+    end
+
+    # Refusals are one line each, never a backtrace: a size out of range (from the command and from the
+    # job), and an output that is a folder, which is left as it is.
+    def test_refusals_are_one_line
+      Dir.mktmpdir do |dir|
+        folder = File.join(dir, 'folder.png')
+        Dir.mkdir(folder)
+        [[File.join(ROOT, 'scripts/render'), '--no-build', '--size', '20x20'],
+         [File.join(ROOT, 'scripts/render'), '--no-build', '--size', "#{WIDTH}x99999999999999999999"],
+         [SIM, '--extension', LOADER, '--job', "render:output=#{dir}/a.png,size=20x16001"],
+         [SIM, '--extension', LOADER, '--job', "render:output=#{folder},size=#{WIDTH}x#{HEIGHT}"]].each do |command|
+          _, err, status = Acceptance.run(*command)
+          refute status.success?, "#{command.last} succeeded"
+          lines = err.lines.grep(/\S/)
+          assert_equal 1, lines.size, "#{command.last}: #{err}"
+          assert_match(/\Arender: .*(outside 64 to 16000|is a folder)/, lines.first)
+        end
+        assert File.directory?(folder)
       end
     end
   end

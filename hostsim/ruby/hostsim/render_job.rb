@@ -23,7 +23,8 @@ module Hostsim
     module_function
 
     def run(args)
-      output = File.expand_path(args.fetch('output') { raise ArgumentError, 'render: output=FILE is required' })
+      output = File.expand_path(args.fetch('output') { raise Failure, 'output=FILE is required' })
+      check_output(output)
       model = Sketchup.hostsim_active or raise Failure, 'no model is open'
       width, height = size(args['size'], model.active_view)
       model = open_with_project(model, args['project']) if args['project']
@@ -34,17 +35,58 @@ module Hostsim
       fit_view(width, height)
       render(output, width, height, Float(args.fetch('timeout', '300')))
       0
-    rescue Failure => e
+    rescue Failure, SystemCallError => e
       warn "render: #{e.message}"
       1
     end
 
     def size(text, view)
       return [view.vpwidth, view.vpheight] unless text
-      match = /\A(\d+)x(\d+)\z/.match(text) or raise ArgumentError, "render: size must be WxH, not #{text}"
+      match = /\A(\d+)x(\d+)\z/.match(text) or raise Failure, "size must be WxH, not #{text}"
       w, h = match[1].to_i, match[2].to_i
-      raise ArgumentError, "render: size #{text} is outside 64 to 16000 pixels a side" unless [w, h].all? { |v| v.between?(64, 16_000) }
+      raise Failure, "size #{text} is outside 64 to 16000 pixels a side" unless [w, h].all? { |v| v.between?(64, 16_000) }
       [w, h]
+    end
+
+    # Refused before anything is rendered; an existing file stays as it is until the new image replaces it.
+    def check_output(output)
+      raise Failure, "#{output} is a folder" if File.directory?(output)
+      folder = File.dirname(output)
+      raise Failure, "no folder #{folder} for #{output}" unless File.directory?(folder)
+      raise Failure, "cannot write into the folder #{folder}" unless File.writable?(folder)
+      raise Failure, "#{output} is read-only" if File.exist?(output) && !File.writable?(output)
+    end
+
+    # [width, height] from the header of a PNG, BMP or JPEG file; nil for other files.
+    def image_size(path)
+      File.open(path, 'rb') do |f|
+        head = f.read(26) || ''
+        return head[16, 8].unpack('NN') if head.start_with?("\x89PNG".b)
+        return [head[18, 4].unpack1('l<'), head[22, 4].unpack1('l<').abs] if head.start_with?('BM')
+        return nil unless head.start_with?("\xFF\xD8".b)
+
+        f.seek(2)
+        while (marker = f.read(4)) && marker.bytesize == 4
+          type, length = marker.unpack('xCn')
+          return f.read(5).unpack('xnn').reverse if (0xC0..0xCF).cover?(type) && ![0xC4, 0xC8, 0xCC].include?(type)
+
+          f.seek(length - 2, IO::SEEK_CUR)
+        end
+        nil
+      end
+    end
+
+    # Why the image written differs from the size asked for: the extension makes even sides, and takes
+    # the height from the view's proportions.
+    def size_note(written, width, height, view)
+      return nil if written.nil? || written == [width, height]
+
+      reasons = []
+      reasons << 'odd sides are rounded down to even' if width.odd? || height.odd?
+      if written[1] != height / 2 * 2
+        reasons << "the height follows the proportions of the #{view.vpwidth}x#{view.vpheight} view"
+      end
+      "the image is #{written.join('x')}, not the #{width}x#{height} asked for: #{reasons.join('; ')}"
     end
 
     # A new document with the model's content and the project as its stored stack; the model's file stays
@@ -100,7 +142,7 @@ module Hostsim
       api = Object.const_get(API_MODULE) if Object.const_defined?(API_MODULE)
       raise Failure, "the extension (#{API_MODULE}) is not loaded" unless api.respond_to?(:initAPI)
       api.initAPI('hostsim render', nil)
-      File.delete(output) if File.exist?(output)
+      before = File.exist?(output) ? File.stat(output) : nil
       started_at = Hostsim.clock
       progress = 0.0
       callback = proc do |value, _data|
@@ -114,9 +156,16 @@ module Hostsim
       finished = Hostsim.run_until(timeout) { progress >= 1.0 || progress.negative? }
       raise Failure, "no result after #{timeout} s (progress #{(progress * 100).round} %)" unless finished
       raise Failure, "the extension reported that the render failed (see its log)" if progress.negative?
-      raise Failure, "the render ended without writing #{output}" unless File.exist?(output)
+      after = File.exist?(output) ? File.stat(output) : nil
+      if after.nil? || (before && [after.ino, after.mtime] == [before.ino, before.mtime])
+        raise Failure, "the render ended without writing #{output}"
+      end
       seconds = Hostsim.clock - started_at
-      puts format('render: wrote %<file>s (%<w>dx%<h>d) in %<s>.2f s', file: output, w: width, h: height, s: seconds)
+      written = image_size(output)
+      w, h = written || [width, height]
+      puts format('render: wrote %<file>s (%<w>dx%<h>d) in %<s>.2f s', file: output, w: w, h: h, s: seconds)
+      note = size_note(written, width, height, Sketchup.hostsim_active.active_view)
+      puts "render: #{note}" if note
     end
   end
 
