@@ -96,6 +96,17 @@ VALUE SketchUpExtensionModel::onTimer() {
     return Qtrue;
 }
 
+void SketchUpExtensionModel::layerNotified(VALUE layers, VALUE layer) {
+    // Where the timer polls visibility as well, it learns here of a change already reported, so that it
+    // does not report it a second time.
+    if (m_extension->m_hostVersion[0] <= 14) {
+        long long id = 0;
+        if (rbx::toInt(rbx::call(layer, "entityID"), id))
+            m_layerVisibility[int(id)] = rbx::call(layer, "visible?") == Qtrue;
+    }
+    on_layer_changed(layers, layer);
+}
+
 bool SketchUpExtensionModel::model_valid() const {
     return rbx::call(m_sketchupModel, "valid?") != Qfalse && !getModelGUID(m_sketchupModel).empty();
 }

@@ -58,6 +58,8 @@ public:
 
     void onInit();
     VALUE onTimer();
+    // The layer observers' report of a changed layer.
+    void layerNotified(VALUE layers, VALUE layer);
     bool model_valid() const;
 
     // Stores the object's data in its model. The new content is built in full before anything stored is

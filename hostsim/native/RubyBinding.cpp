@@ -3,7 +3,8 @@
 // Ruby raises with a long jump that skips C++ destructors, so every function here works in two phases:
 // first the Ruby arguments are converted while only trivially destructible locals exist (a raise there
 // leaks nothing), then the C++ work runs inside guarded(), which turns any exception into a Ruby
-// exception after the C++ objects of that work are gone. Nothing here calls back into Ruby code.
+// exception after the C++ objects of that work are gone. The one call back into Ruby, the host's timers
+// while a modal loop runs, goes through rb_protect, so no Ruby error unwinds through GLib's frames.
 
 #include "hostsim/native/GlView.h"
 #include "hostsim/native/ImageFile.h"
@@ -13,6 +14,7 @@
 #include <ruby.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -341,15 +343,63 @@ VALUE ambientOcclusion(VALUE, VALUE depth, VALUE width, VALUE height, VALUE sett
     });
 }
 
+int g_pumping = 0;          // pump_glib calls under way
+VALUE g_modalTick = Qnil;   // the Ruby block that runs the host's due timers
+guint g_modalSource = 0;
+
 // One pass over GLib's default main context, so that GTK (and wxWidgets on it) gets its events.
 VALUE pumpGlib(VALUE, VALUE limit) {
     const int max = NUM2INT(limit);
     int dispatched = 0;
+    ++g_pumping;
     while (dispatched < max && g_main_context_pending(nullptr)) {
         g_main_context_iteration(nullptr, FALSE);
         ++dispatched;
     }
+    --g_pumping;
     return INT2NUM(dispatched);
+}
+
+VALUE callModalTick(VALUE) {
+    return rb_funcall(g_modalTick, rb_intern("call"), 0);
+}
+
+// Dispatched by whoever iterates GLib. At the pump's own level the host's loop runs its timers itself;
+// anywhere else a modal loop (a dialog's, nested in the pump or started by Ruby code) holds the thread,
+// and the host keeps its timers firing there.
+gboolean modalTick(gpointer) {
+    if ((g_pumping > 0 && g_main_depth() <= 1) || NIL_P(g_modalTick)) return G_SOURCE_CONTINUE;
+    int state = 0;
+    rb_protect(callModalTick, Qnil, &state);
+    if (state) {
+        VALUE error = rb_errinfo();
+        rb_set_errinfo(Qnil);
+        VALUE text = rb_protect([](VALUE e) { return rb_funcall(e, rb_intern("inspect"), 0); }, error, &state);
+        if (!state && RB_TYPE_P(text, T_STRING))
+            fprintf(stderr, "hostsim: error in a timer during a modal loop: %s\n", StringValueCStr(text));
+        rb_set_errinfo(Qnil);
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+// modal_timers = block: the block runs every few milliseconds while a modal loop runs.
+VALUE setModalTimers(VALUE, VALUE block) {
+    g_modalTick = block;
+    if (!g_modalSource) g_modalSource = g_timeout_add(5, modalTick, nullptr);
+    return block;
+}
+
+// Runs a nested GLib loop for the given seconds, as a native modal dialog does.
+VALUE modalLoop(VALUE, VALUE seconds) {
+    const double s = NUM2DBL(seconds);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_timeout_add(static_cast<guint>(std::max(0.0, s) * 1000.0), [](gpointer l) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(l));
+        return G_SOURCE_REMOVE;
+    }, loop);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+    return Qnil;
 }
 
 } // namespace
@@ -362,6 +412,9 @@ extern "C" __attribute__((visibility("default"))) void Init_hostsim_native() {
     rb_define_module_function(native, "write_picture", RUBY_METHOD_FUNC(writePicture), 5);
     rb_define_module_function(native, "read_png", RUBY_METHOD_FUNC(readPng), 1);
     rb_define_module_function(native, "pump_glib", RUBY_METHOD_FUNC(pumpGlib), 1);
+    rb_gc_register_address(&g_modalTick);
+    rb_define_module_function(native, "modal_timers=", RUBY_METHOD_FUNC(setModalTimers), 1);
+    rb_define_module_function(native, "modal_loop", RUBY_METHOD_FUNC(modalLoop), 1);
     rb_define_module_function(native, "ambient_occlusion", RUBY_METHOD_FUNC(ambientOcclusion), 4);
 
     VALUE view = rb_define_class_under(native, "GLView", rb_cObject);

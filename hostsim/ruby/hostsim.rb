@@ -118,6 +118,8 @@ module Hostsim
       file = dirs.map { |d| File.join(File.expand_path(d), 'hostsim_native.so') }.find { |f| File.exist?(f) }
       raise LoadError, "hostsim: hostsim_native.so not found (build it, or set HOSTSIM_NATIVE to its folder)" unless file
       require file
+      # A native modal loop (a dialog's) holds the thread; the host's timers keep firing inside it.
+      Native.modal_timers = -> { UI.hostsim_run_timers }
     end
 
     def defer_notification(object, callback, args)
@@ -209,11 +211,12 @@ module Hostsim
       end
     end
 
+    # View observers hear of a resize from host 19.2 on.
     def view_resized
       view = Sketchup.hostsim_active&.active_view
       return unless view
       view.invalidate
-      view.notify(:onViewChanged, view)
+      view.notify(:onViewChanged, view) if since?(19, 2)
     end
   end
 end
@@ -231,3 +234,4 @@ require_relative 'hostsim/model_file'
 require_relative 'hostsim/ui'
 require_relative 'hostsim/sketchup'
 require_relative 'hostsim/ambient_occlusion'
+require_relative 'hostsim/setters'

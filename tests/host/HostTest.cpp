@@ -146,7 +146,15 @@ TEST_F(HostRun, ToolsAreSelectedToggledAndKeptPerModel) {
 }
 
 TEST_F(HostRun, OldHostsHaveTheirLayersPolled) {
-    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "polling.rb", "", "--host-version 14")) << m_output;
+    for (const char* version : {"13", "14"})
+        EXPECT_EQ(0, run(LIMNEX_TEST_MODULE, "polling.rb", "", std::string("--host-version ") + version))
+            << version << "\n"
+            << m_output;
+}
+
+TEST_F(HostRun, TimersGoOnWhileTheWelcomeWindowIsOpenAndTheCommandFindsTheModelActiveAfterIt) {
+    m_environment = "LIMNEX_TEST_WELCOME=1";
+    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "welcome_modal.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
 
 TEST_F(HostRun, ALayerStackSurvivesSavingAndReopening) {

@@ -11,6 +11,8 @@
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
 
+#include <wx/dialog.h>
+
 #include <boost/make_shared.hpp>
 
 #include <cstdlib>
@@ -164,8 +166,12 @@ public:
         if (std::getenv("LIMNEX_TEST_STACKS")) return Extension::create_model();
         return new PayloadModel(this);
     }
-    // The window itself is tested in-process; a script sees when it would be shown.
-    void show_welcome(wxWindow*) override { trail("welcome"); }
+    // The window itself is tested in-process; a script sees when it would be shown, or with
+    // LIMNEX_TEST_WELCOME set gets the real one.
+    void show_welcome(wxWindow* parent) override {
+        trail("welcome");
+        if (std::getenv("LIMNEX_TEST_WELCOME")) Extension::show_welcome(parent);
+    }
 };
 
 SketchUpExtensionModel* activeObject() {
@@ -333,6 +339,20 @@ VALUE isOfClass(VALUE, VALUE value, VALUE name) {
     });
 }
 
+// Ends the modal dialog that is open, as its OK button does; false when none is.
+VALUE endModal(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        for (wxWindow* window : wxTopLevelWindows) {
+            wxDialog* dialog = dynamic_cast<wxDialog*>(window);
+            if (dialog && dialog->IsModal()) {
+                dialog->EndModal(wxID_OK);
+                return Qtrue;
+            }
+        }
+        return Qfalse;
+    });
+}
+
 VALUE activeModelFolder(VALUE) {
     return rbx::boundary([]() -> VALUE {
         boost::filesystem::path folder;
@@ -365,6 +385,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_mod
             rb_define_module_function(module, "page_names", pageNames, 0);
             rb_define_module_function(module, "is_of_class", isOfClass, 2);
             rb_define_module_function(module, "active_model_folder", activeModelFolder, 0);
+            rb_define_module_function(module, "end_modal", endModal, 0);
         });
         return Qnil;
     });

@@ -59,6 +59,26 @@ class LoopTest < Minitest::Test
     assert_equal 1, deepest
   end
 
+  # As the host's: a modal window's loop holds the thread and the timers go on firing inside it, except
+  # the one whose block opened the window.
+  def test_timers_fire_while_a_native_modal_loop_runs
+    log = []
+    repeating = UI.start_timer(0.01, true) { log << :tick }
+    Hostsim::Native.modal_loop(0.1)
+    assert_operator log.count(:tick), :>=, 3, 'ticks inside a modal loop opened by a script'
+    UI.stop_timer(repeating)
+    log.clear
+    opener = UI.start_timer(0.0, true) do
+      log << :opened
+      UI.start_timer(0.02) { log << :inside }
+      Hostsim::Native.modal_loop(0.1)
+      log << :closed
+    end
+    assert Hostsim.run_until(2) { log.include?(:closed) }
+    UI.stop_timer(opener)
+    assert_equal %i[opened inside closed], log.first(3), 'a timer opened the window; another fired inside it'
+  end
+
   def test_run_until_answers_false_after_the_timeout
     started = Hostsim.clock
     refute Hostsim.run_until(0.05) { false }

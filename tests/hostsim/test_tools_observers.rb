@@ -166,8 +166,9 @@ class ToolsAndObserversTest < Minitest::Test
     assert_same brick, @log[2][3]
   end
 
-  def test_layer_visibility_reaches_layer_observers_from_host_15_on
-    [[14, []], [15, %w[layers.onLayerChanged]], [21, %w[layers.onLayerChanged]]].each do |version, expected|
+  # The layer observers' onLayerChanged came with host 14.
+  def test_layer_visibility_reaches_layer_observers_from_host_14_on
+    [[13, []], [14, %w[layers.onLayerChanged]], [21, %w[layers.onLayerChanged]]].each do |version, expected|
       start_host(version: version)
       @log.clear
       layer = model.layers.add('Walls')

@@ -62,4 +62,59 @@ class VersionsTest < Minitest::Test
       assert_equal 'One', model.pages.show_frame_at(1.0).first.name, "host #{version} with a scene"
     end
   end
+
+  def test_view_observers_hear_of_a_resize_from_host_19_2
+    [['19.0.685', 0], ['19.2.222', 1], [21, 1]].each do |version, expected|
+      start_host(version: version)
+      seen = 0
+      observer = Object.new
+      observer.define_singleton_method(:onViewChanged) { |_v| seen += 1 }
+      view.add_observer(observer)
+      Hostsim.view_size = [320, 200]
+      assert_equal expected, seen, "host #{version}"
+      assert_equal [320, 200], [view.vpwidth, view.vpheight]
+    end
+  end
+
+  def test_rendering_options_have_the_keys_of_their_host_and_refuse_others
+    start_host(version: 14)
+    ro = model.rendering_options
+    assert_nil ro['DisplaySectionCuts']
+    refute_includes ro.keys, 'DisplaySectionCuts'
+    refute ro.has_key?('DisplaySectionCuts')
+    assert_raises(ArgumentError) { ro['DisplaySectionCuts'] = false }
+    assert_equal true, ro['DisplaySectionPlanes']
+    start_host(version: 15)
+    assert_equal true, model.rendering_options['DisplaySectionCuts']
+    assert_equal false, model.rendering_options.send(:[]=, 'DisplaySectionCuts', false)
+    [14, 21].each do |version|
+      start_host(version: version)
+      assert_raises(ArgumentError) { model.rendering_options['NoSuchOption'] = 1 }
+      assert_nil model.rendering_options['NoSuchOption']
+    end
+  end
+
+  def test_a_style_with_options_the_host_lacks_is_selected_with_the_others
+    start_host(version: 14)
+    style = model.styles.hostsim_add(Sketchup::Style.new(model, 'Newer', { 'DisplaySectionCuts' => false,
+                                                                          'DisplaySketchAxes' => true }))
+    model.styles.selected_style = style
+    assert_equal true, model.rendering_options['DisplaySketchAxes']
+    assert_nil model.rendering_options['DisplaySectionCuts']
+  end
+
+  def test_setters_answer_the_new_value
+    start_host(File.join(EXAMPLES, 'house.json'))
+    page = model.pages[1]
+    layer = model.layers.add('Walls')
+    camera = Sketchup::Camera.new([0, -900, 100], [0, 0, 0], [0, 0, 1])
+    [[page, :delay_time=, 3, 3.0], [page, :transition_time=, -1, -1.0], [page, :include_in_animation=, nil, false],
+     [model.pages, :selected_page=, page, page], [layer, :visible=, nil, false], [layer, :name=, :Outer, 'Outer'],
+     [model.styles, :selected_style=, 'Dusk', model.styles['Dusk']], [model.shadow_info, :[]=, ['Light', 60], 60],
+     [view.camera, :fov=, 50, 50.0]].each do |object, setter, value, expected|
+      args = value.is_a?(Array) ? value : [value]
+      assert_equal expected, object.send(setter, *args), "#{object.class}##{setter}"
+    end
+    assert_equal camera.eye, view.send(:camera=, camera).eye
+  end
 end

@@ -359,20 +359,22 @@ module Sketchup
     def visible? = @visible
     def folder = nil
 
-    # Hosts before 15 did not report visibility changes to layer observers; the extension polls there.
+    # Layer observers have onLayerChanged from host 14 on.
     def visible=(value)
       value = value ? true : false
-      return if value == @visible
+      return value if value == @visible
       @visible = value
       touch_model!
       @model.geometry_changed!
-      @model.layers.notify(:onLayerChanged, @model.layers, self) if Sketchup.major_version >= 15
+      @model.layers.notify(:onLayerChanged, @model.layers, self) if Hostsim.since?(14)
+      value
     end
 
     def name=(name)
       @name = name.to_s
       touch_model!
-      @model.layers.notify(:onLayerChanged, @model.layers, self)
+      @model.layers.notify(:onLayerChanged, @model.layers, self) if Hostsim.since?(14)
+      @name
     end
   end
 

@@ -12,21 +12,22 @@ module Hostsim
       @values = defaults.dup
     end
 
-    def [](key) = @values[key.to_s]
+    def [](key) = known?(key.to_s) ? @values[key.to_s] : nil
     def hostsim_late_notifications? = true
-    def keys = @values.keys
-    def each(&block) = @values.dup.each(&block)
+    def keys = @values.keys.select { |k| known?(k) }
+    def each(&block) = to_h.each(&block)
     alias each_pair each
     def each_key(&block) = keys.each(&block)
-    def count = @values.size
+    def count = keys.size
     alias size count
     alias length count
-    def has_key?(key) = @values.key?(key.to_s)
+    def has_key?(key) = known?(key.to_s) && @values.key?(key.to_s)
     alias key? has_key?
-    def to_h = @values.dup
+    def to_h = @values.select { |k, _| known?(k) }
 
     def []=(key, value)
       key = key.to_s
+      raise ArgumentError, "#{self.class.name.split('::').last}: no option #{key.inspect} on this host" unless settable?(key)
       return value if @values[key] == value && @values.key?(key)
       @values[key] = value
       @model&.modified!
@@ -41,6 +42,10 @@ module Hostsim
     end
 
     private
+
+    # Keys this host knows; every key of the defaults unless a class says otherwise.
+    def known?(_key) = true
+    def settable?(key) = known?(key)
 
     def changed(_key); end
   end
@@ -69,9 +74,14 @@ module Sketchup
     # The type code handed to observers: the key's place in DEFAULTS (a stand-in convention).
     def self.type_of(key) = DEFAULTS.keys.index(key) || DEFAULTS.size
 
+    # Keys that came with a later host version.
+    SINCE = { 'DisplaySectionCuts' => 15 }.freeze
+
     def initialize(model) = super(model, DEFAULTS)
 
     private
+
+    def known?(key) = DEFAULTS.key?(key) && Hostsim.since?(SINCE.fetch(key, 0))
 
     def changed(key)
       model&.geometry_changed! if %w[FaceFrontColor RenderMode EdgeDisplayMode DrawEdges ForegroundColor

@@ -145,9 +145,12 @@ module Sketchup
       style = self[style] unless style.is_a?(Style)
       raise ArgumentError, 'no such style' unless style && @list.include?(style)
       @selected_style = style
-      style.settings.each { |key, value| model.rendering_options[key] = value }
+      # A style saved by a newer host may hold options this one does not have.
+      ro = model.rendering_options
+      style.settings.each { |key, value| ro[key] = value if ro.has_key?(key) }
       model.modified!
       model.appearance_changed!
+      style
     end
 
     # Reads a style file: a JSON object with "name", "description" and "rendering_options"; any other file

@@ -1,4 +1,5 @@
-# On a host before 15 layer visibility reaches no observer: the model's timer polls it.
+# On a host before 15 the model's timer polls layer visibility; from 14 on the layer observers report the
+# change as well, and it is reported once.
 require_relative 'check'
 
 model = Sketchup.active_model
