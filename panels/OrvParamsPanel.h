@@ -10,6 +10,7 @@
 #include "panels/OrvParamsPanelEvent.h"
 #include "panels/ParamDescriptorGUI.h"
 #include "params/ParameterMapVector.h"
+#include "widgets/OrvGraphicLayout.h"
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
@@ -36,7 +37,8 @@ public:
     std::string m_bind;
 };
 
-class OrvParamsPanel : public wxPanel {
+// A theme user, so that a theme styling a window hands itself on to the panels inside it.
+class OrvParamsPanel : public wxPanel, public OrvThemeUser {
 public:
     OrvParamsPanel(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style, const wxString& name,
                    const ParamDescriptorGUIStyle& descriptorStyle, button_callback_t buttonCallback,
@@ -47,7 +49,7 @@ public:
                    button_callback_t buttonCallback);
     ~OrvParamsPanel() override;
 
-    void setGraphicLayout(theme_ptr_t theme);
+    void setGraphicLayout(theme_ptr_t theme) override;
     theme_ptr_t getGraphicLayout() const;
     void setButtonCallback(button_callback_t callback);
     void setUnitsManager(units_ptr_t units);
