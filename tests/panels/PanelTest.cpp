@@ -8,6 +8,11 @@
 #include "base/DocumentationProvider.h"
 #include "params/MathTypes.h"
 #include "params/UnitsManager.h"
+#include "widgets/OrvCheckBox.h"
+#include "widgets/OrvComboBox.h"
+#include "widgets/OrvGraphicLayout.h"
+#include "widgets/OrvSlider.h"
+#include "widgets/OrvTextCtrl.h"
 
 #include "GuiTest.h"
 
@@ -379,6 +384,54 @@ TEST_F(PanelFixture, ValuesOfAnotherTypeRebuildAndAreRepaired) {
     values["scale"] = 4.0;
     panel->setParameters(values);
     EXPECT_EQ(counter.builds, 2) << "fitting values only set the controls";
+}
+
+TEST(ThemedPanel, EveryTypeOnTheLibrarysWidgets) {
+    static const bool registered = (OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons"), true);
+    (void)registered;
+    ParamDescriptorGUI::m_bUseCustomControls = true;
+    struct Restore {
+        ~Restore() { ParamDescriptorGUI::m_bUseCustomControls = false; }
+    } restore;
+    guitest::TestFrame frame(wxSize(640, 520), "themed");
+    auto theme = boost::make_shared<OrvGraphicLayout>(true, 1, 1);
+    theme->installWindowPalette();
+    frame->SetBackgroundColour(theme->m_colours[OrvGraphicLayout::Background]);
+    auto* panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, 15, 0, 0, 2, 5,
+                                     "OrvParamsPanel", button_callback_t());
+    panel->setGraphicLayout(theme);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    panel->setDescriptors(everyType(), kt::parameter_map_t());
+    int reports = 0;
+    panel->m_paramsChangedCallback = [&reports] { ++reports; };
+    frame.show();
+    guitest::pump();
+    const controls_t& controls = panel->getControls();
+    auto* count = dynamic_cast<NumericDescriptorGUI*>(controls.at("count").get());
+    EXPECT_NE(dynamic_cast<OrvTextCtrl*>(count->m_textCtrl), nullptr);
+    auto* opacity = dynamic_cast<NumericDescriptorGUI*>(controls.at("opacity").get());
+    auto* slider = dynamic_cast<OrvSlider*>(opacity->m_slider);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_NE(dynamic_cast<OrvCheckBox*>(dynamic_cast<BoolDescriptorGUI*>(controls.at("enabled").get())->m_checkBox),
+              nullptr);
+    auto* mode = dynamic_cast<OrvComboBox*>(dynamic_cast<ChoiceDescriptorGUI*>(controls.at("mode").get())->m_choice);
+    ASSERT_NE(mode, nullptr);
+    guitest::capture(frame.get(), "every_type_themed");
+
+    slider->setValue(64);
+    wxScrollEvent track(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), 64);
+    track.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(track);
+    EXPECT_EQ(boost::any_cast<float>(panel->getParameters(false).at("opacity")), 0.25f);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, mode->GetId());
+    chosen.SetEventObject(mode);
+    chosen.SetInt(1);
+    mode->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(boost::any_cast<std::string>(panel->getParameters(false).at("mode")), "pen");
+    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(panel->m_changedBinds, (std::set<std::string>{"mode", "opacity"}));
 }
 
 TEST(ParamsPanel, TypeChoiceSwitchesAlternativesOfOneBind) {

@@ -1,0 +1,171 @@
+// Every layer type on the build shows its panel, built from the layer's own descriptor table, as the
+// layer-stack window builds it (themed widgets, the window's style); a value edited in the panel reaches
+// the layer's parameter map and changes nothing else there.
+#include "panels/BoolDescriptorGUI.h"
+#include "panels/NumericDescriptorGUI.h"
+#include "panels/OrvParamsPanel.h"
+
+#include "engine/Layer.h"
+#include "engine/LayerFactory.h"
+#include "engine/LayerInfo.h"
+#include "layers/filters/FilterLayers.h"
+#include "layers/masks/MaskLayers.h"
+#include "layers/sketch/LayerSketch.h"
+#include "params/AnyCompare.h"
+#include "widgets/OrvCheckBox.h"
+#include "widgets/OrvGraphicLayout.h"
+#include "widgets/OrvTextCtrl.h"
+
+#include "GuiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <cctype>
+
+using namespace OrvaneWidgets;
+
+namespace {
+
+std::vector<int> registeredTypes() {
+    limnex::registerFilterLayers();
+    limnex::registerMaskLayers();
+    limnex::registerSketchLayer();
+    limnex::LayerInfo::init();
+    std::vector<int> types;
+    for (int type = limnex::kFirstLayerType; type <= limnex::kLastLayerType; ++type)
+        if (limnex::isLayerTypeRegistered(type)) types.push_back(type);
+    return types;
+}
+
+std::string fileName(int type) {
+    std::string name = "layer_" + std::to_string(type) + "_";
+    for (char c : limnex::LayerInfo::getLayerInfo(type).title) name += std::isalnum((unsigned char)c) ? char(std::tolower(c)) : '_';
+    return name;
+}
+
+// The first visible numeric control with a range: the value to edit and the text that sets it.
+NumericDescriptorGUI* editableNumber(const OrvParamsPanel& panel) {
+    for (const kt::parameter_map_t& descriptor : panel.getDescriptors()) {
+        std::string bind, type;
+        kt::get_param("bind", descriptor, bind);
+        kt::get_param("type", descriptor, type);
+        if ((type != "float" && type != "int") || !kt::has_param("min", descriptor) || !kt::has_param("max", descriptor))
+            continue;
+        auto it = panel.getControls().find(bind);
+        if (it == panel.getControls().end() || !it->second->isVisible()) continue;
+        return dynamic_cast<NumericDescriptorGUI*>(it->second.get());
+    }
+    return nullptr;
+}
+
+bool sameValue(const boost::any& a, const boost::any& b) {
+    if (a.type() != b.type()) return false;
+    if (a.empty()) return true;
+    if (const auto* wide = boost::any_cast<std::wstring>(&a)) return *wide == boost::any_cast<std::wstring>(b);
+    if (const auto* colour = boost::any_cast<kt::math::vec4<float>>(&a)) {
+        const auto& other = boost::any_cast<const kt::math::vec4<float>&>(b);
+        return colour->x == other.x && colour->y == other.y && colour->z == other.z && colour->w == other.w;
+    }
+    try {
+        return !iface::any_compare(a, b) && !iface::any_compare(b, a);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<std::string> differingKeys(const kt::parameter_map_t& a, const kt::parameter_map_t& b) {
+    std::vector<std::string> keys;
+    for (const auto& entry : a) {
+        auto other = b.find(entry.first);
+        if (other == b.end() || !sameValue(entry.second, other->second)) keys.push_back(entry.first);
+    }
+    for (const auto& entry : b)
+        if (!a.count(entry.first)) keys.push_back(entry.first);
+    return keys;
+}
+
+class LayerPanel : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        static const bool registered = (OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons"), true);
+        (void)registered;
+        ParamDescriptorGUI::m_bUseCustomControls = true;
+    }
+    void TearDown() override { ParamDescriptorGUI::m_bUseCustomControls = false; }
+};
+
+TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
+    const int type = GetParam();
+    boost::shared_ptr<limnex::Layer> layer = limnex::createRegisteredLayer(type, 1);
+    ASSERT_TRUE(layer);
+    guitest::TestFrame frame(wxSize(420, 640), wxString::FromUTF8(limnex::LayerInfo::getLayerInfo(type).title));
+    auto theme = boost::make_shared<OrvGraphicLayout>(true, 1, 1);
+    theme->installWindowPalette();
+    frame->SetBackgroundColour(theme->m_colours[OrvGraphicLayout::Background]);
+    auto* panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, 0, 2, 5, "OrvParamsPanel",
+                                     button_callback_t());
+    panel->setGraphicLayout(theme);
+    // The owner's part: every change goes into the layer, as the layer-stack window does it.
+    int reports = 0;
+    panel->m_paramsChangedCallback = [&] {
+        ++reports;
+        layer->setParameters(panel->getParameters(false));
+    };
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    panel->setDescriptors(layer->getParameterDescriptors(), layer->getParameters());
+    frame.show();
+    guitest::pump();
+
+    int shown = 0;
+    for (const auto& entry : panel->getControls()) shown += entry.second->isVisible();
+    EXPECT_GE(shown, 2) << "at least the layer's name and visibility";
+    EXPECT_TRUE(differingKeys(panel->getParameters(false), layer->getParameters()).empty())
+        << "the panel holds the layer's values as they are";
+    guitest::capture(frame.get(), fileName(type));
+
+    const kt::parameter_map_t before = layer->getParameters();
+    std::string edited;
+    if (NumericDescriptorGUI* number = editableNumber(*panel)) {
+        EXPECT_NE(dynamic_cast<OrvTextCtrl*>(number->m_textCtrl), nullptr) << "themed widgets";
+        float min = 0, max = 0;
+        kt::get_param("min", number->m_descriptor, min);
+        kt::get_param("max", number->m_descriptor, max);
+        std::string numberType;
+        kt::get_param("type", number->m_descriptor, numberType);
+        double target = min + (max - min) / 3.0;
+        if (numberType == "int") target = std::floor(target);
+        guitest::setFocus(number->m_textCtrl);
+        number->m_textCtrl->SelectAll();
+        number->m_textCtrl->WriteText(wxString::Format("%.4f", target));
+        guitest::killFocus(number->m_textCtrl);
+        guitest::pump();
+        edited = number->getBind();
+        double stored = 0;
+        ASSERT_TRUE(kt::get_param(edited.c_str(), layer->getParameters(), stored));
+        EXPECT_NEAR(stored, target, numberType == "int" ? 0.0 : std::max(0.01, std::fabs(target) * 1e-6));
+    } else {
+        // Layers without a ranged number: the visibility every layer has, by a click on its check box.
+        auto* visible = dynamic_cast<BoolDescriptorGUI*>(panel->getControls().at("visible").get());
+        ASSERT_NE(visible, nullptr);
+        EXPECT_NE(dynamic_cast<OrvCheckBox*>(visible->m_checkBox), nullptr) << "themed widgets";
+        const wxSize size = visible->m_checkBox->GetSize();
+        guitest::click(visible->m_checkBox, wxPoint(size.x / 2, size.y / 2));
+        guitest::pump();
+        edited = "visible";
+        EXPECT_FALSE(boost::any_cast<bool>(layer->getParameters().at("visible")));
+    }
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(differingKeys(before, layer->getParameters()), std::vector<std::string>{edited});
+    EXPECT_EQ(layer->getParameters().at(edited).type(), before.at(edited).type())
+        << "stored with the type the layer had";
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, LayerPanel, ::testing::ValuesIn(registeredTypes()),
+                         [](const ::testing::TestParamInfo<int>& info) { return fileName(info.param); });
+
+} // namespace
