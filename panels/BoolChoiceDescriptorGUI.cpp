@@ -138,24 +138,21 @@ int ChoiceDescriptorGUI::getSelection(const std::string& value) const {
 
 void ChoiceDescriptorGUI::checkValue(boost::any& value) const {
     std::string text;
+    bool isText = true;
     if (const auto* narrow = boost::any_cast<std::string>(&value))
         text = *narrow;
     else if (const auto* wide = boost::any_cast<std::wstring>(&value))
         text = kt::stdStringToUTF8(*wide);
-    else {
-        std::string fallback;
-        kt::get_param("default", m_descriptor, fallback);
-        value = fallback;
-        return;
-    }
-    if (getSelection(text) >= 0) {
+    else
+        isText = false;
+    if (isText && getSelection(text) >= 0) {
         value = text;
         return;
     }
     // Older projects stored the (translated) label; it still selects its choice.
     const std::wstring label = kt::UTF8ToStdString(text);
     for (const auto& choice : m_choices)
-        if (choice.first == label) {
+        if (isText && choice.first == label) {
             value = choice.second;
             return;
         }

@@ -128,6 +128,16 @@ template <class T> void NumericDescriptorGUI::setHelper(const boost::any& value)
     m_value = copy;
 }
 
+template <class T> T NumericDescriptorGUI::parseFloating() const {
+    double value = 0.0;
+    kt::get_param("default", m_descriptor, value);
+    ValuesProcessor::parseDouble(m_textCtrl->GetValue(), value);
+    T stored = saturate<T>(value);
+    std::wstring unit;
+    if (m_units && kt::get_param("unit", m_descriptor, unit)) stored = m_units->getInverse<T>(stored, unit);
+    return stored;
+}
+
 void NumericDescriptorGUI::commit() {
     wxString shown;
     int position = 0;
@@ -213,15 +223,7 @@ void FloatDescriptorGUI::set(const boost::any& value) {
 }
 
 void FloatDescriptorGUI::changed() {
-    if (m_textCtrl) {
-        double value = 0.0;
-        kt::get_param("default", m_descriptor, value);
-        ValuesProcessor::parseDouble(m_textCtrl->GetValue(), value);
-        float stored = saturate<float>(value);
-        std::wstring unit;
-        if (m_units && kt::get_param("unit", m_descriptor, unit)) stored = m_units->getInverse<float>(stored, unit);
-        m_value = stored;
-    }
+    if (m_textCtrl) m_value = parseFloating<float>();
     ParamDescriptorGUI::changed();
 }
 
@@ -234,14 +236,7 @@ void DoubleDescriptorGUI::set(const boost::any& value) {
 }
 
 void DoubleDescriptorGUI::changed() {
-    if (m_textCtrl) {
-        double value = 0.0;
-        kt::get_param("default", m_descriptor, value);
-        ValuesProcessor::parseDouble(m_textCtrl->GetValue(), value);
-        std::wstring unit;
-        if (m_units && kt::get_param("unit", m_descriptor, unit)) value = m_units->getInverse<double>(value, unit);
-        m_value = value;
-    }
+    if (m_textCtrl) m_value = parseFloating<double>();
     ParamDescriptorGUI::changed();
 }
 

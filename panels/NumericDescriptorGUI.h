@@ -35,6 +35,8 @@ protected:
     // becomes the descriptor's "default".
     template <class T> void checkNumber(boost::any& value) const;
     void commit();
+    // The field's text as a stored value: parsed from "default" on, converted from the shown unit.
+    template <class T> T parseFloating() const;
 };
 
 class IntDescriptorGUI : public NumericDescriptorGUI {

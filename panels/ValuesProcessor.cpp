@@ -191,9 +191,22 @@ void ValuesProcessor::processValue(const kt::parameter_map_t& descriptor, const 
 
 namespace {
 
+// The display value in the current unit; integers are shown converted like the floating types, so that a
+// typed value (converted back to SI) reads the same after the commit.
+float toDisplay(const ValuesProcessor::units_t& units, float v, const std::wstring& unit) {
+    return units->get<float>(v, unit);
+}
+double toDisplay(const ValuesProcessor::units_t& units, double v, const std::wstring& unit) {
+    return units->get<double>(v, unit);
+}
+double toDisplay(const ValuesProcessor::units_t& units, int v, const std::wstring& unit) {
+    return units->get<double>(double(v), unit);
+}
+
+// `largest` and its negative mean "no value".
 template <class T>
-void processFloating(const kt::parameter_map_t& descriptor, T value, wxString& shown, int& position,
-                     const ValuesProcessor::units_t& units, T largest) {
+void processNumber(const kt::parameter_map_t& descriptor, T value, wxString& shown, int& position,
+                   const ValuesProcessor::units_t& units, T largest, const wxString& defaultFormat) {
     if (value == largest || value == -largest) {
         shown = "-";
         position = 0;
@@ -205,41 +218,27 @@ void processFloating(const kt::parameter_map_t& descriptor, T value, wxString& s
     if (hasMin && min > value) value = min;
     if (hasMax && max < value) value = max;
     position = ValuesProcessor::toSlider(value, min, max);
-    if (units && kt::has_param("unit", descriptor)) value = units->get<T>(value, unitOf(descriptor));
-    shown = ValuesProcessor::format(ValuesProcessor::descriptorFormat(descriptor, "%.2f"), double(value),
-                                    "%.2f");
+    double display = value;
+    if (units && kt::has_param("unit", descriptor)) display = toDisplay(units, value, unitOf(descriptor));
+    shown = ValuesProcessor::format(ValuesProcessor::descriptorFormat(descriptor, defaultFormat), display,
+                                    defaultFormat);
 }
 
 } // namespace
 
 void ValuesProcessor::processValue(const kt::parameter_map_t& descriptor, float value, wxString& shown,
                                    int& position, units_t units) {
-    processFloating<float>(descriptor, value, shown, position, units, FLT_MAX);
+    processNumber<float>(descriptor, value, shown, position, units, FLT_MAX, "%.2f");
 }
 
 void ValuesProcessor::processValue(const kt::parameter_map_t& descriptor, double value, wxString& shown,
                                    int& position, units_t units) {
-    processFloating<double>(descriptor, value, shown, position, units, DBL_MAX);
+    processNumber<double>(descriptor, value, shown, position, units, DBL_MAX, "%.2f");
 }
 
 void ValuesProcessor::processValue(const kt::parameter_map_t& descriptor, int value, wxString& shown,
                                    int& position, units_t units) {
-    if (value == INT_MAX || value == -INT_MAX) {
-        shown = "-";
-        position = 0;
-        return;
-    }
-    int min = 0, max = 0;
-    const bool hasMin = readBound(descriptor, "min", min);
-    const bool hasMax = readBound(descriptor, "max", max);
-    if (hasMin && min > value) value = min;
-    if (hasMax && max < value) value = max;
-    position = toSlider(value, min, max);
-    // Shown in the current unit like the float controls, so that a typed value (converted back to SI)
-    // reads the same after the commit.
-    double display = value;
-    if (units && kt::has_param("unit", descriptor)) display = units->get<double>(display, unitOf(descriptor));
-    shown = format(descriptorFormat(descriptor, "%i"), display, "%i");
+    processNumber<int>(descriptor, value, shown, position, units, INT_MAX, "%i");
 }
 
 int ValuesProcessor::toSlider(float value, float min, float max) {

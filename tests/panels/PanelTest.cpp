@@ -232,7 +232,7 @@ TEST_F(PanelFixture, ShowsStoredValuesInTheCurrentUnits) {
     values["count"] = 10;           // metres, shown in feet
     values["opacity"] = 0.25;       // a double under a float: converted, not replaced by the default
     values["scale"] = 2.5;
-    values["mode"] = std::string("pen");
+    values["mode"] = std::string("Pen"); // the label, as older projects stored it
     values["title"] = std::string("Gr\xc3\xbc\xc3\x9f" "e");
     values["tags"] = std::vector<std::wstring>{L"x", L"y", L"z"};
     values["unknown"] = 7;
@@ -243,6 +243,8 @@ TEST_F(PanelFixture, ShowsStoredValuesInTheCurrentUnits) {
     EXPECT_EQ(opacity->m_textCtrl->GetValue(), "0.25");
     EXPECT_EQ(static_cast<wxSlider*>(opacity->m_slider)->GetValue(), 63);
     EXPECT_EQ(boost::any_cast<float>(panel->getParameters(false).at("opacity")), 0.25f);
+    EXPECT_EQ(boost::any_cast<std::string>(panel->getParameters(false).at("mode")), "pen");
+    EXPECT_EQ(static_cast<wxChoice*>(control<ChoiceDescriptorGUI>("mode")->m_choice)->GetSelection(), 1);
     EXPECT_EQ(control<StringDescriptorGUI>("title")->m_textCtrl->GetValue(), wxString::FromUTF8("Gr\xc3\xbc\xc3\x9f" "e"));
     EXPECT_EQ(control<StringListDescriptorGUI>("tags")->m_list->GetItemCount(), 3);
     EXPECT_EQ(panel->getParameters(false).count("unknown"), 0u) << "only described values are kept";
