@@ -23,6 +23,8 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/slider.h>
@@ -540,6 +542,25 @@ TEST(LayoutHelpers, SizesSpansAndTextFields) {
                                                       kt::parameter_map_t{{"bind", std::string("b")}}};
     std::vector<kt::parameter_map_t> scratch;
     EXPECT_EQ(getSubDescriptors(nested, scratch).size(), 2u);
+}
+
+TEST(StringList, IconsComeFromTheResourceFolderWhichIsNeverMadeCurrent) {
+    guitest::TestFrame frame;
+    const wxString folder = wxFileName::CreateTempFileName("panels");
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxFileName::Mkdir(folder + "/icons", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    wxImage icon(8, 8);
+    icon.SetRGB(wxRect(0, 0, 8, 8), 255, 0, 0);
+    ASSERT_TRUE(icon.SaveFile(folder + "/icons/paramsPanelPlus.png", wxBITMAP_TYPE_PNG));
+    const wxString before = wxGetCwd();
+    wxGridBagSizer grid;
+    StringListDescriptorGUI list(describe("L", "l", "string_list", boost::any()), {}, {}, nullptr, folder);
+    list.createGUI(frame.get(), &grid, ParamDescriptorGUIStyle(), 0, 0, false);
+    EXPECT_EQ(wxGetCwd(), before);
+    EXPECT_EQ(list.m_addButton->GetBitmapLabel().GetSize(), wxSize(8, 8));
+    EXPECT_TRUE(list.m_removeButton->GetBitmapLabel().IsOk()) << "a stock image where the folder has none";
+    EXPECT_EQ(list.getUsedCols(), 3);
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST(ParamsPanelEvent, TypeIsFixedAndClonesCarryTheCommand) {
