@@ -32,6 +32,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/treectrl.h>
 
 #include <algorithm>
 #include <sstream>
@@ -468,6 +469,75 @@ TEST(ParamsPanel, TypeChoiceSwitchesAlternativesOfOneBind) {
     EXPECT_NE(dynamic_cast<StringDescriptorGUI*>(panel->getControls().at("size").get()), nullptr);
     EXPECT_EQ(dynamic_cast<NumericDescriptorGUI*>(panel->getControls().at("size").get()), nullptr);
     EXPECT_EQ(gridCells(panel->getGridSizer()), expected) << "the same cells, the choice kept";
+}
+
+TEST(ParamsPanel, TreeShowsNestedMapsAndCarriesTheirEditsUp) {
+    guitest::TestFrame frame(wxSize(600, 400));
+    ParamDescriptorGUIStyle style;
+    style.m_treeNavigation = 1;
+    style.m_border = 2;
+    auto* panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "OrvParamsPanel",
+                                     style, button_callback_t(), boost::function<void(wxWindow*)>());
+    int reports = 0;
+    panel->m_paramsChangedCallback = [&reports] { ++reports; };
+    kt::parameter_map_t light = describe("Light", "light", "parameter_map", boost::any());
+    light["type_name"] = std::wstring(L"Sun");
+    light["__descriptor_name__"] = std::string("sun");
+    kt::parameter_map_t power = describe("Power", "power", "float", 1.0f);
+    power["min"] = 0.0f;
+    power["max"] = 10.0f;
+    light["parameter_map"] = std::vector<kt::parameter_map_t>{power};
+    kt::parameter_map_t stored;
+    stored["gain"] = 2.0f;
+    stored["light"] = kt::parameter_map_t{{"__descriptor_name__", std::string("sun")}, {"power", 4.0f}};
+    stored["stray"] = 1;
+    panel->setDescriptors({describe("Gain", "gain", "float", 1.0f), light}, stored);
+    frame.show();
+    EXPECT_EQ(panel->getParameters(false).count("stray"), 0u) << "keys no descriptor describes are left out";
+
+    wxTreeCtrl* tree = panel->getTreeCtrl();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->IsShown());
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    ASSERT_TRUE(item.IsOk());
+    EXPECT_EQ(tree->GetItemText(item), "Light - Sun");
+
+    tree->SelectItem(item);
+    guitest::pump();
+    EXPECT_EQ(panel->getTreePath(), std::vector<std::string>{"light"});
+    ASSERT_EQ(panel->getControls().count("power"), 1u);
+    EXPECT_EQ(panel->getControls().count("gain"), 0u);
+    auto* field = dynamic_cast<NumericDescriptorGUI*>(panel->getControls().at("power").get());
+    EXPECT_EQ(field->m_textCtrl->GetValue(), "4.00");
+
+    guitest::setFocus(field->m_textCtrl);
+    field->m_textCtrl->SelectAll();
+    field->m_textCtrl->WriteText("7");
+    guitest::killFocus(field->m_textCtrl);
+    guitest::pump();
+    EXPECT_EQ(reports, 1);
+    const kt::parameter_map_t& root = panel->getParameters(false);
+    const auto& nested = boost::any_cast<const kt::parameter_map_t&>(root.at("light"));
+    EXPECT_EQ(boost::any_cast<float>(nested.at("power")), 7.0f);
+    EXPECT_EQ(boost::any_cast<std::string>(nested.at("__descriptor_name__")), "sun");
+    EXPECT_EQ(boost::any_cast<float>(root.at("gain")), 2.0f);
+    EXPECT_EQ(panel->getParameters(true).size(), 0u) << "a nested bind is not a key of the root map";
+
+    tree->SelectItem(tree->GetRootItem());
+    guitest::pump();
+    EXPECT_TRUE(panel->getTreePath().empty());
+    EXPECT_EQ(panel->getControls().count("gain"), 1u);
+    EXPECT_EQ(panel->getSubpanelsNotebookSelection(), -1);
+}
+
+TEST(ParamsPanel, MultimapPostfixes) {
+    std::vector<std::string> postfixes;
+    const kt::parameter_map_t three{{"a", 1}, {"b", 2}, {"c", 3}};
+    generateMultimapPostfixes(three, true, postfixes);
+    EXPECT_EQ(postfixes, (std::vector<std::string>{"", " 1", " 2", " 3"}));
+    generateMultimapPostfixes(three, false, postfixes);
+    EXPECT_EQ(postfixes, std::vector<std::string>{""});
 }
 
 TEST(DescriptorControl, BaseControlHoldsAValueAndShowsNothing) {
