@@ -13,6 +13,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -23,10 +28,40 @@ namespace guitest {
 
 namespace {
 
+// An X server of the program's own (it reports its display on a pipe), so that pointer and keyboard input
+// of programs running side by side never cross.
+std::string startServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return std::string();
+    const std::string fd = std::to_string(fds[1]);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string display;
+    char c = 0;
+    while (pid > 0 && read(fds[0], &c, 1) == 1 && c >= '0' && c <= '9') display += c;
+    close(fds[0]);
+    return display.empty() ? std::string() : ":" + display;
+}
+
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        ASSERT_TRUE(openTestDisplay()) << "no display; run under xvfb-run";
+        const std::string display = startServer();
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("GDK_BACKEND", "x11", 1);
+        ASSERT_TRUE(openTestDisplay()) << "no display";
         wxApp::SetInstance(new wxApp());
         int argc = 1;
         static char name[] = "panels_tests";
