@@ -6,6 +6,7 @@
 #include "host/RenderApi.h"
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
+#include "render/AnimationRenderer.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/iostreams/device/array.hpp>
@@ -21,6 +22,9 @@ ExtensionModel::ExtensionModel(Extension* extension) : SketchUpExtensionModel(ex
     if (ec) m_extension->log("Cannot make the extension folder the working folder: " + ec.message());
     m_layerStack = boost::make_shared<limnex::LayerStack>();
     m_layerProcessor = boost::make_shared<limnex::LayerProcessor>(m_layerStack);
+    // Without the layer-stack window the renderers' progress windows have no parent.
+    m_batchRenderer = boost::make_shared<limnex::batch_renderer_t>(this, nullptr);
+    m_animationRenderer = boost::make_shared<limnex::animation_renderer_t>(this, nullptr);
     m_layerProcessor->m_progressCallback = [this](int progress, const std::string& text) {
         updateProgress(progress, text);
     };
@@ -35,6 +39,8 @@ ExtensionModel::~ExtensionModel() {
         m_extension->call_after_cleanup(
             [=] { endRenderRequest(extension, callback, data, false, "the model was closed"); });
     }
+    m_animationRenderer.reset();
+    m_batchRenderer.reset();
     m_layerProcessor.reset();
     m_layerStack.reset();
 }

@@ -13,11 +13,13 @@ class Extension;
 namespace limnex {
 class LayerStack;
 class LayerProcessor;
+class batch_renderer_t;
+class animation_renderer_t;
 } // namespace limnex
 
 // The product's object for the active model: the model's layer stack, which the model file keeps as a
-// project stream, and the processor that evaluates it over the view. The layer-stack window and the batch
-// and animation renderers join these members once they exist.
+// project stream, the processor that evaluates it over the view, and the batch and animation renderers
+// that the tool's timer drives. The layer-stack window joins these members once it exists.
 class ExtensionModel : public SketchUpExtensionModel {
 public:
     explicit ExtensionModel(Extension* extension);
@@ -57,6 +59,8 @@ public:
 
     boost::shared_ptr<limnex::LayerStack> m_layerStack;
     boost::shared_ptr<limnex::LayerProcessor> m_layerProcessor;
+    boost::shared_ptr<limnex::batch_renderer_t> m_batchRenderer;
+    boost::shared_ptr<limnex::animation_renderer_t> m_animationRenderer;
     VALUE m_renderCallback = Qnil;
     VALUE m_renderCallbackData = Qnil;
 

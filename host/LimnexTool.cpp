@@ -6,6 +6,9 @@
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
 #include "host/SketchUpExtension.h"
+#include "render/AnimationRenderer.h"
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -33,7 +36,46 @@ boost::shared_ptr<limnex::LayerProcessor> LimnexToolInstance::layerProcessor() c
 }
 
 boost::shared_ptr<limnex::batch_renderer_t> LimnexToolInstance::activeBatchRenderer() const {
-    return boost::shared_ptr<limnex::batch_renderer_t>();
+    if (productModel()->m_batchRenderer && productModel()->m_batchRenderer->running())
+        return productModel()->m_batchRenderer;
+    return productModel()->m_animationRenderer;
+}
+
+bool LimnexToolInstance::rendererRunning() const {
+    const boost::shared_ptr<limnex::batch_renderer_t> renderer = activeBatchRenderer();
+    return renderer && renderer->running();
+}
+
+void LimnexToolInstance::driveRenderer() {
+    const boost::shared_ptr<limnex::batch_renderer_t> renderer = activeBatchRenderer();
+    if (!renderer) return;
+    const boost::shared_ptr<limnex::LayerProcessor> processor = layerProcessor();
+    if (renderer->state() == limnex::batch_renderer_t::Wait) {
+        processor->clearCache();
+        startProcessor(kt::parameter_map_t());
+        refreshViewport();
+        m_bStartPending = false;
+    }
+    renderer->doWork();
+    if (renderer->state() != limnex::batch_renderer_t::Rendering) return;
+    switch (processor->getState()) {
+    case limnex::LayerProcessor::Idle:
+        renderer->stop();
+        break;
+    case limnex::LayerProcessor::Processing:
+        renderer->renderingProgress(std::min(int(processor->getProgress() * 100.0f), 99));
+        break;
+    case limnex::LayerProcessor::Finishing:
+        renderer->renderingProgress(99);
+        break;
+    case limnex::LayerProcessor::Done:
+        renderer->renderingProgress(100);
+        renderer->setImage(processor->getImage());
+        break;
+    default:
+        break;
+    }
+    refreshViewport();
 }
 
 void LimnexToolInstance::on_activate(VALUE) {
@@ -45,8 +87,10 @@ void LimnexToolInstance::on_activate(VALUE) {
 
 void LimnexToolInstance::on_deactivate(VALUE) {
     if (!m_productModel) return;
-    // Leaving the tool ends an interactive run; a run of the render API goes on (its request notices when
-    // it cannot advance). The window hides and the renderers stop here once they exist.
+    // Leaving the tool ends an interactive run and a batch or animation; a run of the render API goes on
+    // (its request notices when it cannot advance). The window hides here once it exists.
+    if (productModel()->m_batchRenderer) productModel()->m_batchRenderer->stop();
+    if (productModel()->m_animationRenderer) productModel()->m_animationRenderer->stop();
     if (!layerProcessor()->usingAPI()) layerProcessor()->stop();
 }
 
@@ -107,7 +151,8 @@ void LimnexToolInstance::writeDisplayOptions(VALUE model) {
 
 void LimnexToolInstance::on_timer() {
     if (!m_productModel) return;
-    // The batch and animation renderers advance here, before the processor's requests, once they exist.
+    // The batch and animation renderers advance first; the scene they show is the processor's to render.
+    driveRenderer();
     const boost::shared_ptr<limnex::LayerProcessor> processor = layerProcessor();
     const int state = processor->getState();
     if (state != limnex::LayerProcessor::Processing && state != limnex::LayerProcessor::Finishing) {
@@ -201,7 +246,7 @@ bool LimnexToolInstance::isOwnChange(HostChange change) {
 void LimnexToolInstance::viewChanged(HostChange change) {
     if (!m_productModel) return;
     const boost::shared_ptr<limnex::LayerProcessor> processor = layerProcessor();
-    if (m_bChangingHost || isOwnChange(change) || activeBatchRenderer() || processor->startedByAPI()) return;
+    if (m_bChangingHost || isOwnChange(change) || rendererRunning() || processor->startedByAPI()) return;
     if (m_bSteppedWhileProcessing && !processor->canModifyViewPosition()) {
         std::vector<double> information;
         getViewInformation(information);

@@ -49,8 +49,12 @@ public:
     boost::shared_ptr<limnex::LayerStack> layerStack() const;
     boost::shared_ptr<limnex::LayerProcessor> layerProcessor() const;
 
-    // The renderer that drives the processor: none until the batch and animation renderers exist.
+    // The renderer that drives the processor: the batch renderer while it runs, else the animation renderer.
     boost::shared_ptr<limnex::batch_renderer_t> activeBatchRenderer() const;
+    bool rendererRunning() const;
+    // One tick of the active renderer: starts the run of a shown scene or frame and feeds it the
+    // processor's progress and finished image.
+    void driveRenderer();
     void startProcessor(const kt::parameter_map_t& apiParameters);
     void drawStackImage();
     void initContext();

@@ -150,7 +150,7 @@ void LimnexToolInstance::on_draw(VALUE) {
                          state == limnex::LayerProcessor::Processing ||
                          state == limnex::LayerProcessor::Finishing;
     if (!(multiPass && !dirty) && !running && (autoUpdate || forceUpdate) && !m_bHoldAutoStart &&
-        !activeBatchRenderer()) {
+        !rendererRunning()) {
         if (m_bStartPending) {
             m_bStartPending = false;
             startProcessor(kt::parameter_map_t());

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "render/BatchRenderer.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+
+class animation_renderer_encoder_t;
+
+namespace limnex {
+
+// Renders the host's scene animation from a start scene to an end scene frame by frame into an H.264
+// video, or into numbered PNG files in "<file name>_images"; the states are the batch renderer's.
+class animation_renderer_t : public batch_renderer_t {
+public:
+    animation_renderer_t(ExtensionModel* model, wxWindow* parent);
+    ~animation_renderer_t() override;
+
+    void doWork() override;
+    void start() override;
+    // 0 for single images, else the bit rate of the chosen entry.
+    int getBitrate() const;
+
+    struct Bitrate {
+        const char* name;
+        int value;
+    };
+    // The bit-rate choices of the animation settings, in the order the dialog lists them.
+    static const std::vector<Bitrate>& getBitrates();
+
+protected:
+    std::string fileName() const;
+    boost::filesystem::path frameFolder() const;
+    // Ends the render with the animation error; the next tick cancels it.
+    void fail();
+
+    float m_startTime = 0;
+    float m_endTime = 0;
+    boost::shared_ptr<animation_renderer_encoder_t> m_encoder;
+};
+
+} // namespace limnex

@@ -1,0 +1,348 @@
+#include "render/BatchRenderer.h"
+
+#include "engine/Image.h"
+#include "engine/Translate.h"
+#include "host/Extension.h"
+#include "host/ExtensionModel.h"
+#include "host/RubyCall.h"
+#include "host/RubyHelpers.h"
+#include "render/ProgressFrame.h"
+
+#include <boost/bind/bind.hpp>
+#include <boost/filesystem.hpp>
+
+#include <wx/dirdlg.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = boost::filesystem;
+
+namespace limnex {
+
+namespace {
+
+long long sceneCount(VALUE model) {
+    long long count = 0;
+    if (!NIL_P(model)) rbx::toInt(rbx::call(rbx::call(model, "pages"), "count"), count);
+    return count;
+}
+
+std::string sceneName(VALUE model, int scene) {
+    std::string name;
+    if (scene >= 0 && scene < sceneCount(model))
+        rbx::toString(rbx::call(rbx::call(rbx::call(model, "pages"), "[]", {INT2NUM(scene)}), "name"), name);
+    return name;
+}
+
+const char* imageExtension(const kt::parameter_map_t& parameters) {
+    static const char* const extensions[] = {"bmp", "jpg", "png", "tiff"};
+    int type = 2;
+    kt::get_param("batch_image_type", parameters, type);
+    return type >= 0 && type < 4 ? extensions[type] : "png";
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// Whether the folder is missing (and is then made) or holds nothing.
+bool makeOrCheckEmpty(const fs::path& folder) {
+    boost::system::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (status.type() == fs::file_not_found || status.type() == fs::status_error) {
+        fs::create_directories(folder);
+        return true;
+    }
+    return fs::is_empty(folder);
+}
+
+} // namespace
+
+wxString tr(const char* text) {
+    return wxString::FromUTF8(translate(text).c_str());
+}
+
+int showMessage(const wxString& text, const char* caption, long style) {
+    return wxMessageBox(text, tr(caption), style | wxCENTRE);
+}
+
+std::string safeFileName(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name)
+        out += c < 0x20 || c == 0x7f || std::string("/\\:*?\"<>|").find(char(c)) != std::string::npos
+                   ? '_'
+                   : char(c);
+    const size_t first = out.find_first_not_of(". \t");
+    if (first == std::string::npos) return std::string();
+    const size_t last = out.find_last_not_of(". \t");
+    return out.substr(first, last - first + 1);
+}
+
+void removeNumberedFrames(const fs::path& folder) {
+    boost::system::error_code ec;
+    if (!fs::is_directory(folder, ec)) return;
+    std::vector<fs::path> frames;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == 15 && name.compare(0, 5, "image") == 0 && name.compare(11, 4, ".png") == 0 &&
+            std::all_of(name.begin() + 5, name.begin() + 11, [](unsigned char c) { return std::isdigit(c); }))
+            frames.push_back(it->path());
+    }
+    for (const fs::path& frame : frames)
+        fs::remove(frame, ec);
+}
+
+batch_renderer_t::batch_renderer_t(ExtensionModel* model, wxWindow* parent) : m_model(model) {
+    if (theExtension()) {
+        boost::system::error_code ec;
+        fs::current_path(theExtension()->m_extensionFolder, ec);
+    }
+    m_progressFrame = new AnimationProgressFrame(parent, boost::bind(&batch_renderer_t::stop, this));
+    m_progressFrame->SetTitle(tr("Batch Progress"));
+}
+
+batch_renderer_t::~batch_renderer_t() {
+    // Without a parent window the frame is ours to close; with one the parent destroys it.
+    if (m_progressFrame && !m_progressFrame->GetParent()) m_progressFrame->Destroy();
+}
+
+void batch_renderer_t::render(const kt::parameter_map_t& parameters, int width, int height) {
+    if (&parameters != &m_parameters) m_parameters = parameters;
+    m_width = width;
+    m_height = height;
+    start();
+}
+
+void batch_renderer_t::start() {
+    m_selectedScenes.clear();
+    m_failedFiles.clear();
+    const long long count = sceneCount(getActiveModel());
+    const std::vector<int>* scenes = nullptr;
+    if (kt::get_param("batch_scenes", m_parameters, scenes) && scenes)
+        for (int scene : *scenes)
+            if (scene >= 0 && scene < count) m_selectedScenes.push_back(scene);
+    if (m_selectedScenes.empty()) {
+        showMessage(tr("Before starting batch rendering you must select one or more scenes"), "Error", wxOK);
+        return;
+    }
+    if (getPageTransitionTime() <= FLT_EPSILON) {
+        showMessage(
+            tr("Before starting batch rendering you must set scene transition time greater than zero"),
+            "Error", wxOK);
+        return;
+    }
+    bool emptyOrNew = false;
+    try {
+        if (!initOutputPath(emptyOrNew)) return;
+    } catch (const std::exception&) {
+        SketchUpExtension::enableSketchUpWindows(false);
+        showMessage(tr("Invalid output path. Operation aborted"), "Error", wxOK);
+        SketchUpExtension::enableSketchUpWindows(true);
+        return;
+    }
+    if (!emptyOrNew) {
+        SketchUpExtension::enableSketchUpWindows(false);
+        const int answer = showMessage(
+            tr("Output path already exists and is not empty. Do you want to overwrite its contents?"),
+            "Warning", wxYES_NO);
+        SketchUpExtension::enableSketchUpWindows(true);
+        if (answer != wxYES) return;
+    }
+    m_state = ShowScene;
+    m_index = 0;
+    showProgressFrame(tr("Starting batch"));
+}
+
+bool batch_renderer_t::initOutputPath(bool& emptyOrNew) {
+    const fs::path renderings =
+        theExtension() ? static_cast<Extension*>(theExtension())->m_renderingsFolder : fs::path();
+    const fs::path& modelPath = m_model->m_modelPath;
+    m_outputFolder = renderings / (modelPath.empty() ? fs::path("untitled") : modelPath.stem());
+    emptyOrNew = makeOrCheckEmpty(m_outputFolder);
+
+    SketchUpExtension::enableSketchUpWindows(false);
+    wxDirDialog dialog(nullptr, tr("Select a directory"), wxString::FromUTF8(m_outputFolder.string().c_str()),
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
+                       "wxDirCtrl");
+    if (dialog.ShowModal() != wxID_OK) {
+        SketchUpExtension::enableSketchUpWindows(true);
+        return false;
+    }
+    const fs::path chosen(std::string(dialog.GetPath().utf8_str()));
+    // A dialog answered without a choice keeps the default folder.
+    if (!chosen.empty() && chosen != m_outputFolder) {
+        m_outputFolder = chosen;
+        emptyOrNew = makeOrCheckEmpty(m_outputFolder);
+    }
+    SketchUpExtension::enableSketchUpWindows(true);
+    return true;
+}
+
+std::string batch_renderer_t::getBatchFileName() const {
+    const std::string extension = imageExtension(m_parameters);
+    if (m_index < 0 || size_t(m_index) >= m_selectedScenes.size())
+        return (m_outputFolder / ("untitled." + extension)).string();
+    // Names are made for the scenes up to this one, so that two scenes of one name get two files.
+    std::map<int, std::string> byScene;
+    std::set<std::string> used;
+    std::string name;
+    for (int i = 0; i <= m_index; ++i) {
+        const int scene = m_selectedScenes[size_t(i)];
+        auto known = byScene.find(scene);
+        if (known != byScene.end()) {
+            name = known->second;
+            continue;
+        }
+        char fallback[32];
+        snprintf(fallback, sizeof fallback, "scene%06i", scene);
+        const std::string base = safeFileName(sceneName(m_model->m_sketchupModel, scene));
+        name = (base.empty() ? std::string(fallback) : base) + "." + extension;
+        // Case is ignored, as some file systems do.
+        if (used.count(lower(name)))
+            name = (base.empty() ? std::string(fallback) : base) + "_" + fallback + "." + extension;
+        used.insert(lower(name));
+        byScene[scene] = name;
+    }
+    return (m_outputFolder / name).string();
+}
+
+void batch_renderer_t::stop() {
+    if (m_state != Idle) m_state = Cancelled;
+    hideProgressFrame();
+}
+
+void batch_renderer_t::setImage(boost::shared_ptr<Image> image) {
+    m_image = image;
+}
+
+bool batch_renderer_t::renderingProgress(int percent) {
+    if (m_state == Rendering) {
+        m_progress = percent;
+        if (percent >= 100) m_state = ImageReady;
+    }
+    return true;
+}
+
+void batch_renderer_t::showProgressFrame(const wxString& text) {
+    if (m_progressFrame->IsShown()) return;
+    m_progressFrame->updateProgress(0.0f, text);
+    wxImage empty;
+    m_progressFrame->updatePreview(empty, m_height > 0 ? int(float(m_width) * 256.0f / float(m_height)) : 256,
+                                   256);
+    m_progressFrame->Show();
+}
+
+void batch_renderer_t::hideProgressFrame() {
+    if (m_progressFrame->IsShown()) m_progressFrame->Show(false);
+}
+
+wxImage batch_renderer_t::flippedImage() const {
+    wxImage picture;
+    if (m_image) m_image->createImage(picture, m_image->width, m_image->height);
+    // The engine's rows run from the bottom.
+    return picture.IsOk() ? picture.Mirror(false) : picture;
+}
+
+void batch_renderer_t::showPreview(wxImage& image) {
+    m_progressFrame->updatePreview(image, m_height > 0 ? int(float(m_width) * 256.0f / float(m_height)) : 256,
+                                   256);
+}
+
+void batch_renderer_t::openFolder(const fs::path& folder) {
+    // An argument vector and no shell: the folder's name cannot change the command. The opener is started
+    // from a short-lived child and so belongs to init: no child of ours is left for the host to reap, and
+    // the host's own handling of finished children stays as it was.
+    const std::string path = folder.string();
+    char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        pid_t opener = 0;
+        _exit(posix_spawnp(&opener, "xdg-open", nullptr, nullptr, argv, environ) == 0 ? 0 : 1);
+    }
+    if (child > 0) waitpid(child, nullptr, 0);
+}
+
+void batch_renderer_t::renderStep(int count, const char* text) {
+    if (m_state == Wait) {
+        // The run just started makes this image; an earlier one must not stand in for it.
+        m_image.reset();
+        m_progress = 0;
+        m_state = Rendering;
+        return;
+    }
+    m_progressFrame->updateProgress((float(m_progress) / 100.0f + float(m_index)) / float(count) * 100.0f,
+                                    tr(text));
+}
+
+void batch_renderer_t::doWork() {
+    if (m_index < 0 || size_t(m_index) >= m_selectedScenes.size()) return;
+    const float time = getPageTime(m_selectedScenes[size_t(m_index)], true);
+    const int count = int(m_selectedScenes.size());
+    switch (m_state) {
+    case ShowScene: {
+        VALUE pages = rbx::call(getActiveModel(), "pages");
+        // A scene left out of the animation has no time in it; it is shown by selecting it.
+        if (time < 0.0f)
+            rbx::call(pages, "selected_page=",
+                      {rbx::call(pages, "[]", {INT2NUM(m_selectedScenes[size_t(m_index)])})});
+        else
+            rbx::call(pages, "show_frame_at", {DBL2NUM(time)});
+        m_state = Wait;
+        break;
+    }
+    case Wait:
+    case Rendering:
+        renderStep(count, "Rendering scenes");
+        break;
+    case ImageReady: {
+        wxImage picture = flippedImage();
+        showPreview(picture);
+        const std::string file = getBatchFileName();
+        bool saved = false;
+        if (picture.IsOk()) {
+            wxLogNull quiet;
+            saved = picture.SaveFile(wxString::FromUTF8(file.c_str()));
+        }
+        if (!saved) m_failedFiles.push_back(file);
+        if (m_index < count - 1) {
+            ++m_index;
+            m_state = ShowScene;
+            break;
+        }
+        hideProgressFrame();
+        m_state = Idle;
+        if (m_failedFiles.empty()) {
+            openFolder(m_outputFolder);
+            break;
+        }
+        // A batch with missing images does not look finished: the files are named and the folder stays shut.
+        wxString list;
+        for (const std::string& failed : m_failedFiles)
+            list += "\n" + wxString::FromUTF8(failed.c_str());
+        showMessage(tr("These images could not be saved:") + list, "Error", wxOK);
+        break;
+    }
+    case Cancelled:
+        hideProgressFrame();
+        m_state = Idle;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace limnex

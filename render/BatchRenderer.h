@@ -1,0 +1,87 @@
+#pragma once
+
+#include "params/ParameterMap.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ExtensionModel;
+class wxWindow;
+class wxString;
+class wxImage;
+class AnimationProgressFrame;
+
+namespace limnex {
+
+class Image;
+
+// Renders the selected scenes of the model one after the other through the layer stack into one image
+// file each. It has no thread: the host timer advances it one state per tick through the tool, and the
+// view's redraws advance the processor that makes each image.
+class batch_renderer_t {
+public:
+    enum State : uint32_t { Idle = 0, ShowScene = 1, Wait = 2, Rendering = 3, ImageReady = 4, Cancelled = 5 };
+
+    batch_renderer_t(ExtensionModel* model, wxWindow* parent);
+    virtual ~batch_renderer_t();
+    batch_renderer_t(const batch_renderer_t&) = delete;
+    batch_renderer_t& operator=(const batch_renderer_t&) = delete;
+
+    void render(const kt::parameter_map_t& parameters, int width, int height);
+    virtual void doWork();
+    virtual void start();
+    void stop();
+    bool running() const { return m_state != Idle; }
+    void setImage(boost::shared_ptr<Image> image);
+    bool renderingProgress(int percent);
+    uint32_t state() const { return m_state; }
+
+    std::string getBatchFileName() const;
+    bool initOutputPath(bool& emptyOrNew);
+    void showProgressFrame(const wxString& text);
+
+    // What a finished batch left out: the files that could not be written.
+    const std::vector<std::string>& failedFiles() const { return m_failedFiles; }
+
+protected:
+    // The image as a picture, rows from the top; empty without an image.
+    wxImage flippedImage() const;
+    void showPreview(wxImage& image);
+    void hideProgressFrame();
+    // The wait and rendering states: the run starts, then its progress among count images is shown.
+    void renderStep(int count, const char* text);
+    // Opens the folder in the desktop's file manager without waiting for it.
+    static void openFolder(const boost::filesystem::path& folder);
+
+    ExtensionModel* m_model;
+    AnimationProgressFrame* m_progressFrame = nullptr;
+    uint32_t m_state = Idle;
+    int32_t m_index = 0;
+    int32_t m_progress = 0;
+    kt::parameter_map_t m_parameters;
+    boost::shared_ptr<Image> m_image;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    std::vector<int> m_selectedScenes;
+    boost::filesystem::path m_outputFolder;
+    std::vector<std::string> m_failedFiles;
+};
+
+// One path component from a scene name: separators and characters no file system takes become "_",
+// leading and trailing dots and blanks go, so "../x" gives "_x"; empty when nothing usable is left.
+std::string safeFileName(const std::string& name);
+
+// The "image%06i.png" files of a frame folder, which a new sequence replaces as a whole.
+void removeNumberedFrames(const boost::filesystem::path& folder);
+
+// An English text through the translation catalogues, as a wxString.
+wxString tr(const char* text);
+
+// A message box with the text and caption translated, centred; the button pressed.
+int showMessage(const wxString& text, const char* caption, long style);
+
+} // namespace limnex

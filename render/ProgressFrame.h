@@ -1,0 +1,46 @@
+#pragma once
+
+#include <boost/function.hpp>
+
+#include <wx/frame.h>
+
+class wxGauge;
+class wxStaticBitmap;
+class wxButton;
+
+// The generated base of the render progress window: progress bar, preview and Cancel, top to bottom.
+class AnimationProgressFrameGUI : public wxFrame {
+public:
+    AnimationProgressFrameGUI(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                              const wxSize& size, long style);
+    ~AnimationProgressFrameGUI() override;
+
+protected:
+    virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
+    virtual void OnStop(wxCommandEvent& event) { event.Skip(); }
+
+    wxGauge* m_gauge;
+    wxStaticBitmap* m_preview;
+    wxButton* m_cancel;
+};
+
+// The floating window beside a batch or animation render; Cancel reports through the stop callback and
+// closing the window only hides it, so the next render shows it again.
+class AnimationProgressFrame : public AnimationProgressFrameGUI {
+public:
+    AnimationProgressFrame(wxWindow* parent, boost::function<void()> stop);
+
+    void updateProgress(float percent, const wxString& text);
+    void updatePreview(wxImage& image, int width, int height);
+    int progressValue() const;
+
+protected:
+    void OnClose(wxCloseEvent& event) override;
+    void OnStop(wxCommandEvent& event) override;
+
+private:
+    boost::function<void()> m_stop;
+};
+
+// 2 on displays whose content scale is above 1.5, else 1.
+float getIconScale(wxWindow* window);

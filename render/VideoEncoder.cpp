@@ -1,0 +1,196 @@
+#include "render/VideoEncoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int64_t kBitRate = 20000000;
+constexpr int kKeyFrameDistance = 10;
+
+AVFrame* makeFrame(AVPixelFormat format, int width, int height) {
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) return nullptr;
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame, 0) < 0) av_frame_free(&frame);
+    return frame;
+}
+
+} // namespace
+
+animation_renderer_encoder_t::animation_renderer_encoder_t() = default;
+
+animation_renderer_encoder_t::~animation_renderer_encoder_t() {
+    cleanup();
+}
+
+bool animation_renderer_encoder_t::start(const std::string& fileName, int width, int height, int fps) {
+    if (!init(fileName, width, height, fps)) return false;
+    m_frameCounter = 0;
+    return true;
+}
+
+bool animation_renderer_encoder_t::init(const std::string& fileName, int width, int height, int fps) {
+    cleanup();
+    // The encoder's statistics would go to the host's standard error for every video.
+    av_log_set_level(AV_LOG_ERROR);
+    if (width <= 0 || height <= 0 || fps <= 0) return false;
+    m_repeat = fps == 15 ? 2 : 1;
+    const int rate = fps * int(m_repeat);
+
+    m_codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (!m_codec) return false;
+    if (avformat_alloc_output_context2(&m_formatContext, nullptr, nullptr, fileName.c_str()) < 0 ||
+        !m_formatContext) {
+        cleanup();
+        return false;
+    }
+    m_outputFormat = m_formatContext->oformat;
+
+    m_codecContext = avcodec_alloc_context3(m_codec);
+    if (!m_codecContext) {
+        cleanup();
+        return false;
+    }
+    m_codecContext->bit_rate = kBitRate;
+    m_codecContext->width = width;
+    m_codecContext->height = height;
+    m_codecContext->time_base = AVRational{1, rate};
+    m_codecContext->framerate = AVRational{rate, 1};
+    m_codecContext->gop_size = kKeyFrameDistance;
+    m_codecContext->pix_fmt = AV_PIX_FMT_YUV420P;
+    m_codecContext->max_b_frames = 1;
+    m_codecContext->profile = FF_PROFILE_H264_HIGH;
+    m_codecContext->qmin = 0;
+    m_codecContext->qmax = 4;
+    // As many encoder threads as the encoder finds useful, as the ffmpeg command line does.
+    m_codecContext->thread_count = 0;
+    // Containers such as MP4 keep the stream's parameter sets in their header, not in the stream.
+    if (m_outputFormat->flags & AVFMT_GLOBALHEADER) m_codecContext->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (m_codec->id == AV_CODEC_ID_H264) av_opt_set(m_codecContext->priv_data, "preset", "slow", 0);
+
+    if (avcodec_open2(m_codecContext, m_codec, nullptr) < 0) {
+        cleanup();
+        return false;
+    }
+    m_stream = avformat_new_stream(m_formatContext, m_codec);
+    if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, m_codecContext) < 0) {
+        cleanup();
+        return false;
+    }
+    m_stream->time_base = m_codecContext->time_base;
+
+    if (!(m_outputFormat->flags & AVFMT_NOFILE) &&
+        avio_open(&m_formatContext->pb, fileName.c_str(), AVIO_FLAG_WRITE) < 0) {
+        cleanup();
+        return false;
+    }
+    if (avformat_write_header(m_formatContext, nullptr) < 0) {
+        cleanup();
+        return false;
+    }
+
+    m_yuvFrame = makeFrame(m_codecContext->pix_fmt, width, height);
+    m_rgbFrame = makeFrame(AV_PIX_FMT_RGB24, width, height);
+    m_conversionContext = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
+                                         SWS_LANCZOS | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    // Without a conversion no image could be encoded; the file is closed, still without a trailer.
+    if (!m_yuvFrame || !m_rgbFrame || !m_conversionContext) {
+        cleanup();
+        return false;
+    }
+    return true;
+}
+
+bool animation_renderer_encoder_t::encodeImage(const unsigned char* rgb, int width, int height) {
+    if (!m_codecContext || !m_yuvFrame || !rgb || width != m_codecContext->width ||
+        height != m_codecContext->height)
+        return false;
+    if (av_frame_make_writable(m_yuvFrame) < 0 || av_frame_make_writable(m_rgbFrame) < 0) return false;
+    const size_t rowBytes = size_t(width) * 3;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(m_rgbFrame->data[0] + size_t(y) * size_t(m_rgbFrame->linesize[0]),
+                    rgb + size_t(y) * rowBytes, rowBytes);
+    sws_scale(m_conversionContext, m_rgbFrame->data, m_rgbFrame->linesize, 0, height, m_yuvFrame->data,
+              m_yuvFrame->linesize);
+    for (int64_t i = 0; i < m_repeat; ++i) {
+        m_yuvFrame->pts = m_frameCounter++;
+        if (!encode(m_yuvFrame)) return false;
+    }
+    return true;
+}
+
+bool animation_renderer_encoder_t::encodeImage(const std::string& fileName) {
+    if (!m_codecContext) return false;
+    wxImage image;
+    {
+        wxLogNull quiet;
+        if (!image.LoadFile(wxString::FromUTF8(fileName.c_str()))) return false;
+    }
+    return image.GetWidth() == m_codecContext->width && image.GetHeight() == m_codecContext->height &&
+           encodeImage(image.GetData(), image.GetWidth(), image.GetHeight());
+}
+
+bool animation_renderer_encoder_t::encode(AVFrame* frame) {
+    if (!m_codecContext || !m_formatContext) return false;
+    if (avcodec_send_frame(m_codecContext, frame) < 0) return false;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) return false;
+    bool ok = true;
+    for (;;) {
+        const int result = avcodec_receive_packet(m_codecContext, packet);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) break;
+        if (result < 0) {
+            ok = false;
+            break;
+        }
+        // Each frame lasts one tick of the stream; without a duration the container's edit list ends
+        // before the last frame, and players drop it.
+        if (packet->duration == 0) packet->duration = 1;
+        av_packet_rescale_ts(packet, m_codecContext->time_base, m_stream->time_base);
+        packet->stream_index = 0;
+        // The muxer takes the packet's data over and leaves it blank.
+        if (av_interleaved_write_frame(m_formatContext, packet) < 0) {
+            ok = false;
+            break;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return ok;
+}
+
+bool animation_renderer_encoder_t::stop() {
+    if (m_formatContext) {
+        encode(nullptr);
+        av_write_trailer(m_formatContext);
+    }
+    cleanup();
+    return true;
+}
+
+void animation_renderer_encoder_t::cleanup() {
+    sws_freeContext(m_conversionContext);
+    m_conversionContext = nullptr;
+    av_frame_free(&m_yuvFrame);
+    av_frame_free(&m_rgbFrame);
+    if (m_outputFormat && m_formatContext && !(m_outputFormat->flags & AVFMT_NOFILE))
+        avio_closep(&m_formatContext->pb);
+    m_stream = nullptr;
+    avcodec_free_context(&m_codecContext);
+    m_outputFormat = nullptr;
+    avformat_free_context(m_formatContext);
+    m_formatContext = nullptr;
+    m_codec = nullptr;
+}

@@ -1,0 +1,171 @@
+// The H.264 encoder: the stream a player finds in the written file.
+#include "Probe.h"
+
+#include "render/VideoEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <wx/image.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+class Encoder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        m_dir = fs::path(tmp && *tmp ? tmp : "/tmp") / fs::unique_path("limnex-encoder-%%%%%%%%");
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        boost::system::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    std::string file(const std::string& name) const { return (m_dir / name).string(); }
+
+    // An image of one colour whose red channel tells which image it is.
+    static std::vector<unsigned char> image(int width, int height, int index) {
+        std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = (unsigned char)(20 + 20 * index);
+            rgb[i + 1] = 90;
+            rgb[i + 2] = 200;
+        }
+        return rgb;
+    }
+    static bool encodeImages(animation_renderer_encoder_t& encoder, int count, int width, int height) {
+        for (int i = 0; i < count; ++i) {
+            std::vector<unsigned char> rgb = image(width, height, i);
+            if (!encoder.encodeImage(rgb.data(), width, height)) return false;
+        }
+        return true;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(Encoder, WritesAHighProfileStreamOfEveryImage) {
+    struct Case {
+        const char* name;
+        int fps, images;
+        const char* rate;
+        int frames;
+        const char* brand;
+    } cases[] = {
+        {"video.mp4", 25, 10, "25/1", 10, "isom"},
+        {"video.mov", 25, 10, "25/1", 10, "qt  "},
+        {"slow.mp4", 15, 6, "30/1", 12, "isom"},
+        {"other.mp4", 30, 7, "30/1", 7, "isom"},
+    };
+    for (const Case& c : cases) {
+        animation_renderer_encoder_t encoder;
+        ASSERT_TRUE(encoder.start(file(c.name), 64, 48, c.fps)) << c.name;
+        ASSERT_TRUE(encodeImages(encoder, c.images, 64, 48)) << c.name;
+        EXPECT_TRUE(encoder.stop());
+        std::map<std::string, std::string> v = probe::video(file(c.name));
+        EXPECT_EQ("h264", v["codec_name"]) << c.name;
+        EXPECT_EQ("High", v["profile"]) << c.name;
+        EXPECT_EQ("yuv420p", v["pix_fmt"]) << c.name;
+        EXPECT_EQ("64", v["width"]) << c.name;
+        EXPECT_EQ("48", v["height"]) << c.name;
+        EXPECT_EQ(c.rate, v["r_frame_rate"]) << c.name;
+        // The last images too, although the encoder holds frames back for its B-frames.
+        EXPECT_EQ(std::to_string(c.frames), v["nb_read_frames"]) << c.name;
+        EXPECT_EQ(c.brand, v["TAG:major_brand"]) << c.name;
+        EXPECT_EQ("", probe::decodeErrors(file(c.name))) << c.name;
+    }
+}
+
+TEST_F(Encoder, TheDecodedFramesShowTheImagesInOrder) {
+    animation_renderer_encoder_t encoder;
+    ASSERT_TRUE(encoder.start(file("order.mp4"), 32, 16, 15));
+    ASSERT_TRUE(encodeImages(encoder, 3, 32, 16));
+    encoder.stop();
+    const std::string rgb = probe::decodedRgb(file("order.mp4"));
+    const size_t frameBytes = 32 * 16 * 3;
+    ASSERT_EQ(6 * frameBytes, rgb.size());
+    // At 15 fps each image is shown for two frames of the 30 fps stream.
+    for (int frame = 0; frame < 6; ++frame) {
+        const unsigned char* centre =
+            (const unsigned char*)rgb.data() + frame * frameBytes + (8 * 32 + 16) * 3;
+        const int expected[3] = {20 + 20 * (frame / 2), 90, 200};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(expected[c], centre[c], 3) << "frame " << frame << " channel " << c;
+    }
+}
+
+TEST_F(Encoder, AStreamStoppedEarlyIsACompleteFile) {
+    animation_renderer_encoder_t encoder;
+    ASSERT_TRUE(encoder.start(file("cancelled.mp4"), 64, 48, 25));
+    ASSERT_TRUE(encodeImages(encoder, 3, 64, 48));
+    encoder.stop();
+    EXPECT_EQ("3", probe::video(file("cancelled.mp4"))["nb_read_frames"]);
+    EXPECT_EQ("", probe::decodeErrors(file("cancelled.mp4")));
+    // The encoder is reused for the next video, whose time stamps start again at 0.
+    ASSERT_TRUE(encoder.start(file("next.mp4"), 32, 32, 25));
+    ASSERT_TRUE(encodeImages(encoder, 2, 32, 32));
+    encoder.stop();
+    std::map<std::string, std::string> v = probe::video(file("next.mp4"));
+    EXPECT_EQ("2", v["nb_read_frames"]);
+    EXPECT_EQ("32", v["width"]);
+    EXPECT_EQ("", probe::decodeErrors(file("next.mp4")));
+}
+
+TEST_F(Encoder, RefusesWhatItCannotWrite) {
+    animation_renderer_encoder_t encoder;
+    EXPECT_FALSE(encoder.start(file("video.unknownext"), 64, 48, 25));
+    EXPECT_FALSE(encoder.isOpen());
+    EXPECT_FALSE(encoder.start(file("missing folder/video.mp4"), 64, 48, 25));
+    EXPECT_FALSE(encoder.isOpen());
+    std::vector<unsigned char> rgb = image(64, 48, 0);
+    EXPECT_FALSE(encoder.encodeImage(rgb.data(), 64, 48)) << "a closed encoder encodes nothing";
+
+    ASSERT_TRUE(encoder.start(file("sized.mp4"), 64, 48, 25));
+    std::vector<unsigned char> other = image(48, 64, 0);
+    EXPECT_FALSE(encoder.encodeImage(other.data(), 48, 64));
+    EXPECT_FALSE(encoder.encodeImage(rgb.data(), 64, 46));
+    EXPECT_TRUE(encoder.encodeImage(rgb.data(), 64, 48));
+    encoder.stop();
+    EXPECT_EQ("1", probe::video(file("sized.mp4"))["nb_read_frames"]);
+    EXPECT_TRUE(encoder.stop()) << "stopping a closed encoder";
+}
+
+TEST_F(Encoder, AStartOnAnOpenStreamLeavesOnlyTheSecondFileValid) {
+    animation_renderer_encoder_t encoder;
+    ASSERT_TRUE(encoder.start(file("first.mp4"), 64, 48, 25));
+    ASSERT_TRUE(encodeImages(encoder, 2, 64, 48));
+    ASSERT_TRUE(encoder.start(file("second.mp4"), 64, 48, 25));
+    ASSERT_TRUE(encodeImages(encoder, 4, 64, 48));
+    encoder.stop();
+    EXPECT_TRUE(probe::video(file("first.mp4")).empty()) << "the first file has no trailer";
+    EXPECT_EQ("4", probe::video(file("second.mp4"))["nb_read_frames"]);
+}
+
+TEST_F(Encoder, EncodesImageFilesOfTheStreamsSize) {
+    wxInitAllImageHandlers();
+    wxImage picture(64, 48);
+    picture.SetRGB(wxRect(0, 0, 64, 48), 200, 40, 40);
+    ASSERT_TRUE(picture.SaveFile(file("frame.png"), wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(picture.Scale(32, 24).SaveFile(file("small.png"), wxBITMAP_TYPE_PNG));
+    std::ofstream(file("broken.png")) << "not a picture";
+
+    animation_renderer_encoder_t encoder;
+    ASSERT_TRUE(encoder.start(file("files.mp4"), 64, 48, 25));
+    EXPECT_TRUE(encoder.encodeImage(file("frame.png")));
+    EXPECT_FALSE(encoder.encodeImage(file("small.png")));
+    EXPECT_FALSE(encoder.encodeImage(file("broken.png")));
+    EXPECT_FALSE(encoder.encodeImage(file("absent.png")));
+    encoder.stop();
+    const std::string rgb = probe::decodedRgb(file("files.mp4"));
+    ASSERT_EQ(size_t(64 * 48 * 3), rgb.size());
+    EXPECT_NEAR(200, (unsigned char)rgb[(24 * 64 + 32) * 3], 3);
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// The product's extension with a Ruby module through which a script starts batch and animation renders as
+// the window's commands would, watches the renderers, and answers their dialogs through a dialog hook.
+#include "host/Extension.h"
+#include "host/ExtensionModel.h"
+#include "host/RubyCall.h"
+#include "render/AnimationRenderer.h"
+#include "render/ProgressFrame.h"
+
+#include <wx/button.h>
+#include <wx/dirdlg.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::deque<std::string> answers;
+std::vector<std::string> shownDialogs;
+
+// Answers each modal dialog with the next queued answer ("yes", "no", "ok", "cancel", or a folder for the
+// folder dialog); with none queued, OK and Yes. Every dialog is noted with its caption and text.
+class AnswerHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override {
+        std::string answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        if (wxDirDialog* folder = dynamic_cast<wxDirDialog*>(dialog)) {
+            // The toolkit's folder dialog tells its path only once it was shown.
+            shownDialogs.push_back("folder: " + std::string(folder->GetMessage().utf8_str()));
+            if (answer == "cancel") return wxID_CANCEL;
+            if (!answer.empty()) folder->SetPath(wxString::FromUTF8(answer.c_str()));
+            return wxID_OK;
+        }
+        long style = 0;
+        if (wxMessageDialog* message = dynamic_cast<wxMessageDialog*>(dialog)) {
+            shownDialogs.push_back(std::string(message->GetTitle().utf8_str()) + ": " +
+                                   std::string(message->GetMessage().utf8_str()));
+            style = message->GetMessageDialogStyle();
+        }
+        if (answer == "no") return wxID_NO;
+        if (answer == "cancel") return wxID_CANCEL;
+        return (style & wxYES_NO) || answer == "yes" ? wxID_YES : wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+ExtensionModel* productModel() {
+    return theExtension() ? dynamic_cast<ExtensionModel*>(theExtension()->init_model()) : nullptr;
+}
+
+limnex::batch_renderer_t* renderer(VALUE kind) {
+    ExtensionModel* model = productModel();
+    if (!model) throw rbx::type_error("No model object");
+    std::string name;
+    rbx::toString(rb_funcall(kind, rb_intern("to_s"), 0), name);
+    if (name == "batch") return model->m_batchRenderer.get();
+    if (name == "animation") return model->m_animationRenderer.get();
+    throw rbx::type_error("Expected :batch or :animation");
+}
+
+// A Ruby hash of integers, strings and integer arrays as a parameter map.
+kt::parameter_map_t parameters(VALUE hash) {
+    kt::parameter_map_t map;
+    VALUE keys = rb_funcall(hash, rb_intern("keys"), 0);
+    for (long i = 0; i < RARRAY_LEN(keys); ++i) {
+        VALUE key = rb_ary_entry(keys, i);
+        VALUE value = rb_hash_aref(hash, key);
+        std::string name, text;
+        rbx::toString(key, name);
+        long long number = 0;
+        if (RB_TYPE_P(value, T_ARRAY)) {
+            std::vector<int> list;
+            for (long j = 0; j < RARRAY_LEN(value); ++j)
+                if (rbx::toInt(rb_ary_entry(value, j), number)) list.push_back(int(number));
+            map[name] = list;
+        } else if (RB_TYPE_P(value, T_STRING) && rbx::toString(value, text)) {
+            map[name] = text;
+        } else if (rbx::toInt(value, number)) {
+            map[name] = int(number);
+        }
+    }
+    return map;
+}
+
+VALUE render(VALUE, VALUE kind, VALUE hash, VALUE width, VALUE height) {
+    return rbx::boundary([&]() -> VALUE {
+        long long w = 0, h = 0;
+        if (!RB_TYPE_P(hash, T_HASH) || !rbx::toInt(width, w) || !rbx::toInt(height, h))
+            throw rbx::type_error("Expected a hash and a size");
+        renderer(kind)->render(parameters(hash), int(w), int(h));
+        return renderer(kind)->running() ? Qtrue : Qfalse;
+    });
+}
+
+VALUE state(VALUE, VALUE kind) {
+    return rbx::boundary([&]() -> VALUE { return INT2FIX(int(renderer(kind)->state())); });
+}
+
+VALUE stop(VALUE, VALUE kind) {
+    return rbx::boundary([&]() -> VALUE {
+        renderer(kind)->stop();
+        return Qtrue;
+    });
+}
+
+VALUE failedFiles(VALUE, VALUE kind) {
+    return rbx::boundary([&]() -> VALUE {
+        VALUE list = rb_ary_new();
+        for (const std::string& file : renderer(kind)->failedFiles())
+            rb_ary_push(list, rbx::utf8(file));
+        return list;
+    });
+}
+
+// [shown, the progress bar's value in tenths of a percent, title] of the renderer's progress window.
+VALUE progressWindow(VALUE, VALUE kind) {
+    return rbx::boundary([&]() -> VALUE {
+        AnimationProgressFrame* frame = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (AnimationProgressFrame* candidate = dynamic_cast<AnimationProgressFrame*>(window))
+                if (candidate->GetTitle() == (std::string(rb_id2name(SYM2ID(kind))) == "batch"
+                                                  ? "Batch Progress"
+                                                  : "Animation Progress"))
+                    frame = candidate;
+        if (!frame) return Qnil;
+        VALUE result = rb_ary_new();
+        rb_ary_push(result, frame->IsShown() ? Qtrue : Qfalse);
+        rb_ary_push(result, INT2FIX(frame->progressValue()));
+        return result;
+    });
+}
+
+// Presses the Cancel button of the renderer's progress window.
+VALUE pressCancel(VALUE, VALUE kind) {
+    return rbx::boundary([&]() -> VALUE {
+        const wxString title =
+            std::string(rb_id2name(SYM2ID(kind))) == "batch" ? "Batch Progress" : "Animation Progress";
+        for (wxWindow* window : wxTopLevelWindows)
+            if (dynamic_cast<AnimationProgressFrame*>(window) &&
+                static_cast<wxTopLevelWindow*>(window)->GetTitle() == title)
+                for (wxWindow* child : window->GetChildren())
+                    if (wxButton* button = dynamic_cast<wxButton*>(child)) {
+                        wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+                        press.SetEventObject(button);
+                        button->ProcessWindowEvent(press);
+                        return Qtrue;
+                    }
+        return Qfalse;
+    });
+}
+
+VALUE setAnswers(VALUE, VALUE list) {
+    return rbx::boundary([&]() -> VALUE {
+        answers.clear();
+        for (long i = 0; i < RARRAY_LEN(list); ++i) {
+            std::string text;
+            rbx::toString(rb_ary_entry(list, i), text);
+            answers.push_back(text);
+        }
+        return Qtrue;
+    });
+}
+
+VALUE takeDialogs(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        VALUE list = rb_ary_new();
+        for (const std::string& text : shownDialogs)
+            rb_ary_push(list, rbx::utf8(text));
+        shownDialogs.clear();
+        return list;
+    });
+}
+
+VALUE renderingsFolder(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        return rbx::utf8(static_cast<Extension*>(theExtension())->m_renderingsFolder.string());
+    });
+}
+
+AnswerHook hook;
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void Init_limnex_render_test_module() {
+    rbx::boundary([]() -> VALUE {
+        SketchUpExtension::m_instance.reset(new Extension);
+        SketchUpExtension::m_instance->init_instance();
+        hook.Register();
+        rbx::protect([&] {
+            VALUE module = rb_define_module("LimnexRenderTest");
+            rb_define_module_function(module, "render", render, 4);
+            rb_define_module_function(module, "state", state, 1);
+            rb_define_module_function(module, "stop", stop, 1);
+            rb_define_module_function(module, "failed_files", failedFiles, 1);
+            rb_define_module_function(module, "progress_window", progressWindow, 1);
+            rb_define_module_function(module, "press_cancel", pressCancel, 1);
+            rb_define_module_function(module, "answers=", setAnswers, 1);
+            rb_define_module_function(module, "dialogs", takeDialogs, 0);
+            rb_define_module_function(module, "renderings_folder", renderingsFolder, 0);
+        });
+        return Qnil;
+    });
+}

@@ -1,0 +1,66 @@
+// The batch and animation renderers driven by the host timer in the stand-in host: the files they write,
+// the videos checked with ffprobe, and what a cancel or a failed save leaves.
+#include "HostRun.h"
+
+#include "engine/LayerStack.h"
+#include "host/Extension.h"
+
+namespace {
+
+class RenderRun : public HostRun {
+protected:
+    void SetUp() override {
+        HostRun::SetUp();
+        kt::parameter_map_t settings;
+        settings["show_welcome"] = false;
+        writeFile(settingsPath(), encode(settings));
+        // One inverting layer, so that every image is a finished run of the stack; and an xdg-open that
+        // only notes the folder it was asked to open.
+        registerLayerFamilies();
+        limnex::LayerStack stack;
+        EXPECT_TRUE(stack.appendLayer(24));
+        std::ostringstream out;
+        stack.save(out);
+        writeFile(m_home / "invert.stack", out.str());
+        const fs::path bin = m_home / "bin";
+        writeFile(bin / "xdg-open",
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (m_home / "opened").string() + "'\n");
+        fs::permissions(bin / "xdg-open", fs::owner_all);
+        m_environment = "LIMNEX_STACK_FILE='" + (m_home / "invert.stack").string() + "' LIMNEX_OPENED='" +
+                        (m_home / "opened").string() + "' PATH='" + bin.string() + ":" + std::getenv("PATH") +
+                        "'";
+    }
+    int script(const std::string& name, const std::string& arguments = "") {
+        return run(LIMNEX_RENDER_MODULE, name, LIMNEX_EXAMPLES "/house.json", arguments);
+    }
+};
+
+TEST_F(RenderRun, ABatchWritesOneSafelyNamedImagePerScene) {
+    EXPECT_EQ(0, script("batch.rb", "--size 320x240")) << m_output;
+}
+
+TEST_F(RenderRun, ABatchThatCannotStartSaysWhy) {
+    EXPECT_EQ(0, script("batch_refusals.rb", "--size 320x240")) << m_output;
+}
+
+TEST_F(RenderRun, AnAnimationBecomesAHighProfileVideo) {
+    EXPECT_EQ(0, script("animation_video.rb", "--size 160x120")) << m_output;
+}
+
+TEST_F(RenderRun, AnAnimationAtFifteenFramesASecondShowsEachImageTwice) {
+    EXPECT_EQ(0, script("animation_slow.rb", "--size 161x121")) << m_output;
+}
+
+TEST_F(RenderRun, AnAnimationAsSingleImagesReplacesAnEarlierSequence) {
+    EXPECT_EQ(0, script("animation_images.rb", "--size 160x120")) << m_output;
+}
+
+TEST_F(RenderRun, ACancelledAnimationLeavesAPlayableVideo) {
+    EXPECT_EQ(0, script("animation_cancel.rb", "--size 160x120")) << m_output;
+}
+
+TEST_F(RenderRun, AnAnimationThatCannotStartSaysWhy) {
+    EXPECT_EQ(0, script("animation_refusals.rb")) << m_output;
+}
+
+} // namespace
