@@ -21,16 +21,22 @@ if(NOT LIMNEX_FUZZ)
   include(GoogleTest)
 endif()
 
-# limnex_test(<name> LABEL <folder> SOURCES <files...> LIBS <libs...> [PROPERTIES <ctest props...>])
+# limnex_test(<name> LABEL <folder> [GUI] SOURCES <files...> LIBS <libs...> [PROPERTIES <ctest props...>])
 # One GoogleTest executable; every test case in it becomes a ctest test carrying the folder label.
-# Discovery runs at test time so GUI tests find the display that xvfb-run provides.
+# Discovery runs at test time so GUI tests find the display that xvfb-run provides. A GUI program links the
+# harness of tests/gui, whose main starts an X server of its own and the user-interface library.
 function(limnex_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "GUI" "LABEL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(LIMNEX_FUZZ)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(T_GUI)
+    set(main limnex_gui_test)
+  else()
+    set(main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${main} Threads::Threads)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   target_compile_definitions(${name} PRIVATE LIMNEX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/${T_LABEL}/data")
   gtest_discover_tests(${name}

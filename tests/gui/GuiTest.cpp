@@ -1,0 +1,357 @@
+#include "GuiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+// The X display under GDK (the GTK development headers are not among the build's packages).
+extern "C" Display* gdk_x11_get_default_xdisplay();
+
+namespace guitest {
+
+namespace {
+
+std::string g_program = "gui";
+
+// A private X server for this test program: it picks a free display itself and reports it on a pipe
+// (-displayfd), so programs started side by side never share or race for a display.
+class XServer {
+public:
+    bool start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-dpi", "96",
+                              "-nolisten", "tcp", "-noreset", nullptr};
+        const pid_t parent = getpid();
+        m_pid = fork();
+        if (m_pid == 0) {
+            // The server goes with the test program, also when a time-out kills the program.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
+            close(fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, 2);
+            execvp("Xvfb", const_cast<char* const*>(argv));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (m_pid < 0) {
+            m_pid = 0;
+            close(fds[0]);
+            return false;
+        }
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c >= '0' && c <= '9')
+            m_display += c;
+        close(fds[0]);
+        return !m_display.empty();
+    }
+    void stop() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+    std::string display() const { return ":" + m_display; }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+// What changes pixels from one machine to the next: the theme, the fonts, the scale, overlay scroll bars
+// and input methods. Set before GTK starts.
+void pinEnvironment() {
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("GTK_THEME", "Adwaita", 1);
+    setenv("GTK_OVERLAY_SCROLLING", "0", 1);
+    setenv("GDK_SCALE", "1", 1);
+    setenv("GDK_DPI_SCALE", "1", 1);
+    setenv("GTK_CSD", "0", 1);
+    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("FONTCONFIG_FILE", LIMNEX_GUI_FONTS_CONF, 1);
+}
+
+bool isListing(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+void pump() {
+    if (!wxTheApp) return;
+    for (int i = 0; i < 3; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+    }
+    wxTheApp->ProcessPendingEvents();
+    // Idle time, as a running loop would have it: update-UI events and deferred work that waits for idle.
+    wxTheApp->ProcessIdle();
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        pump();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void settle(std::chrono::milliseconds span) {
+    waitFor([] { return false; }, span);
+}
+
+DialogAnswers::DialogAnswers() {
+    Register();
+}
+
+DialogAnswers::~DialogAnswers() {
+    Unregister();
+}
+
+void DialogAnswers::answer(int id) {
+    m_answers.push_back([id](wxDialog*) { return id; });
+}
+
+void DialogAnswers::answer(Answer answer) {
+    m_answers.push_back(std::move(answer));
+}
+
+int DialogAnswers::Enter(wxDialog* dialog) {
+    m_titles.push_back(dialog->GetTitle().utf8_string());
+    if (m_answers.empty()) return wxID_CANCEL;
+    Answer next = std::move(m_answers.front());
+    m_answers.erase(m_answers.begin());
+    const int id = next(dialog);
+    return id == wxID_NONE ? wxID_CANCEL : id;
+}
+
+void DialogAnswers::Exit(wxDialog*) {}
+
+TestFrame::TestFrame(const wxSize& size, const wxString& title)
+    : m_frame(new wxFrame(nullptr, wxID_ANY, title, wxPoint(20, 20), size)),
+      m_panel(new wxPanel(m_frame, wxID_ANY)) {}
+
+TestFrame::~TestFrame() {
+    m_frame->Destroy();
+    pump();
+}
+
+void TestFrame::show() {
+    m_frame->Layout();
+    m_frame->Show();
+    m_frame->Raise();
+    waitShown(m_frame);
+    activate(m_frame);
+}
+
+void activate(wxTopLevelWindow* window, bool active) {
+    wxActivateEvent event(wxEVT_ACTIVATE, active, window->GetId());
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+    pump();
+}
+
+void setFocus(wxWindow* window) {
+    window->SetFocus();
+    pump();
+    if (wxWindow::FindFocus() != window) {
+        wxFocusEvent event(wxEVT_SET_FOCUS, window->GetId());
+        event.SetEventObject(window);
+        event.SetWindow(window);
+        window->GetEventHandler()->ProcessEvent(event);
+        pump();
+    }
+}
+
+void killFocus(wxWindow* window) {
+    wxFocusEvent event(wxEVT_KILL_FOCUS, window->GetId());
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+    pump();
+}
+
+bool waitShown(wxWindow* window) {
+    const bool shown = waitFor([window] { return window->IsShownOnScreen(); });
+    settle(std::chrono::milliseconds(100));
+    return shown;
+}
+
+namespace {
+wxUIActionSimulator& simulator() {
+    static wxUIActionSimulator sim;
+    return sim;
+}
+void moveTo(wxWindow* window, const wxPoint& point) {
+    simulator().MouseMove(window->ClientToScreen(point));
+    settle(std::chrono::milliseconds(20));
+}
+} // namespace
+
+void mouseMove(wxWindow* window, const wxPoint& point) {
+    moveTo(window, point);
+}
+
+void press(wxWindow* window, const wxPoint& point) {
+    moveTo(window, point);
+    simulator().MouseDown();
+    settle(std::chrono::milliseconds(20));
+}
+
+void release(wxWindow* window, const wxPoint& point) {
+    moveTo(window, point);
+    simulator().MouseUp();
+    settle(std::chrono::milliseconds(20));
+}
+
+void click(wxWindow* window, const wxPoint& point) {
+    press(window, point);
+    simulator().MouseUp();
+    settle(std::chrono::milliseconds(20));
+}
+
+void drag(wxWindow* window, const wxPoint& from, const wxPoint& to, int steps) {
+    press(window, from);
+    for (int i = 1; i <= steps; ++i)
+        moveTo(window, from + (to - from) * i / steps);
+    simulator().MouseUp();
+    settle(std::chrono::milliseconds(20));
+}
+
+void typeText(const wxString& text) {
+    simulator().Text(text.utf8_str());
+    settle(std::chrono::milliseconds(20));
+}
+
+void key(int keyCode, int modifiers) {
+    simulator().Char(keyCode, modifiers);
+    settle(std::chrono::milliseconds(20));
+}
+
+wxImage grab(wxWindow* window) {
+    window->Refresh();
+    settle(std::chrono::milliseconds(30));
+    const wxSize size = window->GetClientSize();
+    if (size.x <= 0 || size.y <= 0) return wxImage();
+    // Read from the X server's screen: without a compositor or window manager it holds exactly what the
+    // windows painted.
+    Display* display = gdk_x11_get_default_xdisplay();
+    if (!display) return wxImage();
+    XSync(display, False);
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    XImage* x = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y, static_cast<unsigned>(size.x),
+                          static_cast<unsigned>(size.y), AllPlanes, ZPixmap);
+    if (!x) return wxImage();
+    wxImage image(size.x, size.y);
+    for (int y = 0; y < size.y; ++y)
+        for (int xx = 0; xx < size.x; ++xx) {
+            const unsigned long p = XGetPixel(x, xx, y);
+            image.SetRGB(xx, y, (p >> 16) & 255, (p >> 8) & 255, p & 255);
+        }
+    XDestroyImage(x);
+    return image;
+}
+
+std::string artefactPath(const std::string& name) {
+    const wxString folder = wxString::FromUTF8(LIMNEX_GUI_ARTEFACTS) + "/" + wxString::FromUTF8(g_program);
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    return (folder + "/" + wxString::FromUTF8(name) + ".png").utf8_string();
+}
+
+std::string capture(wxWindow* window, const std::string& name) {
+    const std::string path = artefactPath(name);
+    const wxImage image = grab(window);
+    if (!image.IsOk() || !image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) return std::string();
+    return path;
+}
+
+wxColour pixel(const wxImage& image, int x, int y) {
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+int countPixels(const wxImage& image, const wxRect& area, const wxColour& colour, int tolerance) {
+    int n = 0;
+    const wxRect r = area.Intersect(wxRect(0, 0, image.GetWidth(), image.GetHeight()));
+    for (int y = r.y; y < r.GetBottom() + 1; ++y)
+        for (int x = r.x; x < r.GetRight() + 1; ++x)
+            if (std::abs(image.GetRed(x, y) - colour.Red()) <= tolerance &&
+                std::abs(image.GetGreen(x, y) - colour.Green()) <= tolerance &&
+                std::abs(image.GetBlue(x, y) - colour.Blue()) <= tolerance)
+                ++n;
+    return n;
+}
+
+int countPixels(const wxImage& image, const wxColour& colour, int tolerance) {
+    return countPixels(image, wxRect(0, 0, image.GetWidth(), image.GetHeight()), colour, tolerance);
+}
+
+} // namespace guitest
+
+int main(int argc, char** argv) {
+    const bool listing = guitest::isListing(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    if (listing) return RUN_ALL_TESTS();
+    const char* slash = std::strrchr(argv[0], '/');
+    guitest::g_program = slash ? slash + 1 : argv[0];
+
+    guitest::pinEnvironment();
+    guitest::XServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "GUI tests: Xvfb did not start\n");
+        return 1;
+    }
+    setenv("DISPLAY", server.display().c_str(), 1);
+
+    wxApp::SetInstance(new wxApp());
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) {
+        std::fprintf(stderr, "GUI tests: the user-interface library did not start\n");
+        server.stop();
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    wxInitAllImageHandlers();
+    // Errors go to the test's output, never to a message box that would wait for a click; a failed
+    // assertion of the library fails the test that caused it.
+    delete wxLog::SetActiveTarget(new wxLogStderr());
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                          const wxString& msg) {
+        ADD_FAILURE_AT(file.utf8_str(), line) << "wxWidgets assertion " << cond.utf8_string() << " in "
+                                              << func.utf8_string() << ": " << msg.utf8_string();
+    });
+
+    const int rc = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    server.stop();
+    return rc;
+}
