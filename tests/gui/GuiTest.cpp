@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 // The X display under GDK (the GTK development headers are not among the build's packages).
@@ -207,9 +208,11 @@ bool waitShown(wxWindow* window) {
 }
 
 namespace {
+// Holds an X connection of its own, so it goes before the server does.
+std::unique_ptr<wxUIActionSimulator> g_simulator;
 wxUIActionSimulator& simulator() {
-    static wxUIActionSimulator sim;
-    return sim;
+    if (!g_simulator) g_simulator.reset(new wxUIActionSimulator());
+    return *g_simulator;
 }
 void moveTo(wxWindow* window, const wxPoint& point) {
     simulator().MouseMove(window->ClientToScreen(point));
@@ -351,6 +354,7 @@ int main(int argc, char** argv) {
     });
 
     const int rc = RUN_ALL_TESTS();
+    guitest::g_simulator.reset();
     wxEntryCleanup();
     server.stop();
     return rc;
