@@ -8,7 +8,7 @@
 #include "widgets/OrvScrollBar.h"
 #include "widgets/OrvSlider.h"
 #include "widgets/OrvTextCtrl.h"
-#include "widgets/ParamDescriptorGUIStyle.h"
+#include "panels/ParamDescriptorGUIStyle.h"
 #include "widgets/ToolImages.h"
 
 #include <wx/aui/auibar.h>

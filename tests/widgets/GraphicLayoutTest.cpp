@@ -4,7 +4,7 @@
 #include "widgets/OrvCheckBox.h"
 #include "widgets/OrvSlider.h"
 #include "widgets/OrvTextCtrl.h"
-#include "widgets/ParamDescriptorGUIStyle.h"
+#include "panels/ParamDescriptorGUIStyle.h"
 #include "widgets/ToolImages.h"
 
 #include <wx/aui/auibar.h>
