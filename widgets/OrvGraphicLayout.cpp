@@ -3,6 +3,7 @@
 #include "base/ClientData.h"
 #include "base/wxHelpers.h"
 #include "widgets/OrvCheckBox.h"
+#include "widgets/OrvColorCtrl.h"
 #include "widgets/OrvComboBox.h"
 #include "widgets/OrvGauge.h"
 #include "widgets/OrvScrollBar.h"
@@ -125,6 +126,12 @@ void OrvGraphicLayout::initControl(OrvComboBox* combo) {
     combo->setGraphicLayout(m_colours[Field], m_colours[FieldFrame], m_colours[ToolToggled],
                             kt::wx::interpolate(m_colours[ToolToggled], m_colours[Field], 0.5));
     initControl(combo->getTextCtrl());
+}
+
+void OrvGraphicLayout::initControl(OrvColorCtrl* colorCtrl) {
+    colorCtrl->SetBackgroundColour(m_colours[Background]);
+    colorCtrl->setGraphicLayout(m_colours[Foreground], m_colours[StaticText], m_colours[FieldFrame],
+                                m_colours[SliderTrack], m_colours[SliderThumb]);
 }
 
 void OrvGraphicLayout::initControl(OrvSlider* slider) {

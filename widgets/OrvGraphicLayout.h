@@ -97,6 +97,7 @@ public:
     virtual void initControl(wxAnyButton* button);
     virtual void initControl(wxBitmapButton* button, bool applyContrast);
     virtual void initControl(OrvComboBox* combo);
+    virtual void initControl(OrvColorCtrl* colorCtrl);
     virtual void initControl(OrvSlider* slider);
     virtual void initControl(OrvGauge* gauge);
     virtual void initControl(OrvCheckBox* checkBox);

@@ -31,6 +31,8 @@ OrvScrollBar::OrvScrollBar(wxWindow* parent, Orientation orientation, wxWindow* 
         if (bindTargetPaint) helper->GetTargetWindow()->Bind(wxEVT_PAINT, &OrvScrollBar::onTargetWindowPaint, this);
     }
     if (target) {
+        // Windows are destroyed in child order, so the target may go first; the bar then lets it be.
+        target->Bind(wxEVT_DESTROY, &OrvScrollBar::onTargetDestroyed, this);
         target->Bind(wxEVT_SIZE, &OrvScrollBar::onScrolledWindowSize, this);
         for (wxEventType type : {wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
                                  wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_TOP,
@@ -56,6 +58,7 @@ OrvScrollBar::~OrvScrollBar() {
     if (wxScrollHelperBase* helper = scrolled(m_target))
         if (m_bindTargetPaint) helper->GetTargetWindow()->Unbind(wxEVT_PAINT, &OrvScrollBar::onTargetWindowPaint, this);
     if (m_target) {
+        m_target->Unbind(wxEVT_DESTROY, &OrvScrollBar::onTargetDestroyed, this);
         m_target->Unbind(wxEVT_SIZE, &OrvScrollBar::onScrolledWindowSize, this);
         for (wxEventType type : {wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
                                  wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_TOP,
@@ -163,6 +166,11 @@ void OrvScrollBar::onTargetWindowPaint(wxPaintEvent& event) {
     if (!sizer) return;
     const wxSize stored(m_virtualWidth, m_virtualHeight);
     if (sizer->GetSize() != stored) sizer->SetDimension(helper->CalcScrolledPosition(wxPoint(0, 0)), stored);
+}
+
+void OrvScrollBar::onTargetDestroyed(wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == m_target) m_target = nullptr;
 }
 
 void OrvScrollBar::onScrolledWindowSize(wxSizeEvent& event) {

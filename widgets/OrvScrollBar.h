@@ -30,6 +30,7 @@ public:
 
 private:
     void onTargetWindowPaint(wxPaintEvent& event);
+    void onTargetDestroyed(wxWindowDestroyEvent& event);
     void onScrolledWindowSize(wxSizeEvent& event);
     void onScrolledWindowScrollChanged(wxEvent& event);
     void onPaint(wxPaintEvent& event);

@@ -20,6 +20,7 @@ inline void registerImages() {
     if (done) return;
     done = true;
     OrvaneWidgets::OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons");
+    OrvaneWidgets::OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/Images");
 }
 
 // The theme the layer-stack window makes, at the given bitmap scale.
