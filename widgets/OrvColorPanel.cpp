@@ -189,9 +189,12 @@ OrvColorPanel::OrvColorPanel(wxWindow* parent, boost::shared_ptr<OrvGraphicLayou
     left->Add(0, 0, 1, wxEXPAND, 5);
     auto* hexRow = new wxBoxSizer(wxHORIZONTAL);
     hexRow->Add(0, 0, 1, wxEXPAND, 5);
-    OrvGraphicLayout fallback(true, 1, 1);
-    OrvGraphicLayout& styler = theme ? *theme : fallback;
-    hexRow->Add(styler.createOrvTextCtrl(this, &m_hexField, wxTE_PROCESS_ENTER | wxTE_CENTRE), 0,
+    // Without a theme the fields and sliders keep their own look.
+    auto textField = [&](OrvTextCtrl** out, long style, const wxSize& size) {
+        return theme ? theme->createOrvTextCtrl(this, out, style, size)
+                     : OrvGraphicLayout::createOrvTextCtrlStatic(this, out, style, size);
+    };
+    hexRow->Add(textField(&m_hexField, wxTE_PROCESS_ENTER | wxTE_CENTRE, wxDefaultSize), 0,
                 wxALIGN_CENTER_VERTICAL | wxALL, 4);
     hexRow->Add(0, 0, 1, wxEXPAND, 0);
     left->Add(hexRow, 0, wxEXPAND, 5);
@@ -204,7 +207,7 @@ OrvColorPanel::OrvColorPanel(wxWindow* parent, boost::shared_ptr<OrvGraphicLayou
         m_letters[c] = new wxStaticText(this, wxID_ANY, letters[c], wxDefaultPosition, wxSize(15, -1), 0, "staticText");
         m_letters[c]->Wrap(-1);
         row->Add(m_letters[c], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
-        row->Add(styler.createOrvTextCtrl(this, &m_fields[c], wxTE_PROCESS_ENTER | wxTE_CENTRE, fieldSize), 0,
+        row->Add(textField(&m_fields[c], wxTE_PROCESS_ENTER | wxTE_CENTRE, fieldSize), 0,
                  wxALIGN_CENTER_VERTICAL, 5);
         m_sliders[c] = new OrvSlider(this, wxID_ANY, 0, 0, c == H ? 360 : 255, wxDefaultPosition, sliderSize,
                                      wxSL_HORIZONTAL, wxDefaultValidator, "slider");
@@ -251,11 +254,12 @@ OrvColorPanel::OrvColorPanel(wxWindow* parent, boost::shared_ptr<OrvGraphicLayou
         m_ok = new wxButton(this, wxID_ANY, translated("OK"), wxDefaultPosition, wxDefaultSize, 0,
                             wxDefaultValidator, "button");
         main->Add(m_ok, 0, wxALL, 5);
-        styler.initControl(static_cast<wxAnyButton*>(m_ok));
+        if (theme) theme->initControl(static_cast<wxAnyButton*>(m_ok));
         m_ok->Bind(wxEVT_BUTTON, &OrvColorPanel::OnOk, this);
     }
-    for (OrvSlider* slider : m_sliders)
-        styler.initControl(slider);
+    if (theme)
+        for (OrvSlider* slider : m_sliders)
+            theme->initControl(slider);
     SetSizer(main);
     Layout();
     main->Fit(this);

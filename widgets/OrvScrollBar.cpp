@@ -68,8 +68,9 @@ OrvScrollBar::~OrvScrollBar() {
 }
 
 void OrvScrollBar::setColors(const wxColour& thumb, const wxColour& track) {
-    m_thumbColour = thumb;
-    m_trackColour = track;
+    // A palette slot left unset keeps the bar's own colour rather than drawing with no colour at all.
+    if (thumb.IsOk()) m_thumbColour = thumb;
+    if (track.IsOk()) m_trackColour = track;
 }
 
 void OrvScrollBar::setSpinStep(int step) {
