@@ -4,6 +4,7 @@
 #include "host/ExtensionModel.h"
 #include "host/RubyCall.h"
 #include "host/RubyHostView.h"
+#include "widgets/OrvGraphicLayout.h"
 
 #include <wx/image.h>
 #include <wx/log.h>
@@ -40,6 +41,8 @@ void Extension::init() {
         fs::create_directories(folder, ec);
         if (ec) log("Cannot create the folder " + folder.string() + ": " + ec.message());
     }
+    // Every bitmap the widgets and windows load by name is looked up here; no window exists yet.
+    OrvaneWidgets::OrvGraphicLayout::addBitmapFolder(wxString((m_extensionFolder / "icons").wstring()));
 }
 
 void Extension::init_api() {

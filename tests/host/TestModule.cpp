@@ -10,6 +10,7 @@
 #include "host/LimnexTool.h"
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
+#include "widgets/OrvGraphicLayout.h"
 
 #include <wx/dialog.h>
 
@@ -361,6 +362,15 @@ VALUE activeModelFolder(VALUE) {
     });
 }
 
+VALUE bitmapFolders(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        VALUE folders = rb_ary_new();
+        for (const wxString& folder : OrvaneWidgets::OrvGraphicLayout::bitmapFolders())
+            rb_ary_push(folders, rbx::utf8(folder.utf8_string()));
+        return folders;
+    });
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_module() {
@@ -386,6 +396,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_mod
             rb_define_module_function(module, "is_of_class", isOfClass, 2);
             rb_define_module_function(module, "active_model_folder", activeModelFolder, 0);
             rb_define_module_function(module, "end_modal", endModal, 0);
+            rb_define_module_function(module, "bitmap_folders", bitmapFolders, 0);
         });
         return Qnil;
     });

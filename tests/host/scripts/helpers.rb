@@ -42,6 +42,7 @@ model.pages[1].hostsim_include_in_animation = false
 # The move after scene 1 goes into scene 3, for scene 3's transition.
 check_times([[2, false, 4.0], [1, false, 4.0]], 'a scene left out of the animation')
 
+check_equal(['icons'], LimnexTest.bitmap_folders.map { |f| File.basename(f) }, 'the bitmap folders after start-up')
 check_equal('', LimnexTest.active_model_folder, 'the folder of a model never saved')
 dir = Dir.mktmpdir
 model.save(File.join(dir, 'saved.json'))
