@@ -61,8 +61,11 @@ TEST_F(ScrollBarTest, ClicksOnTheTrackPageByOneThumbLength) {
     // The target scrolls by whole units; the thumb then settles where the target's position puts it.
     auto expectPaged = [this](int from, int length) {
         const int view = static_cast<int>(std::ceil((from + length) / 10.0 * bar->getScale()));
-        EXPECT_EQ(viewStart(), view);
-        EXPECT_EQ(thumb().y, static_cast<int>(view * 10 / bar->getScale()));
+        const int settled = static_cast<int>(view * 10 / bar->getScale());
+        // The bar re-reads the target after the target has repainted, which a busy server may delay.
+        EXPECT_TRUE(guitest::waitFor([&] { return viewStart() == view && thumb().y == settled; }))
+            << "view " << viewStart() << " (expected " << view << "), thumb " << thumb().y << " (expected "
+            << settled << ")";
     };
     const int length = thumb().height;
     guitest::click(bar, wxPoint(6, 200));
