@@ -52,7 +52,11 @@ public:
             m_remaining = count;
         }
         m_wake.notify_all();
+        // A band that starts a run of its own on this thread works through it alone, as a worker would,
+        // instead of coming back for the run lock this thread holds.
+        t_inWorker = true;
         work(true);
+        t_inWorker = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_done.wait(lock, [this] { return m_remaining == 0; });

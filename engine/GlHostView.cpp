@@ -4,12 +4,27 @@
 
 namespace limnex {
 
+namespace detail {
+
+bool drainGlErrors(unsigned (*getError)()) {
+    // A context has one flag per kind of error; one that keeps reporting errors past those is lost
+    // (GL_CONTEXT_LOST is reported on every call), and nothing can be read from it.
+    for (int i = 0; i < 16; ++i)
+        if (getError() == GL_NO_ERROR) return true;
+    return false;
+}
+
+} // namespace detail
+
 namespace {
+
+GLenum currentGlError() {
+    return glGetError();
+}
 
 bool readBack(int width, int height, GLenum format, GLenum type, void* out) {
     if (width < 1 || height < 1 || !out) return false;
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    if (!detail::drainGlErrors(&currentGlError)) return false;
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glFlush();

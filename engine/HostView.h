@@ -42,4 +42,10 @@ HostView* hostView();
 // Reads the current OpenGL context's back buffer; the host's view falls back to it.
 boost::shared_ptr<HostView> makeGlHostView();
 
+namespace detail {
+// Clears the error flags of the current context through getError (glGetError); false when they never
+// clear, as on a lost context.
+bool drainGlErrors(unsigned (*getError)());
+} // namespace detail
+
 } // namespace limnex

@@ -190,6 +190,8 @@ void Image::createImage(wxImage& out, int w, int h) const {
 bool Image::getRGB(cimg_library::CImg<unsigned char>& out) const {
     out.assign(width, height, 1, 3);
     if (!data) return true;
+    // An image without channels has no colour to give.
+    if (channels < 1) return false;
     const size_t n = pixelCount();
     for (int c = 0; c < 3; ++c) {
         unsigned char* plane = out.data(0, 0, 0, c);
@@ -229,6 +231,7 @@ bool Image::setGrayscale(const cimg_library::CImg<unsigned char>& in) {
 }
 
 bool Image::setGrayscale(const unsigned char* grey) {
+    if (!data || !grey) return false;
     const size_t n = pixelCount();
     for (size_t i = 0; i < n; ++i)
         std::memset(data + i * channels, grey[i], size_t(channels));

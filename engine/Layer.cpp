@@ -324,9 +324,12 @@ void Layer::getProcessingSize(int& width, int& height) const {
     }
 }
 
-void Layer::setViewportDepth(unsigned char* depth, float* depthFloat, float nearPlane, float farPlane) {
+void Layer::setViewportDepth(unsigned char* depth, float* depthFloat, float nearPlane, float farPlane,
+                             int width, int height) {
     m_viewportDepth = depth;
     m_viewportDepthFloat = depthFloat;
+    m_depthWidth = width;
+    m_depthHeight = height;
     m_near = nearPlane;
     m_far = farPlane;
 }

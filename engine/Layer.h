@@ -89,7 +89,13 @@ public:
 
     // Per-step hand-over from the processor; the buffers are borrowed for the step only.
     void setCustomViewportSize(int width, int height);
-    void setViewportDepth(unsigned char* depth, float* depthFloat, float nearPlane, float farPlane);
+    // width x height is the size of the depth buffers; a caller that does not give it (-1) is trusted.
+    void setViewportDepth(unsigned char* depth, float* depthFloat, float nearPlane, float farPlane,
+                          int width = -1, int height = -1);
+    // Whether the depth buffers hold one value per pixel of a width x height image.
+    bool viewportDepthCovers(int width, int height) const {
+        return m_depthWidth < 0 || (m_depthWidth == width && m_depthHeight == height);
+    }
     unsigned char* getViewportDepth() const { return m_viewportDepth; }
     // The size of the host's GL viewport, the processing size when no custom size is set.
     static void setScreenSizeGL(int width, int height);
@@ -127,6 +133,8 @@ public:
     int m_customHeight = -1;
     unsigned char* m_viewportDepth = nullptr;
     float* m_viewportDepthFloat = nullptr;
+    int m_depthWidth = -1;
+    int m_depthHeight = -1;
     float m_near = 0.0f;
     float m_far = 0.0f;
     std::string m_errorMessage;

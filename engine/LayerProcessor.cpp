@@ -242,7 +242,7 @@ int LayerProcessor::evaluate() {
                 each->setCustomViewportSize(m_width, m_height);
             else
                 each->setCustomViewportSize(-1, -1);
-            each->setViewportDepth(depth.bytes.get(), depth.floats.get(), nearPlane, farPlane);
+            each->setViewportDepth(depth.bytes.get(), depth.floats.get(), nearPlane, farPlane, m_width, m_height);
         }
     }
 

@@ -54,7 +54,14 @@ SketchUpExtension::SketchUpExtension() {
         new crash_handler_t(m_productName, m_moduleSuffix, "SketchUp", "", "", "", "", "/crash_report.php"));
 }
 
-SketchUpExtension::~SketchUpExtension() = default;
+SketchUpExtension::~SketchUpExtension() {
+    // Without the host's quit notification this runs during static destruction, after the interpreter has
+    // gone: nothing may call into Ruby any more, and the model objects (with their tool instances, which
+    // leave the instance table as they go) must go while that table still exists.
+    m_running = false;
+    m_models.clear();
+    m_toolInstances.clear();
+}
 
 void SketchUpExtension::init_instance() {
     dll_init();
@@ -339,8 +346,8 @@ void SketchUpExtension::sendInitEvent() {
     }
     std::ostringstream params;
     params << m_hostVersion[0] << "." << m_hostVersion[1] << "." << m_hostVersion[2] << " "
-           << host::platform::telemetryName() << " " << m_productVersion[0] << "." << m_productVersion[1] << "."
-           << m_productVersion[2] << " ";
+           << host::platform::telemetryName() << " " << m_productVersion[0] << "." << m_productVersion[1]
+           << "." << m_productVersion[2] << " ";
     VALUE sketchup = rbx::constant(rb_cObject, "Sketchup");
     params << (!NIL_P(sketchup) && RTEST(rbx::call(sketchup, "is_pro?")) ? "P" : "M") << " R";
     std::ifstream src((m_extensionFolder / "src").string());
@@ -511,10 +518,10 @@ void SketchUpExtension::remove_invalid_models() {
 }
 
 void SketchUpExtension::register_tool(SketchUpTool* tool) {
-    boost::shared_ptr<SketchUpTool> owned(tool);
+    // A rejected tool stays its caller's: ownership passes only with a successful registration.
     if (m_tools.count(tool->name()))
         throw std::runtime_error("A tool with the same name has already been registered");
-    m_tools[tool->name()] = owned;
+    m_tools[tool->name()] = boost::shared_ptr<SketchUpTool>(tool);
 }
 
 void SketchUpExtension::add_tool_instance(SketchUpToolInstance* instance) {

@@ -137,6 +137,7 @@ public:
     void update_guids();
     void remove_invalid_models();
 
+    // Takes ownership of the tool; throws, leaving it with the caller, when its name is registered already.
     void register_tool(SketchUpTool* tool);
     void add_tool_instance(SketchUpToolInstance* instance);
     void remove_tool_instance(SketchUpToolInstance* instance);

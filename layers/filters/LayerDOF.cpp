@@ -275,6 +275,8 @@ int LayerDOF::process(boost::shared_ptr<Image>& image, int, int& steps) {
     const float* depth = getViewportDepthFloat();
     if (!depth) return fail("Unable to apply DOF filter");
     const int width = image->width, height = image->height;
+    if (!viewportDepthCovers(width, height))
+        return fail("Unable to apply DOF filter: the depth is of another size");
     if (autofocus)
         focus = FilterFunctorDepth(depth, m_near, m_far)
                     .sceneDistance(depth[size_t(width) * size_t(height / 2) + size_t(width / 2)]);

@@ -76,6 +76,8 @@ int LayerFog::process(boost::shared_ptr<Image>& image, int, int& steps) {
 
     const float* depth = getViewportDepthFloat();
     if (!depth) return fail("Unable to apply fog filter");
+    if (!viewportDepthCovers(image->width, image->height))
+        return fail("Unable to apply fog filter: the depth is of another size");
     if (normalize) {
         float minimum = 0.0f, maximum = 0.0f;
         if (!getDepthRange(depth, image->width, image->height, minimum, maximum))

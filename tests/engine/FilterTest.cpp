@@ -133,6 +133,25 @@ TEST(Filter, AnExceptionInABandReachesTheCallerAfterAllBandsEnded) {
     EXPECT_TRUE(limnex::Filter<VisitFunctor>(500, 400, VisitFunctor(&visits)).doWork());
 }
 
+// A band that starts a run of its own (a layer inside a layer) gets every band of it done on its own
+// thread, whether the outer band runs on a pool thread or on the calling thread.
+TEST(Filter, ARunStartedInsideABandWorksAlone) {
+    ThreadCount threads(4);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> nested{0}, elsewhere{0}, onCaller{0};
+    limnex::detail::runBands(8, 4, [&](int) {
+        const std::thread::id outer = std::this_thread::get_id();
+        if (outer == caller) onCaller++;
+        limnex::detail::runBands(6, 4, [&](int) {
+            nested++;
+            if (std::this_thread::get_id() != outer) elsewhere++;
+        });
+    });
+    EXPECT_EQ(nested.load(), 8 * 6);
+    EXPECT_EQ(elsewhere.load(), 0);
+    EXPECT_GT(onCaller.load(), 0);
+}
+
 TEST(Filter, RunsFromSeveralThreadsAtOnce) {
     ThreadCount threads(4);
     std::vector<std::thread> callers;

@@ -72,6 +72,20 @@ TEST(Image, SizesAreCheckedBeforeAllocating) {
     EXPECT_EQ(Image::byteCount(1920, 1080, 4), size_t(1920) * 1080 * 4);
 }
 
+// A cleared image has no buffer to write grey into, and one without channels no colour to read.
+TEST(Image, ClearedAndChannelLessImagesAreRefused) {
+    limnex::Image cleared(4, 4, 3, 7);
+    cleared.clear();
+    const std::vector<unsigned char> grey(16, 9);
+    EXPECT_FALSE(cleared.setGrayscale(grey.data()));
+    limnex::Image none(4, 4, 0, new unsigned char[1]);
+    cimg_library::CImg<unsigned char> out;
+    EXPECT_FALSE(none.getRGB(out));
+    limnex::Image whole(4, 4, 3, 7);
+    EXPECT_TRUE(whole.setGrayscale(grey.data()));
+    EXPECT_EQ(9, whole.data[47]);
+}
+
 TEST(Image, FillRgbKeepsAlpha) {
     Image image(2, 2, 4, 7);
     image.fillRGB(kt::math::vec4<float>(1.0f, 0.0f, 0.5f, 0.0f));

@@ -524,4 +524,18 @@ TEST_F(Processor, AStoppedOrFailedApiRunWritesNoFile) {
     boost::filesystem::remove_all(dir);
 }
 
+// Reading back from a lost context gives up: its error never clears.
+TEST(GlHostView, TheErrorDrainEndsOnALostContext) {
+    static int calls;
+    calls = 0;
+    EXPECT_FALSE(limnex::detail::drainGlErrors([]() -> unsigned {
+        ++calls;
+        return 0x0507; // GL_CONTEXT_LOST
+    }));
+    EXPECT_LE(calls, 16);
+    calls = 0;
+    EXPECT_TRUE(limnex::detail::drainGlErrors([]() -> unsigned { return ++calls < 3 ? 0x0502 : 0; }));
+    EXPECT_EQ(3, calls);
+}
+
 } // namespace

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
+
+#include <functional>
+
 #include <cmath>
 #include <limits>
 
@@ -326,6 +330,49 @@ TEST(LayerFog, Failures) {
         EXPECT_EQ(runWithDepth(layer, image, depth), 2);
         EXPECT_EQ(layer.m_errorMessage, "Unable to apply fog filter");
         EXPECT_TRUE(test::sameBytes(*before, *image));
+    }
+}
+
+// A depth buffer of another size than the image (a quarter of it here) is refused before it is read.
+TEST(DepthLayers, ADepthOfAnotherSizeIsRefused) {
+    const struct {
+        const char* what;
+        std::function<boost::shared_ptr<Layer>()> make;
+    } cases[] = {
+        {"box depth of field",
+         [] {
+             auto layer = boost::make_shared<LayerDOF>(1);
+             setParameters(*layer, {{"algorithm", std::string("box")}, {"autofocus", true}});
+             return layer;
+         }},
+        {"gaussian depth of field",
+         [] {
+             auto layer = boost::make_shared<LayerDOF>(1);
+             setParameters(*layer, {{"algorithm", std::string("gaussian")}, {"autofocus", true}});
+             return layer;
+         }},
+        {"fog", [] { return boost::make_shared<LayerFog>(1); }},
+        {"normalised fog",
+         [] {
+             auto layer = boost::make_shared<LayerFog>(1);
+             setParameters(*layer, {{"normalize", true}});
+             return layer;
+         }},
+    };
+    for (const auto& c : cases) {
+        auto image = test::makePicture(32, 32, 3);
+        const auto before = test::copyOf(image);
+        std::vector<float> depth(16 * 16, 0.5f);
+        auto layer = c.make();
+        layer->setViewportDepth(nullptr, depth.data(), kNear, kFar, 16, 16);
+        int steps = 0;
+        EXPECT_EQ(layer->process(image, 0, steps), 2) << c.what;
+        EXPECT_NE(layer->m_errorMessage.find("the depth is of another size"), std::string::npos) << c.what;
+        EXPECT_TRUE(test::sameBytes(*before, *image)) << c.what;
+        // The same layer runs once its depth matches the image.
+        std::vector<float> matching(32 * 32, 0.5f);
+        layer->setViewportDepth(nullptr, matching.data(), kNear, kFar, 32, 32);
+        EXPECT_EQ(layer->process(image, 0, steps), 1) << c.what << ": " << layer->m_errorMessage;
     }
 }
 

@@ -166,6 +166,11 @@ TEST_F(HostRun, ModelStorage) {
     ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "storage.rb")) << m_output;
 }
 
+TEST_F(HostRun, AnEndWithoutTheQuitNotificationIsClean) {
+    m_environment = "LIMNEX_TEST_STACKS=1";
+    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "no_quit.rb")) << m_output;
+}
+
 TEST_F(HostRun, AStoredStackReadWithLittleMemoryIsKept) {
     m_environment = "LIMNEX_TEST_STACKS=1";
     ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "storage_memory.rb")) << m_output;

@@ -1,5 +1,6 @@
 #include "host/ModelStorage.h"
 #include "host/SketchUpExtension.h"
+#include "host/SketchUpTool.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -164,7 +166,8 @@ TEST(ModelStorage, ClaimedSizesAreBoundedByTheStoredBytes) {
              l.compressedSize = 1LL << 30;
              l.chunks.resize(storage::chunkSizes(2, std::size_t(1) << 30).size(), l.chunks[0]);
          }},
-        {"both", [](storage::Layout& l) {
+        {"both",
+         [](storage::Layout& l) {
              l.bufferSize = l.compressedSize = 1LL << 30;
              l.chunks.resize(storage::chunkSizes(2, std::size_t(1) << 30).size(), l.chunks[0]);
          }},
@@ -172,11 +175,12 @@ TEST(ModelStorage, ClaimedSizesAreBoundedByTheStoredBytes) {
     for (const Case& c : cases) {
         storage::Layout layout = good;
         c.claim(layout);
-        EXPECT_EQ(0, underMemoryLimit(std::size_t(256) << 20, [&] {
-                      std::vector<char> out;
-                      std::string error;
-                      return !storage::decode(layout, out, error) && !error.empty();
-                  }))
+        EXPECT_EQ(0, underMemoryLimit(std::size_t(256) << 20,
+                                      [&] {
+                                          std::vector<char> out;
+                                          std::string error;
+                                          return !storage::decode(layout, out, error) && !error.empty();
+                                      }))
             << c.name;
     }
     // The most that deflate can expand is still read.
@@ -187,6 +191,30 @@ TEST(ModelStorage, ClaimedSizesAreBoundedByTheStoredBytes) {
     std::string error;
     ASSERT_TRUE(storage::decode(dense, out, error)) << error;
     EXPECT_EQ(zeros, out);
+}
+
+// A tool whose name is taken is refused and stays its caller's.
+TEST(ToolRegistry, ARejectedToolStaysWithItsCaller) {
+    struct Tool : SketchUpTool {
+        explicit Tool(bool* gone) : SketchUpTool("Same"), m_gone(gone) {}
+        ~Tool() override { *m_gone = true; }
+        SketchUpToolInstance* create_instance(SketchUpExtensionModel*) override { return nullptr; }
+        bool* m_gone;
+    };
+    struct Bare : SketchUpExtension {
+        SketchUpExtensionModel* create_model() override { return nullptr; }
+    };
+    bool firstGone = false, secondGone = false;
+    {
+        Bare extension;
+        extension.register_tool(new Tool(&firstGone));
+        std::unique_ptr<Tool> second(new Tool(&secondGone));
+        EXPECT_THROW(extension.register_tool(second.get()), std::runtime_error);
+        EXPECT_FALSE(secondGone);
+        EXPECT_EQ("Same", second->name());
+    }
+    EXPECT_TRUE(firstGone);
+    EXPECT_TRUE(secondGone);
 }
 
 TEST(HostVersion, ParsesThreeNumbers) {
