@@ -1,5 +1,8 @@
 #include "engine/InstalledImages.h"
 
+#include "engine/Image.h"
+#include "engine/Layer.h"
+
 #include <boost/filesystem/operations.hpp>
 
 #include <wx/bitmap.h>
@@ -22,6 +25,11 @@ fs::path& tempFolder() {
     return folder;
 }
 
+std::function<bool(fs::path&)>& modelFolderLookup() {
+    static std::function<bool(fs::path&)> lookup;
+    return lookup;
+}
+
 wxString toWx(const fs::path& path) {
     return wxString::FromUTF8(path.string().c_str());
 }
@@ -30,6 +38,17 @@ wxString toWx(const fs::path& path) {
 void setExtensionFolders(const fs::path& extension, const fs::path& temp) {
     extensionFolder() = extension;
     tempFolder() = temp;
+}
+
+void setModelFolderLookup(std::function<bool(fs::path&)> lookup) {
+    modelFolderLookup() = std::move(lookup);
+}
+
+bool getModelFolder(fs::path& folder) {
+    fs::path found;
+    if (!modelFolderLookup() || !modelFolderLookup()(found) || found.empty()) return false;
+    folder = found;
+    return true;
 }
 
 fs::path getInstalledImagesPath() {
@@ -73,6 +92,20 @@ bool getImageThumbnail(const fs::path& image, int width, int height, double scal
     if (!getImageThumbnail(image, width, height, scale, preview)) return false;
     bitmap = wxBitmap(preview, -1, scale);
     return bitmap.IsOk();
+}
+
+void Layer::initImageFromFile(const std::string& file, int width, int height, const unsigned char* mask,
+                              bool keepProportions, boost::shared_ptr<Image>& image) {
+    auto load = [&](const fs::path& path) {
+        image.reset(new Image(toWx(path), width, height, mask, keepProportions));
+        return image->isOk();
+    };
+    const fs::path path(file);
+    // An absolute name means that file only; joined to a folder it would name the same file again.
+    if (load(path) || file.empty() || path.is_absolute()) return;
+    fs::path folder;
+    if (getModelFolder(folder) && load(folder / path)) return;
+    load(getInstalledImagesPath() / path);
 }
 
 } // namespace limnex

@@ -2,6 +2,8 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class wxBitmap;
@@ -14,6 +16,12 @@ namespace limnex {
 // host sets them once at start-up.
 void setExtensionFolders(const boost::filesystem::path& extensionFolder,
                          const boost::filesystem::path& tempFolder);
+
+// Where pictures named relative to the model are looked for: the folder of the active model's file. The
+// host installs the lookup at start-up; a lookup that fails or gives an empty folder means no model folder.
+void setModelFolderLookup(std::function<bool(boost::filesystem::path&)> lookup);
+// The active model's folder through the installed lookup; false when there is none.
+bool getModelFolder(boost::filesystem::path& folder);
 
 // "LayerImageImages" in the extension folder; not tested for existence.
 boost::filesystem::path getInstalledImagesPath();

@@ -118,6 +118,12 @@ public:
     // The same at this layer's processing size with its borrowed depth.
     void initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepthMask, bool invertMask,
                                bool smoothMask) const;
+    // Loads a picture file for a layer (rows bottom-up; scaled to width x height unless they are -1, cropped
+    // to that proportion first with keepProportions; mask as alpha). A relative name is tried as it stands,
+    // then in the active model's folder, then among the installed pictures; image holds the last attempt,
+    // without pixels when none loaded.
+    static void initImageFromFile(const std::string& file, int width, int height, const unsigned char* mask,
+                                  bool keepProportions, boost::shared_ptr<Image>& image);
     // A length given as thousandths of the larger side of image, in pixels; the int form rounds half up.
     static float getRelativeDimension(const std::string& key, const kt::parameter_map_t& parameters,
                                       const boost::shared_ptr<Image>& image, float defaultValue);

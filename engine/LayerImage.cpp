@@ -125,12 +125,26 @@ void LayerImage::clearProcess() {
     m_childStartStep = 0;
 }
 
-unsigned char* LayerImage::getDepthMask() const {
+namespace {
+struct DepthMaskOptions {
     bool depthAsMask = false, invertMask = false, smoothMask = false;
-    kt::get_param("depth_as_mask", m_parameters, depthAsMask);
-    kt::get_param("invert_mask", m_parameters, invertMask);
-    kt::get_param("smooth_mask", m_parameters, smoothMask);
-    if (!depthAsMask || !m_viewportDepthFloat) return nullptr;
+    explicit DepthMaskOptions(const kt::parameter_map_t& parameters) {
+        kt::get_param("depth_as_mask", parameters, depthAsMask);
+        kt::get_param("invert_mask", parameters, invertMask);
+        kt::get_param("smooth_mask", parameters, smoothMask);
+    }
+};
+} // namespace
+
+void LayerImage::initImageFromViewport(boost::shared_ptr<Image>& image) const {
+    const DepthMaskOptions o(m_parameters);
+    Layer::initImageFromViewport(image, o.depthAsMask, o.invertMask, o.smoothMask);
+}
+
+unsigned char* LayerImage::getDepthMask() const {
+    const DepthMaskOptions o(m_parameters);
+    const bool invertMask = o.invertMask, smoothMask = o.smoothMask;
+    if (!o.depthAsMask || !m_viewportDepthFloat) return nullptr;
     int width = 0, height = 0;
     getProcessingSize(width, height);
     if (width < 1 || height < 1) return nullptr;

@@ -30,6 +30,9 @@ public:
     // The depth mask selected by "depth_as_mask", "invert_mask" and "smooth_mask" at the processing size
     // (array new, owned by the caller); null when depth is not used as mask or no depth was handed in.
     unsigned char* getDepthMask() const;
+    // Captures the view into image with the depth mask as alpha when "depth_as_mask" is set.
+    using Layer::initImageFromViewport;
+    void initImageFromViewport(boost::shared_ptr<Image>& image) const;
 
     // Runs the children on layerImage, then blends it onto base with the layer's blend mode and opacity.
     int combineImage(boost::shared_ptr<Image>& base, boost::shared_ptr<Image>& layerImage, int step,

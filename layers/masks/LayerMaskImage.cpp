@@ -1,15 +1,10 @@
 #include "layers/masks/LayerMaskImage.h"
 
-#include "engine/InstalledImages.h"
 #include "engine/Translate.h"
 #include "layers/masks/MaskDescriptors.h"
 #include "params/MathTypes.h"
 
-#include <wx/string.h>
-
 namespace limnex {
-
-namespace fs = boost::filesystem;
 
 std::vector<kt::parameter_map_t> LayerMaskImage::m_parameterDescriptors;
 
@@ -30,33 +25,10 @@ std::vector<kt::parameter_map_t>& LayerMaskImage::getParameterDescriptors() {
     return m_parameterDescriptors;
 }
 
-namespace {
-std::function<bool(fs::path&)>& modelFolderLookup() {
-    static std::function<bool(fs::path&)> lookup;
-    return lookup;
-}
-
-boost::shared_ptr<Image> loadPicture(const fs::path& path, int width, int height) {
-    return boost::shared_ptr<Image>(
-        new Image(wxString::FromUTF8(path.string().c_str()), width, height, nullptr, false));
-}
-} // namespace
-
-void setModelFolderLookup(std::function<bool(fs::path&)> lookup) {
-    modelFolderLookup() = std::move(lookup);
-}
-
 boost::shared_ptr<Image> loadMaskPicture(const std::string& name, int width, int height) {
-    const fs::path path(name);
-    boost::shared_ptr<Image> picture = loadPicture(path, width, height);
-    // An absolute name means that file only.
-    if (picture->isOk() || name.empty() || path.is_absolute()) return picture;
-    fs::path folder;
-    if (modelFolderLookup() && modelFolderLookup()(folder) && !folder.empty()) {
-        picture = loadPicture(folder / path, width, height);
-        if (picture->isOk()) return picture;
-    }
-    return loadPicture(getInstalledImagesPath() / path, width, height);
+    boost::shared_ptr<Image> picture;
+    Layer::initImageFromFile(name, width, height, nullptr, false, picture);
+    return picture;
 }
 
 LayerMaskImage::LayerMaskImage(int id) : LayerMask(id) {

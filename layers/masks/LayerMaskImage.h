@@ -4,11 +4,9 @@
 #include "layers/masks/LayerMask.h"
 #include "params/ParameterMap.h"
 
-#include <boost/filesystem/path.hpp>
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,10 +40,6 @@ public:
 
     float getMaskValue(int, int, size_t index) const { return float(m_data2[index * 4 + 3]) / 255.0f; }
 };
-
-// Where pictures named relative to the model are looked for: the folder of the active model's file. The
-// host installs the lookup at start-up; a lookup that fails or gives an empty folder means no model folder.
-void setModelFolderLookup(std::function<bool(boost::filesystem::path&)> lookup);
 
 // A picture file stretched to exactly width x height, rows in the image order (row 0 at the bottom). The
 // name is tried as it stands, then, when it is relative, in the model's folder and in the installed
