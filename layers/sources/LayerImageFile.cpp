@@ -1,0 +1,58 @@
+#include "layers/sources/LayerImageFile.h"
+
+#include "engine/Image.h"
+#include "engine/Translate.h"
+#include "layers/filters/LayerFilter.h"
+#include "layers/sources/SourceDescriptors.h"
+
+#include <memory>
+
+namespace limnex {
+
+std::vector<kt::parameter_map_t> LayerImageFile::m_parameterDescriptors;
+
+std::vector<kt::parameter_map_t>& LayerImageFile::getParameterDescriptors() {
+    return imageLayerDescriptors(*this, m_parameterDescriptors, [] {
+        return std::vector<kt::parameter_map_t>{
+            fileDescriptor("File name", "file_name"),
+            boolDescriptor("Preserve proportion", "preserve_proportion", false, true)};
+    });
+}
+
+LayerImageFile::LayerImageFile(int id) : LayerImage(id) {
+    m_type = 11;
+    makeDefaultParameters(LayerImageFile::getParameterDescriptors());
+}
+
+int LayerImageFile::process(boost::shared_ptr<Image>& image, int step, int& steps) {
+    m_errorMessage.clear();
+    steps = 0;
+    if (step == 0) {
+        startProcess();
+        steps = 1;
+        if (!image) Layer::initImageFromViewport(image, false, false, false);
+        if (!image || !image->isOk()) {
+            m_errorMessage = translate("Invalid image");
+            return LayerFailed;
+        }
+        std::unique_ptr<unsigned char[]> mask;
+        if (!takeDepthMask(*this, *image, mask)) {
+            m_errorMessage = translate("The depth does not match the image size");
+            return LayerFailed;
+        }
+        std::string fileName;
+        bool preserveProportion = false;
+        kt::get_param("file_name", m_parameters, fileName);
+        kt::get_param("preserve_proportion", m_parameters, preserveProportion);
+        initImageFromFile(fileName, image->width, image->height, mask.get(), preserveProportion,
+                          m_layerImage);
+        if (!m_layerImage || !m_layerImage->isOk()) {
+            m_errorMessage = fileName.empty() ? translate("No image specified")
+                                              : translate("Unable to load image") + " \"" + fileName + "\"";
+            return LayerFailed;
+        }
+    }
+    return combineImage(image, m_layerImage, step, steps);
+}
+
+} // namespace limnex
