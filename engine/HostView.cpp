@@ -30,6 +30,18 @@ int HostView::styleIndex(const std::string&) {
 float HostView::pageTime(int) {
     return -1.0f;
 }
+float HostView::pageTime(int page, bool includeDelay) {
+    return includeDelay ? pageTime(page) : -1.0f;
+}
+int HostView::pageStyleIndex(int) {
+    return -1;
+}
+bool HostView::resourcePath(std::string&) {
+    return false;
+}
+int HostView::hostMajorVersion() {
+    return 21;
+}
 bool HostView::isDisplayingShadows() {
     return false;
 }

@@ -31,6 +31,15 @@ public:
     // The index of the model style named name, -1 when there is none.
     virtual int styleIndex(const std::string& name);
     virtual float pageTime(int page);
+    // The time on the scene animation at which page is reached, after its own delay with includeDelay;
+    // -1 when there is no such scene.
+    virtual float pageTime(int page, bool includeDelay);
+    // The index among the model's styles of the style that page shows; -1 when none.
+    virtual int pageStyleIndex(int page);
+    // The host application's resource folder; false when the host gives none.
+    virtual bool resourcePath(std::string& path);
+    // The first number of the host's version.
+    virtual int hostMajorVersion();
     virtual bool isDisplayingShadows();
     virtual bool isDisplaying(const std::string& option);
 };

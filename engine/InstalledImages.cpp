@@ -55,6 +55,10 @@ fs::path getInstalledImagesPath() {
     return extensionFolder() / "LayerImageImages";
 }
 
+fs::path getInstalledStylesPath() {
+    return extensionFolder() / "styles";
+}
+
 void getInstalledImagesPaths(std::vector<fs::path>& paths) {
     for (fs::directory_iterator it(getInstalledImagesPath()), end; it != end; ++it) {
         if (!fs::is_directory(it->status())) paths.push_back(it->path());

@@ -26,6 +26,9 @@ bool getModelFolder(boost::filesystem::path& folder);
 // "LayerImageImages" in the extension folder; not tested for existence.
 boost::filesystem::path getInstalledImagesPath();
 
+// "styles" in the extension folder: the style files installed with the extension.
+boost::filesystem::path getInstalledStylesPath();
+
 // Appends the path of every entry of the installed-images folder that is not a folder, in the order the
 // system lists them. Throws boost::filesystem::filesystem_error when the folder cannot be read.
 void getInstalledImagesPaths(std::vector<boost::filesystem::path>& paths);

@@ -1,5 +1,6 @@
 #include "engine/LayerProcessor.h"
 
+#include "engine/AORender.h"
 #include "engine/HostView.h"
 #include "engine/Image.h"
 #include "engine/Layer.h"
@@ -27,6 +28,7 @@ namespace limnex {
 namespace {
 
 const int kMinResolution = 64;
+const int kAOLayerType = 20;
 const int kMaxResolution = 16000;
 
 bool inRange(int64_t value) {
@@ -333,6 +335,7 @@ void LayerProcessor::stop() {
     // A stopped render of the API writes no file: its picture is unfinished or from an earlier run.
     m_apiParameters.erase("output_image_file_name");
     if (m_state == Processing || m_state == Finishing) {
+        stopAO();
         m_doneSteps = m_totalSteps;
         m_currentLayer = -1;
         m_state = Finishing;
@@ -378,16 +381,38 @@ bool LayerProcessor::saveOutputImage() {
     return true;
 }
 
-bool LayerProcessor::AOProgressCallback(float, int) {
-    // No layer of this module renders ambient occlusion yet, so no renderer id is known.
-    return false;
+bool LayerProcessor::AOProgressCallback(float progress, int rendererId) {
+    AORenderLayer* layer = findAORenderer(rendererId);
+    return layer && layer->progressCallback(progress, rendererId);
 }
 
 bool LayerProcessor::AORunning() const {
-    return false;
+    const boost::shared_ptr<Layer> layer = currentLayer();
+    if (!layer || layer->getType() != kAOLayerType) return false;
+    const AORenderLayer* renderer = dynamic_cast<const AORenderLayer*>(layer.get());
+    return renderer && renderer->waitingForRender();
 }
 
-void LayerProcessor::stopAO() {}
+void LayerProcessor::stopAO() {
+    if (!m_stack) return;
+    for (int i = 0; i < m_stack->getLayerCount(); ++i) {
+        const boost::shared_ptr<Layer> layer = m_stack->getLayer(i);
+        if (layer->getType() != kAOLayerType) continue;
+        if (AORenderLayer* renderer = dynamic_cast<AORenderLayer*>(layer.get())) renderer->stopRendering();
+    }
+}
+
+void LayerProcessor::requestFailed(const std::string& text) {
+    if (m_state != Processing) return;
+    fail(text);
+    m_apiParameters.erase("output_image_file_name");
+    m_frameTimeChanged = m_styleChanged = false;
+    m_state = Finishing;
+    m_resultImage.reset();
+    m_doneSteps = m_totalSteps;
+    m_currentLayer = -1;
+    stopAO();
+}
 
 boost::shared_ptr<Layer> LayerProcessor::currentLayer() const {
     if (!m_stack || m_currentLayer < 0) return boost::shared_ptr<Layer>();

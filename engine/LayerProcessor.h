@@ -61,6 +61,9 @@ public:
     bool AOProgressCallback(float progress, int rendererId);
     bool AORunning() const;
     void stopAO();
+    // The host could not carry out what the current layer asked for (a style it refused): the run ends
+    // with text as its failure.
+    void requestFailed(const std::string& text);
 
     // Output resolution and the host-facing queries.
     void getResolution(int& width, int& height) const;

@@ -18,6 +18,7 @@ Extension::~Extension() {
 }
 
 void Extension::init() {
+    initRenderSettings();
     if (m_uiStarted) {
         {
             // The PNG handler is there already; the library would say so on the console.
@@ -29,6 +30,7 @@ void Extension::init() {
     limnex::LayerInfo::init();
     registerLayerFamilies();
     installRubyHostView();
+    probeSiblings();
     register_tool(new LimnexTool);
     define_module_function("applyEffect", RUBY_METHOD_FUNC(&Extension::applyEffect), 0);
     define_module_function("AOProgressCallback", RUBY_METHOD_FUNC(&Extension::AOProgressCallback), 2);

@@ -32,3 +32,7 @@ public:
 
 // Registers the layer types of every layer family built into the module.
 void registerLayerFamilies();
+// The ambient-occlusion render settings, filled before any layer exists.
+void initRenderSettings();
+// Installs the way to the sibling extensions and lets a present sibling know of us.
+void probeSiblings();

@@ -11,8 +11,26 @@
 #include "layers/sketch/LayerSketch.h"
 #endif
 #ifdef LIMNEX_HAS_SOURCES
+#include "host/RubyUmbrantBridge.h"
+#include "layers/sources/LayerImageUmbrant.h"
 #include "layers/sources/SourceLayers.h"
+#include "layers/sources/ao_render_settings.h"
 #endif
+
+void initRenderSettings() {
+#ifdef LIMNEX_HAS_SOURCES
+    limnex::init_render_settings();
+#endif
+}
+
+void probeSiblings() {
+#ifdef LIMNEX_HAS_SOURCES
+    installRubyUmbrantBridge();
+    // A sibling that is there hears of us once at start-up; the answer itself is asked again when needed.
+    std::string module;
+    limnex::LayerImageUmbrant::umbrantVersionInstalled(module);
+#endif
+}
 
 void registerLayerFamilies() {
 #ifdef LIMNEX_HAS_FILTERS

@@ -2,6 +2,7 @@
 
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
+#include "engine/Translate.h"
 #include "host/ExtensionModel.h"
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
@@ -187,7 +188,15 @@ void LimnexToolInstance::on_timer() {
     const int style = processor->getStyle();
     if (style != -1 || !styleToAdd.empty()) {
         if (!styleToAdd.empty()) {
-            rbx::call(styles, "add_style", {rbx::utf8(validUtf8(styleToAdd)), Qtrue});
+            bool ok = false;
+            VALUE added = rbx::call(styles, "add_style", {rbx::utf8(validUtf8(styleToAdd)), Qtrue}, &ok);
+            // A style the host refuses would hold the run for ever; it ends with the reason instead.
+            if (!ok || !RTEST(added)) {
+                processor->requestFailed(limnex::translate("Unable to add the style") + " \"" + styleToAdd +
+                                         "\"");
+                refreshViewport();
+                return;
+            }
         } else {
             long long count = 0;
             rbx::toInt(rbx::call(styles, "count"), count);

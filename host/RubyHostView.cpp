@@ -5,6 +5,7 @@
 #include "host/LimnexTool.h"
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
+#include "host/SketchUpExtension.h"
 
 #include <wx/log.h>
 #include <wx/string.h>
@@ -111,6 +112,32 @@ public:
         return -1;
     }
     float pageTime(int page) override { return getPageTime(page, true); }
+    float pageTime(int page, bool includeDelay) override { return getPageTime(page, includeDelay); }
+    int pageStyleIndex(int page) override {
+        VALUE model = getActiveModel();
+        if (NIL_P(model) || page < 0) return -1;
+        VALUE pages = rbx::call(model, "pages");
+        long long pageCount = 0;
+        if (!rbx::toInt(rbx::call(pages, "count"), pageCount) || page >= pageCount) return -1;
+        VALUE style = rbx::call(rbx::call(pages, "[]", {INT2NUM(page)}), "style");
+        if (NIL_P(style)) return -1;
+        VALUE styles = rbx::call(model, "styles");
+        long long count = 0;
+        rbx::toInt(rbx::call(styles, "count"), count);
+        // The same host object, not a style of the same name.
+        for (long long i = 0; i < count; ++i)
+            if (rbx::call(styles, "[]", {LL2NUM(i)}) == style) return int(i);
+        return -1;
+    }
+    bool resourcePath(std::string& path) override {
+        VALUE sketchup = rbx::constant(rb_cObject, "Sketchup");
+        if (NIL_P(sketchup)) return false;
+        return rbx::toString(rbx::call(sketchup, "get_resource_path", {rbx::utf8("")}), path);
+    }
+    int hostMajorVersion() override {
+        SketchUpExtension* extension = theExtension();
+        return extension ? extension->m_hostVersion[0] : limnex::HostView::hostMajorVersion();
+    }
     bool isDisplayingShadows() override {
         return boolEntry(rbx::call(getActiveModel(), "shadow_info"), "DisplayShadows");
     }

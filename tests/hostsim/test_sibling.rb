@@ -8,6 +8,10 @@ class SiblingTest < Minitest::Test
     @sibling = Hostsim::AmbientOcclusion.install(registered_name: 'Shade Sibling', module_name: 'ShadeSibling')
   end
 
+  def teardown
+    Hostsim::AmbientOcclusion.fault = nil
+  end
+
   def test_it_is_found_through_the_extension_list_and_answers_the_api
     assert Sketchup.extensions['Shade Sibling']
     sibling = Object.const_get('ShadeSibling')
@@ -62,5 +66,35 @@ class SiblingTest < Minitest::Test
     refute @sibling.renderFrameStart('/tmp/x.png', {}, cb, 1)
     refute @sibling.renderFrameStart('/tmp/x.png', { 'resolution' => [10.0, 10] }, cb, 1)
     refute @sibling.renderFrameStart('/tmp/x.png', { 'resolution' => [10, 10] }, nil, 1)
+  end
+
+  def test_its_faults_answer_nil_fall_silent_or_write_the_wrong_size
+    Dir.mktmpdir do |dir|
+      cb = ->(*) { true }
+      Hostsim::AmbientOcclusion.fault = :answer_nil
+      assert_nil @sibling.renderFrameStart(File.join(dir, 'a.png'), { 'resolution' => [16, 8] }, cb, 1)
+
+      Hostsim::AmbientOcclusion.fault = :stall
+      reports = []
+      path = File.join(dir, 'stall.png')
+      @sibling.renderFrameStart(path, { 'resolution' => [16, 8] }, ->(p, _) { (reports << p) && true }, 2)
+      Hostsim.run(0.6)
+      assert_equal [0.2], reports
+      refute File.exist?(path)
+
+      Hostsim::AmbientOcclusion.fault = :wrong_size
+      path = File.join(dir, 'narrow.png')
+      done = false
+      @sibling.renderFrameStart(path, { 'resolution' => [16, 8] }, ->(p, _) { (done = p == 1.0) || true }, 3)
+      assert Hostsim.run_until(3) { done }
+      assert_equal [15, 8], picture(path).values_at(:width, :height)
+      assert_raises(ArgumentError) { Hostsim::AmbientOcclusion.fault = :sulk }
+    end
+  end
+
+  def test_uninstalling_takes_it_away
+    Hostsim::AmbientOcclusion.uninstall(registered_name: 'Shade Sibling', module_name: 'ShadeSibling')
+    assert_nil Sketchup.extensions['Shade Sibling']
+    refute Object.const_defined?('ShadeSibling')
   end
 end

@@ -57,4 +57,4 @@ TEST_P(SourceProject, EveryParameterSurvivesSaveAndLoad) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, SourceProject, ::testing::Values(11, 15, 22));
+INSTANTIATE_TEST_SUITE_P(Types, SourceProject, ::testing::Values(11, 12, 13, 14, 15, 20, 22));

@@ -7,6 +7,20 @@ module Hostsim
     STEPS = 5
     TICK = 0.05
     QUALITY_SAMPLES = [4, 8, 16, 24, 32, 16].freeze
+    FAULTS = %i[answer_nil stall wrong_size].freeze
+
+    class << self
+      # How the sibling misbehaves, so that its callers' failure paths can be driven: :answer_nil answers
+      # renderFrameStart with nil, :stall reports once and then falls silent without writing, :wrong_size
+      # writes an image one pixel narrower than asked. nil renders as it should.
+      attr_reader :fault
+
+      def fault=(value)
+        value = value&.to_sym
+        raise ArgumentError, "unknown sibling fault #{value}" unless value.nil? || FAULTS.include?(value)
+        @fault = value
+      end
+    end
 
     # Every method here becomes a module method of the installed sibling.
     module API
@@ -22,6 +36,7 @@ module Hostsim
       # (output path, settings hash with "resolution" => [w, h], callback with call(progress, id), id).
       # Answers a job number (0 or more), or false for a request it cannot render.
       def renderFrameStart(path, settings, callback, renderer_id)
+        return nil if AmbientOcclusion.fault == :answer_nil
         return false unless path.is_a?(String) && !path.empty? && settings.is_a?(Hash) && callback.respond_to?(:call)
         w, h = settings['resolution']
         return false unless w.is_a?(Integer) && h.is_a?(Integer) && w.between?(1, 16_000) && h.between?(1, 16_000)
@@ -53,10 +68,20 @@ module Hostsim
       sibling
     end
 
+    # Takes the sibling away again: no longer registered, its module gone.
+    def self.uninstall(registered_name: 'Umbrant', module_name: 'Umbrant')
+      Sketchup.extensions.hostsim_remove(registered_name)
+      Object.send(:remove_const, module_name) if Object.const_defined?(module_name)
+    end
+
     # One tick of a render: the image is written before the last report, which says 1.0. A callback
     # that answers anything but true (the caller gave the render up) ends it.
     def self.advance(job)
       job[:step] += 1
+      if fault == :stall && job[:step] > 1
+        UI.stop_timer(job[:timer])
+        return
+      end
       progress = job[:step].to_f / STEPS
       if progress >= 1.0
         UI.stop_timer(job[:timer])
@@ -70,7 +95,7 @@ module Hostsim
 
     def self.write(job)
       s = job[:settings]
-      w = job[:width]
+      w = job[:width] - (fault == :wrong_size ? 1 : 0)
       h = job[:height]
       setup = job[:setup]
       depth = Hostsim.window.render_depth(setup, w, h)

@@ -33,6 +33,10 @@ module Sketchup
     def hostsim_add(extension)
       @list << extension unless @list.include?(extension)
     end
+
+    def hostsim_remove(name)
+      @list.reject! { |e| e.name == name.to_s }
+    end
   end
 
   @documents = []
