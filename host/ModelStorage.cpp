@@ -2,7 +2,32 @@
 
 #include <zlib.h>
 
+#include <memory>
+#include <new>
 #include <stdexcept>
+
+bool compressBits(const char* data, unsigned long size, char** out, unsigned long& compressedSize) {
+    *out = nullptr;
+    compressedSize = 0;
+    if (size == 0) return true;
+    uLongf length = compressBound(uLong(size));
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[length]);
+    if (!buffer || compress(reinterpret_cast<Bytef*>(buffer.get()), &length,
+                            reinterpret_cast<const Bytef*>(data), uLong(size)) != Z_OK)
+        return false;
+    *out = buffer.release();
+    compressedSize = length;
+    return true;
+}
+
+bool uncompressBits(const char* data, unsigned long size, char* out, unsigned long& uncompressedSize) {
+    if (uncompressedSize == 0) return true;
+    uLongf length = uncompressedSize;
+    const int rc =
+        uncompress(reinterpret_cast<Bytef*>(out), &length, reinterpret_cast<const Bytef*>(data), uLong(size));
+    uncompressedSize = length;
+    return rc == Z_OK;
+}
 
 namespace storage {
 
@@ -53,11 +78,11 @@ bool decodeChunk(const std::vector<long long>& chunk, std::size_t expected, unsi
 }
 
 bool compressBytes(const std::vector<char>& data, std::vector<unsigned char>& out) {
-    uLongf size = compressBound(uLong(data.size()));
-    out.resize(size);
-    if (compress(out.data(), &size, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size())) != Z_OK)
-        return false;
-    out.resize(size);
+    char* compressed = nullptr;
+    unsigned long size = 0;
+    if (!compressBits(data.data(), data.size(), &compressed, size)) return false;
+    std::unique_ptr<char[]> owned(compressed);
+    out.assign(owned.get(), owned.get() + size);
     return true;
 }
 
@@ -118,10 +143,10 @@ bool decode(const Layout& layout, std::vector<char>& out, std::string& error) {
     }
     // Inflated once, straight into the buffer the caller keeps.
     std::vector<char> data(bufferSize);
-    uLongf produced = uLongf(data.size());
-    int rc = uncompress(reinterpret_cast<Bytef*>(data.data()), &produced, compressed.data(),
-                        uLong(compressedSize));
-    if (rc != Z_OK || produced != data.size()) {
+    unsigned long produced = data.size();
+    if (!uncompressBits(reinterpret_cast<const char*>(compressed.data()), compressedSize, data.data(),
+                        produced) ||
+        produced != data.size()) {
         error = "the stored zlib stream is damaged";
         return false;
     }

@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+// zlib's one-shot compression at its default level into a new[] buffer of compressBound(size) bytes, which
+// the caller frees with delete[]; no buffer and a size of 0 for no data. False (no buffer) when zlib fails.
+bool compressBits(const char* data, unsigned long size, char** out, unsigned long& compressedSize);
+// Decompresses size bytes into out, which has room for uncompressedSize bytes; uncompressedSize becomes the
+// length produced. False when the stream is damaged or does not fit.
+bool uncompressBits(const char* data, unsigned long size, char* out, unsigned long& uncompressedSize);
+
 namespace storage {
 
 constexpr std::size_t kChunkBytes = 10000000;

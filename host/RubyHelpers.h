@@ -8,6 +8,8 @@
 
 #include "host/Ruby.h"
 
+class wxString;
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ std::string getModelGUID(VALUE model);
 std::string getActiveModelGUID();
 // A Ruby string of the bytes up to the first NUL, tagged with the named encoding.
 VALUE rb_enc_str_new_2(const char* text, const char* encoding);
+// A Ruby string of the text's UTF-8 bytes up to the first NUL, without an encoding tag.
+VALUE rb_str(const wxString& text);
 
 bool getActiveModelPath(boost::filesystem::path& out);
 bool getActiveModelFolder(boost::filesystem::path& out);
@@ -39,3 +43,23 @@ bool getDictionaryAttribute(VALUE entity, const std::string& dictionary, const s
                             std::string& out);
 VALUE setDictionaryAttribute(VALUE entity, const std::string& dictionary, const std::string& key,
                              VALUE value);
+
+// Integer attributes kept as signed 32-bit values: getDictAttr gives the value sign-extended (false when it
+// is missing or no such integer); setDictAttr stores the low 32 bits, true when the host took them.
+bool getDictAttr(VALUE entity, const std::string& dictionary, const std::string& key,
+                 unsigned long long& out);
+bool setDictAttr(VALUE entity, const std::string& dictionary, const std::string& key,
+                 const unsigned long long& value);
+// A dictionary's 32-bit integer under key (its bits read unsigned by the second); 0 when it is missing or of
+// another type.
+int getIntAttribute(VALUE dictionary, const char* key);
+unsigned int getUIntAttribute(VALUE dictionary, const char* key);
+
+// A Ruby array of the integers.
+VALUE integersToArray(const std::vector<long long>& integers);
+// A stored chunk of n bytes: [n, b0 + 256·b1 + 65536·b2, ...], the last group padded with zeros.
+VALUE charBufferToArray(unsigned long n, const char* bytes);
+// Writes the low three bytes of every element after the first, in order, but never more than capacity
+// bytes; the number written. A value that is not an array writes nothing, an element that is no integer
+// writes zeros.
+unsigned long arrayToCharBuffer(VALUE array, char* out, unsigned long capacity);

@@ -11,6 +11,7 @@
 
 #include "host/SketchUpExtensionModel.h"
 #include "host/SketchUpTool.h"
+#include "params/MathTypes.h"
 #include "params/ParameterMap.h"
 
 #include "host/Ruby.h"
@@ -149,6 +150,11 @@ public:
     bool is_of_class(VALUE value, const char* name) const;
     std::string rb_class_name(VALUE value) const;
 
+    // A host transformation (or anything whose to_a gives 16 numbers, column after column) as a matrix,
+    // and a matrix as a new Geom::Transformation.
+    sml::mat<double, 4, 4> convert_xform(VALUE transformation) const;
+    VALUE convert_xform(const sml::mat<double, 4, 4>& matrix) const;
+
     // Defines a module function on the extension's Ruby module; every one runs inside the Ruby boundary.
     void define_module_function(const char* name, VALUE (*function)(ANYARGS), int arity);
 
@@ -243,6 +249,7 @@ private:
     bool makeFolders();
     void openLog();
     void readSettings();
+    void makeCrashHandler();
     void setupTranslations();
     void defineModule();
     void fillClasses();

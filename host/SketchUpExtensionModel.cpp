@@ -15,13 +15,6 @@ std::string modelPath(VALUE model) {
     return path;
 }
 
-VALUE chunkToArray(const std::vector<long long>& chunk) {
-    VALUE array = rb_ary_new_capa(long(chunk.size()));
-    for (long long value : chunk)
-        rb_ary_push(array, LL2NUM(value));
-    return array;
-}
-
 // The integers of a stored chunk; false when it is not an array of integers.
 bool arrayToChunk(VALUE array, std::vector<long long>& out) {
     if (!RB_TYPE_P(array, T_ARRAY)) return false;
@@ -131,7 +124,7 @@ void SketchUpExtensionModel::write_file() {
     storage::Layout layout = storage::encode(data);
     VALUE chunks = rb_ary_new_capa(long(layout.chunks.size()));
     for (const auto& chunk : layout.chunks)
-        rb_ary_push(chunks, chunkToArray(chunk));
+        rb_ary_push(chunks, integersToArray(chunk));
 
     VALUE dictionary = getDictionary(m_sketchupModel, m_extension->m_dictionaryName, true);
     if (NIL_P(dictionary)) {

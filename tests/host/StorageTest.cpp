@@ -35,6 +35,38 @@ TEST(ModelStorage, SmallPayloadLayout) {
     EXPECT_EQ(expected, layout.chunks[0]);
 }
 
+TEST(ModelStorage, CompressBitsRoundTripAndFailures) {
+    const std::string text(5000, 'L');
+    char* compressed = reinterpret_cast<char*>(1);
+    unsigned long size = 99;
+    ASSERT_TRUE(compressBits(text.data(), text.size(), &compressed, size));
+    std::unique_ptr<char[]> owned(compressed);
+    ASSERT_NE(nullptr, compressed);
+    EXPECT_LT(size, text.size());
+    EXPECT_LE(size, compressBound(uLong(text.size())));
+
+    std::string out(text.size(), '\0');
+    unsigned long produced = out.size();
+    EXPECT_TRUE(uncompressBits(compressed, size, &out[0], produced));
+    EXPECT_EQ(text.size(), produced);
+    EXPECT_EQ(text, out);
+
+    // Too little room, or a damaged stream, is a failure, not a short success.
+    produced = 100;
+    EXPECT_FALSE(uncompressBits(compressed, size, &out[0], produced));
+    compressed[size / 2] = char(compressed[size / 2] ^ 0x55);
+    produced = out.size();
+    EXPECT_FALSE(uncompressBits(compressed, size, &out[0], produced));
+
+    // No data: no buffer.
+    char* none = reinterpret_cast<char*>(1);
+    EXPECT_TRUE(compressBits(text.data(), 0, &none, size));
+    EXPECT_EQ(nullptr, none);
+    EXPECT_EQ(0u, size);
+    produced = 0;
+    EXPECT_TRUE(uncompressBits(nullptr, 0, nullptr, produced));
+}
+
 TEST(ModelStorage, ChunkSizesByVersion) {
     const std::size_t L = storage::kChunkBytes;
     struct Case {
