@@ -1,0 +1,559 @@
+#include "ui/LayerStackFrame.h"
+
+#include "engine/Layer.h"
+#include "engine/LayerInfo.h"
+#include "engine/LayerProcessor.h"
+#include "engine/LayerStack.h"
+#include "panels/OrvParamsPanel.h"
+#include "params/Equality.h"
+#include "params/ParameterMapVector.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/filefn.h>
+#include <wx/gauge.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/toolbar.h>
+#include <wx/wupdlock.h>
+
+#include <cstring>
+#include <exception>
+
+namespace limnex {
+
+const int wxID_update = wxNewId();
+const int wxID_newProject = wxNewId();
+const int wxID_openProject = wxNewId();
+const int wxID_saveProject = wxNewId();
+const int wxID_saveImage = wxNewId();
+const int wxID_animation = wxNewId();
+const int wxID_batch = wxNewId();
+const int wxID_stop = wxNewId();
+const int wxID_resolution = wxNewId();
+const int wxID_addLayer = wxNewId();
+const int wxID_removeLayers = wxNewId();
+const int wxID_moveLayerUp = wxNewId();
+const int wxID_moveLayerDown = wxNewId();
+const int wxID_help = wxNewId();
+
+namespace {
+
+const int kCloseToolId = 5001;
+const wxColour kRowColour(160, 160, 160);
+const wxColour kSelectedRowColour(140, 180, 220);
+const wxColour kWindowColour(120, 120, 120);
+const wxColour kHeaderColour(220, 220, 220);
+
+// A missing icon leaves an empty picture of the same size, so rows keep their layout.
+wxBitmap loadIcon(const char* name, int width, int height) {
+    wxImage image;
+    const wxString path = wxString("icons/") + name;
+    if (wxFileExists(path) && image.LoadFile(path, wxBITMAP_TYPE_PNG)) return wxBitmap(image);
+    image.Create(width, height);
+    image.InitAlpha();
+    memset(image.GetAlpha(), 0, size_t(width) * size_t(height));
+    return wxBitmap(image);
+}
+
+wxPanel* titledPanel(wxWindow* parent, wxStaticText*& text, const wxString& label) {
+    auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxBORDER_SIMPLE | wxCLIP_CHILDREN | wxTAB_TRAVERSAL);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    text = new wxStaticText(panel, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0);
+    text->Wrap(-1);
+    sizer->Add(text, 0, wxALL | wxALIGN_CENTER, 2);
+    panel->SetSizer(sizer);
+    panel->Layout();
+    sizer->Fit(panel);
+    return panel;
+}
+
+} // namespace
+
+LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
+                                         const wxSize& size, long style) {
+    wxFrame::Create(parent, id, title, pos, size, style, "frame");
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+    SetExtraStyle(wxWS_EX_PROCESS_IDLE | wxWS_EX_PROCESS_UI_UPDATES);
+
+    auto* mainSizer = new wxBoxSizer(wxVERTICAL);
+    m_titleSizer = new wxBoxSizer(wxHORIZONTAL);
+    m_titleToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL, "toolbar");
+    m_titleIcon = new wxStaticBitmap(m_titleToolBar, wxID_ANY, wxNullBitmap);
+    m_titleToolBar->AddControl(m_titleIcon, "");
+    m_titleToolBar->Realize();
+    m_titleSizer->Add(m_titleToolBar, 1, wxEXPAND, 5);
+    m_closeToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL, "toolbar");
+    m_closeToolBar->AddTool(kCloseToolId, _("tool"), loadIcon("close_16x16.png", 16, 16), wxNullBitmap,
+                            wxITEM_NORMAL, "", "");
+    m_closeToolBar->Realize();
+    m_titleSizer->Add(m_closeToolBar, 0, wxEXPAND, 5);
+
+    m_toolbarsSizer = new wxBoxSizer(wxVERTICAL);
+    m_presetButton = new wxButton(this, wxID_ANY, _("Preset: none"), wxDefaultPosition, wxDefaultSize, 0);
+    m_effectsHeaderPanel = titledPanel(this, m_effectsHeaderText, _("Effects list"));
+
+    auto* listRow = new wxBoxSizer(wxHORIZONTAL);
+    // Scrolled vertically by its own bar until the themed scroll bar takes over.
+    m_effectsList = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL);
+    m_effectsList->SetScrollRate(5, 5);
+    m_effectsList->SetMinSize(wxSize(390, 200));
+    m_effectsListSizer = new wxBoxSizer(wxVERTICAL);
+    m_effectsList->SetSizer(m_effectsListSizer);
+    listRow->Add(m_effectsList, 1, wxEXPAND, 3);
+
+    m_paramTitlePanel = titledPanel(this, m_paramTitle, "");
+
+    m_paramPanelHost = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* hostSizer = new wxBoxSizer(wxVERTICAL);
+    hostSizer->Add(0, 0, 1, wxEXPAND, 5);
+    m_paramsPanel = new OrvaneWidgets::OrvParamsPanel(m_paramPanelHost, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                      wxCLIP_CHILDREN | wxTAB_TRAVERSAL, 15, 0, 0, 2, 5,
+                                                      "OrvParamsPanel", OrvaneWidgets::button_callback_t());
+    hostSizer->Add(m_paramsPanel, 0, wxEXPAND, 5);
+    hostSizer->Add(0, 0, 1, wxEXPAND, 5);
+    m_paramPanelHost->SetSizer(hostSizer);
+    m_paramPanelHost->Layout();
+    hostSizer->Fit(m_paramPanelHost);
+
+    m_gaugePanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxCLIP_CHILDREN | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE);
+    auto* gaugeSizer = new wxBoxSizer(wxVERTICAL);
+    m_gauge = new wxGauge(m_gaugePanel, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 14), wxGA_HORIZONTAL, wxDefaultValidator,
+                          "gauge");
+    gaugeSizer->Add(m_gauge, 0, wxEXPAND | wxALL, 1);
+    m_gaugePanel->SetSizer(gaugeSizer);
+    m_gaugePanel->Layout();
+    gaugeSizer->Fit(m_gaugePanel);
+
+    m_optionsPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxTAB_TRAVERSAL);
+    auto* optionsSizer = new wxBoxSizer(wxHORIZONTAL);
+    optionsSizer->Add(0, 0, 1, wxEXPAND, 5);
+    m_autoUpdateCheckBox = new wxCheckBox(m_optionsPanel, wxID_ANY, _("Auto update"));
+    optionsSizer->Add(m_autoUpdateCheckBox, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
+    m_fullUpdateCheckBox = new wxCheckBox(m_optionsPanel, wxID_ANY, _("Full update"));
+    optionsSizer->Add(m_fullUpdateCheckBox, 0, wxALL, 5);
+    m_purgeStylesCheckBox = new wxCheckBox(m_optionsPanel, wxID_ANY, _("Purge styles"));
+    optionsSizer->Add(m_purgeStylesCheckBox, 0, wxALL, 5);
+    m_optionsPanel->SetSizer(optionsSizer);
+    m_optionsPanel->Layout();
+    optionsSizer->Fit(m_optionsPanel);
+
+    mainSizer->Add(m_titleSizer, 0, wxEXPAND, 5);
+    mainSizer->Add(m_toolbarsSizer, 0, wxEXPAND, 5);
+    mainSizer->Add(m_presetButton, 0, wxEXPAND, 5);
+    mainSizer->Add(m_effectsHeaderPanel, 0, wxEXPAND, 5);
+    mainSizer->Add(listRow, 0, wxEXPAND, 5);
+    mainSizer->Add(m_paramTitlePanel, 0, wxEXPAND, 5);
+    mainSizer->Add(m_paramPanelHost, 1, wxEXPAND, 5);
+    mainSizer->Add(m_gaugePanel, 0, wxEXPAND, 5);
+    mainSizer->Add(m_optionsPanel, 0, wxEXPAND, 5);
+    SetSizer(mainSizer);
+    Layout();
+    mainSizer->Fit(this);
+    Centre(wxBOTH);
+
+    Bind(wxEVT_CLOSE_WINDOW, &LayerStackFrameBase::OnClose, this);
+    Bind(wxEVT_ENTER_WINDOW, &LayerStackFrameBase::OnMouseEnterWindow, this);
+    Bind(wxEVT_MENU, &LayerStackFrameBase::OnCloseTool, this, kCloseToolId);
+    m_presetButton->Bind(wxEVT_BUTTON, &LayerStackFrameBase::OnPresetButton, this);
+    m_presetButton->Bind(wxEVT_UPDATE_UI, &LayerStackFrameBase::OnPresetButtonUpdateUI, this);
+    m_autoUpdateCheckBox->Bind(wxEVT_CHECKBOX, &LayerStackFrameBase::OnAutoUpdateCheckBox, this);
+    m_autoUpdateCheckBox->Bind(wxEVT_UPDATE_UI, &LayerStackFrameBase::OnAutoUpdateCheckBoxUpdateUI, this);
+    m_fullUpdateCheckBox->Bind(wxEVT_CHECKBOX, &LayerStackFrameBase::OnFullUpdateCheckBox, this);
+    m_fullUpdateCheckBox->Bind(wxEVT_UPDATE_UI, &LayerStackFrameBase::OnFullUpdateCheckBoxUpdateUI, this);
+    m_purgeStylesCheckBox->Bind(wxEVT_CHECKBOX, &LayerStackFrameBase::OnPurgeStylesCheckBox, this);
+    m_purgeStylesCheckBox->Bind(wxEVT_UPDATE_UI, &LayerStackFrameBase::OnPurgeStylesCheckBoxUpdateUI, this);
+}
+
+LayerStackFrameBase::~LayerStackFrameBase() {
+    Unbind(wxEVT_CLOSE_WINDOW, &LayerStackFrameBase::OnClose, this);
+    Unbind(wxEVT_ENTER_WINDOW, &LayerStackFrameBase::OnMouseEnterWindow, this);
+    Unbind(wxEVT_MENU, &LayerStackFrameBase::OnCloseTool, this, kCloseToolId);
+    m_presetButton->Unbind(wxEVT_BUTTON, &LayerStackFrameBase::OnPresetButton, this);
+    m_presetButton->Unbind(wxEVT_UPDATE_UI, &LayerStackFrameBase::OnPresetButtonUpdateUI, this);
+    m_autoUpdateCheckBox->Unbind(wxEVT_CHECKBOX, &LayerStackFrameBase::OnAutoUpdateCheckBox, this);
+    m_autoUpdateCheckBox->Unbind(wxEVT_UPDATE_UI, &LayerStackFrameBase::OnAutoUpdateCheckBoxUpdateUI, this);
+    m_fullUpdateCheckBox->Unbind(wxEVT_CHECKBOX, &LayerStackFrameBase::OnFullUpdateCheckBox, this);
+    m_fullUpdateCheckBox->Unbind(wxEVT_UPDATE_UI, &LayerStackFrameBase::OnFullUpdateCheckBoxUpdateUI, this);
+    m_purgeStylesCheckBox->Unbind(wxEVT_CHECKBOX, &LayerStackFrameBase::OnPurgeStylesCheckBox, this);
+    m_purgeStylesCheckBox->Unbind(wxEVT_UPDATE_UI, &LayerStackFrameBase::OnPurgeStylesCheckBoxUpdateUI, this);
+}
+
+LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
+    : LayerStackFrameBase(parent, -1, _("Limnex"), wxDefaultPosition, wxSize(-1, -1),
+                          wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR |
+                              wxCLIP_CHILDREN | wxTAB_TRAVERSAL),
+      m_owner(owner) {
+    enterExtensionFolder();
+    m_visibleBitmap = loadIcon("layerVisible_20x20.png", 20, 20);
+    m_invisibleBitmap = loadIcon("layerInvisible_20x20.png", 20, 20);
+
+    SetSize(300, 430);
+    m_effectsList->SetMinSize(wxSize(290, 200));
+    SetBackgroundColour(kWindowColour);
+    m_effectsList->SetBackgroundColour(kRowColour);
+    m_paramsPanel->SetBackgroundColour(kWindowColour);
+    for (wxPanel* panel : {m_effectsHeaderPanel, m_paramTitlePanel, m_optionsPanel, m_gaugePanel})
+        panel->SetBackgroundColour(kHeaderColour);
+
+    m_paramsPanel->m_paramsChangedCallback = [this] { layerParamsChangedCallback(); };
+
+    Bind(wxEVT_MENU, &LayerStackFrame::OnRemoveLayers, this, wxID_removeLayers);
+    Bind(wxEVT_MENU, &LayerStackFrame::OnMoveLayerUp, this, wxID_moveLayerUp);
+    Bind(wxEVT_MENU, &LayerStackFrame::OnMoveLayerDown, this, wxID_moveLayerDown);
+    Bind(wxEVT_UPDATE_UI, &LayerStackFrame::OnAddLayerUpdateUI, this, wxID_addLayer);
+    for (int id : {wxID_removeLayers, wxID_moveLayerUp, wxID_moveLayerDown})
+        Bind(wxEVT_UPDATE_UI, &LayerStackFrame::OnEditLayerUpdateUI, this, id);
+
+    Move(100, 100);
+    Update();
+    Refresh();
+}
+
+LayerStackFrame::~LayerStackFrame() = default;
+
+template <class F> void LayerStackFrame::guarded(const char* what, F&& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        if (m_owner) m_owner->reportError(std::string(what) + ": " + e.what());
+    } catch (...) {
+        if (m_owner) m_owner->reportError(std::string(what) + ": unknown error");
+    }
+}
+
+void LayerStackFrame::enterExtensionFolder() const {
+    if (!m_owner) return;
+    const std::string folder = m_owner->extensionFolder();
+    if (!folder.empty()) wxSetWorkingDirectory(wxString::FromUTF8(folder));
+}
+
+void LayerStackFrame::setLayerStack(boost::shared_ptr<LayerStack> stack) {
+    // The default preset is only for the first stack the window receives, when it is empty; presets are
+    // not built yet, so there is nothing to load here.
+    m_layerStack = std::move(stack);
+    generateControls();
+}
+
+void LayerStackFrame::setLayerProcessor(boost::shared_ptr<LayerProcessor> processor) {
+    m_layerProcessor = std::move(processor);
+}
+
+bool LayerStackFrame::Show(bool show) {
+    if (show) {
+        if (m_selection.size() == 1) updateSelectedLayerControls();
+    } else {
+        // No dialog of the window stays open without it.
+        const wxWindowList children = GetChildren();
+        for (wxWindow* child : children)
+            if (auto* dialog = wxDynamicCast(child, wxDialog)) dialog->Close(true);
+    }
+    Update();
+    return wxFrame::Show(show);
+}
+
+void LayerStackFrame::updateProgress(int percent, const std::string&) {
+    m_gauge->SetValue(std::max(0, std::min(100, percent)));
+    // The Stop tool comes with the toolbars; enabling it follows stoppable() there.
+    Update();
+}
+
+bool LayerStackFrame::autoUpdate() const {
+    bool value = true;
+    if (m_owner) kt::get_param("auto_update", m_owner->settings(), value);
+    return value;
+}
+
+bool LayerStackFrame::fullUpdate() const {
+    bool value = false;
+    if (m_owner) kt::get_param("full_update", m_owner->settings(), value);
+    return value;
+}
+
+bool LayerStackFrame::running() const {
+    if (m_layerProcessor && m_layerProcessor->running()) return true;
+    return m_owner && m_owner->renderersRunning();
+}
+
+bool LayerStackFrame::stoppable() const {
+    if (!m_layerProcessor || !m_layerProcessor->stoppable()) return false;
+    return m_owner && m_owner->renderersIdle();
+}
+
+void LayerStackFrame::OnCloseTool(wxCommandEvent& event) {
+    Close(false);
+    event.Skip();
+}
+
+// Closing only hides the window and cancels a batch or animation render; the processor keeps its state.
+void LayerStackFrame::OnClose(wxCloseEvent&) {
+    Show(false);
+    if (m_owner) m_owner->stopRenderers();
+}
+
+void LayerStackFrame::redrawWhenAutoUpdating() {
+    if (autoUpdate() && m_owner) m_owner->refreshViewport();
+}
+
+void LayerStackFrame::generateControls() {
+    m_effectsListSizer->Clear(true);
+    m_rows.clear();
+    enterExtensionFolder();
+    if (m_layerStack) {
+        std::set<boost::shared_ptr<Layer>> shown;
+        for (int i = 0; i < m_layerStack->getLayerCount(); ++i) {
+            const boost::shared_ptr<Layer> layer = m_layerStack->getLayer(i);
+            if (!layer || !shown.insert(layer).second) continue;
+            generateLayerControl(layer);
+            for (const auto& child : layer->getChildren()) {
+                shown.insert(child);
+                generateLayerControl(child);
+            }
+        }
+    }
+    updateSelection(false);
+    m_effectsList->FitInside();
+    Layout();
+    Refresh();
+}
+
+void LayerStackFrame::generateLayerControl(const boost::shared_ptr<Layer>& layer) {
+    const int id = layer->getId();
+    auto* row = new wxPanel(m_effectsList, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0x00680000);
+    row->SetBackgroundColour(kRowColour);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* button = new wxBitmapButton(row, wxID_ANY,
+                                      layer->visible() ? m_visibleBitmap : m_invisibleBitmap, wxDefaultPosition,
+                                      wxDefaultSize, wxBORDER_NONE);
+    sizer->Add(button, 0, wxALL, 3);
+    if (layer->getParent()) sizer->Add(15, -1, 0, 0, 0);
+    auto* name = new wxStaticText(row, wxID_ANY, wxString::FromUTF8(layer->getName()));
+    sizer->Add(name, 1, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+    const char* iconName = layer->canHaveChildren() ? "image_20x20.png"
+                           : layer->isMask()        ? "mask_20x8.png"
+                                                    : "effect_20x20.png";
+    auto* icon = new wxStaticBitmap(row, wxID_ANY, loadIcon(iconName, 20, layer->isMask() ? 8 : 20));
+    sizer->Add(icon, 0, wxALL, 3);
+    for (wxWindow* w : {static_cast<wxWindow*>(row), static_cast<wxWindow*>(name), static_cast<wxWindow*>(icon)}) {
+        w->Bind(wxEVT_LEFT_DOWN, &LayerStackFrame::OnLayerLeftDown, this);
+        w->Bind(wxEVT_LEFT_UP, &LayerStackFrame::OnLayerLeftUp, this);
+    }
+    button->Bind(wxEVT_BUTTON, &LayerStackFrame::OnModifyLayerVisibility, this);
+    row->SetSizer(sizer);
+    m_effectsListSizer->Add(row, 0, wxEXPAND, 0);
+    m_rows.push_back(Row{id, row, button, name, icon});
+}
+
+const LayerStackFrame::Row* LayerStackFrame::findRow(int layerId) const {
+    for (const Row& row : m_rows)
+        if (row.layerId == layerId) return &row;
+    return nullptr;
+}
+
+int LayerStackFrame::rowLayerId(const wxObject* window) const {
+    for (const Row& row : m_rows)
+        if (window == row.panel || window == row.visibilityButton || window == row.name || window == row.icon)
+            return row.layerId;
+    return -1;
+}
+
+void LayerStackFrame::updateSelection(bool scroll) {
+    for (const Row& entry : m_rows) {
+        wxPanel* row = entry.panel;
+        const bool selected = m_selection.count(entry.layerId) != 0;
+        row->SetBackgroundColour(selected ? kSelectedRowColour : kRowColour);
+        if (selected && scroll) {
+            int unitX = 0, unitY = 0;
+            m_effectsList->GetScrollPixelsPerUnit(&unitX, &unitY);
+            int x = 0, y = 0;
+            m_effectsList->CalcUnscrolledPosition(row->GetPosition().x, row->GetPosition().y, &x, &y);
+            m_effectsList->Scroll(0, unitY > 0 ? y / unitY : 0);
+        }
+        for (wxWindow* child : row->GetChildren()) child->SetBackgroundColour(row->GetBackgroundColour());
+        row->Refresh();
+    }
+}
+
+void LayerStackFrame::selectLayer(int id) {
+    if (!m_layerStack || !m_layerStack->getLayerByID(id)) return;
+    SetFocus();
+    m_selection = {id};
+    updateSelection(false);
+    updateSelectedLayerControls();
+}
+
+boost::shared_ptr<Layer> LayerStackFrame::getSelectedLayer() const {
+    if (m_selection.size() != 1 || !m_layerStack) return {};
+    return m_layerStack->getLayerByID(*m_selection.begin());
+}
+
+void LayerStackFrame::addLayer(int type) {
+    guarded("Add effect", [&] {
+        if (!m_layerStack) return;
+        const boost::shared_ptr<Layer> layer = m_selection.size() == 1
+                                                   ? m_layerStack->insertLayer(type, *m_selection.begin())
+                                                   : m_layerStack->appendLayer(type, -1);
+        if (!layer) return;
+        m_layerStack->makeDirty(true);
+        m_selection = {layer->getId()};
+        if (m_owner) m_owner->webLog("create_layer", layer->getName());
+        CallAfter(&LayerStackFrame::layerAddedFunc);
+    });
+}
+
+void LayerStackFrame::layerAddedFunc() {
+    guarded("Add effect", [&] {
+        generateControls();
+        updateSelectedLayerControls();
+        updateSelection(true);
+        Layout();
+        redrawWhenAutoUpdating();
+    });
+}
+
+void LayerStackFrame::OnAddLayerUpdateUI(wxUpdateUIEvent& event) {
+    event.Enable(!running());
+}
+
+void LayerStackFrame::OnEditLayerUpdateUI(wxUpdateUIEvent& event) {
+    event.Enable(m_selection.size() == 1 && !running());
+}
+
+void LayerStackFrame::OnRemoveLayers(wxCommandEvent&) {
+    guarded("Remove effect", [&] {
+        if (!m_layerStack) return;
+        while (!m_selection.empty()) {
+            const int id = *m_selection.begin();
+            m_selection.erase(m_selection.begin());
+            m_layerStack->eraseLayer(id);
+            m_layerStack->makeDirty(true);
+        }
+        generateControls();
+        updateSelectedLayerControls();
+        Layout();
+        redrawWhenAutoUpdating();
+    });
+}
+
+void LayerStackFrame::moveSelectedLayer(bool up) {
+    guarded(up ? "Move up" : "Move down", [&] {
+        if (!m_layerStack || m_selection.size() != 1) return;
+        const int id = *m_selection.begin();
+        if (!(up ? m_layerStack->moveLayerUp(id) : m_layerStack->moveLayerDown(id))) return;
+        m_layerStack->makeDirty(true);
+        generateControls();
+        updateSelection(true);
+        redrawWhenAutoUpdating();
+    });
+}
+
+void LayerStackFrame::OnMoveLayerUp(wxCommandEvent& event) {
+    event.Skip();
+    moveSelectedLayer(true);
+}
+
+void LayerStackFrame::OnMoveLayerDown(wxCommandEvent& event) {
+    event.Skip();
+    moveSelectedLayer(false);
+}
+
+// Selecting rebuilds the panel and may rebuild the rows, so it never runs inside the row's own handler.
+void LayerStackFrame::OnLayerLeftDown(wxMouseEvent& event) {
+    event.Skip();
+    const int id = rowLayerId(event.GetEventObject());
+    if (id >= 0) CallAfter(&LayerStackFrame::selectLayer, id);
+}
+
+void LayerStackFrame::OnLayerLeftUp(wxMouseEvent& event) {
+    event.Skip();
+}
+
+void LayerStackFrame::OnModifyLayerVisibility(wxCommandEvent& event) {
+    event.Skip();
+    guarded("Layer visibility", [&] {
+        if (!m_layerStack) return;
+        const int id = rowLayerId(event.GetEventObject());
+        const boost::shared_ptr<Layer> layer = m_layerStack->getLayerByID(id);
+        if (!layer) return;
+        kt::parameter_map_t parameters = layer->getParameters();
+        parameters["visible"] = !layer->visible();
+        m_layerStack->setLayerParameters(id, parameters);
+        if (m_selection.size() == 1 && *m_selection.begin() == id) m_paramsPanel->setParameters(parameters);
+        m_layerStack->makeDirty(true);
+        CallAfter(&LayerStackFrame::generateControls);
+        redrawWhenAutoUpdating();
+    });
+}
+
+void LayerStackFrame::updateSelectedLayerControls() {
+    guarded("Layer properties", [&] {
+        const boost::shared_ptr<Layer> layer = getSelectedLayer();
+        enterExtensionFolder();
+        const wxPoint viewStart = m_effectsList->GetViewStart();
+        if (layer) {
+            m_paramsPanel->setDescriptors(layer->getParameterDescriptors(), layer->getParameters());
+            m_paramTitle->SetLabel(wxString::FromUTF8(LayerInfo::getLayerInfo(layer->getType()).title) + " " +
+                                   _("properties"));
+            // With a layer the window may grow but never shrinks.
+            Layout();
+            const wxSize noted = GetSize();
+            SetMinSize(noted);
+            Fit();
+            const wxSize fitted = GetSize();
+            SetMinSize(wxDefaultSize);
+            SetSize(std::max(noted.x, fitted.x), std::max(noted.y, fitted.y));
+        } else {
+            m_paramsPanel->setDescriptors({}, kt::parameter_map_t());
+            m_paramTitle->SetLabel("");
+            Layout();
+            Fit();
+        }
+        m_effectsList->Scroll(viewStart);
+        Update();
+        Refresh();
+    });
+}
+
+// The panel's controls may be rebuilt by the change, so it is applied on a later turn of the event loop.
+void LayerStackFrame::layerParamsChangedCallback() {
+    CallAfter(&LayerStackFrame::layerParamsChangedCallbackFunc);
+}
+
+void LayerStackFrame::layerParamsChangedCallbackFunc() {
+    wxWindowUpdateLocker freeze(this);
+    guarded("Layer properties", [&] {
+        const boost::shared_ptr<Layer> layer = getSelectedLayer();
+        if (!layer) return;
+        const kt::parameter_map_t& panelValues = m_paramsPanel->getParameters(false);
+        if (kt::equal(layer->getParameters(), panelValues, kt::ParameterMapVector(layer->getParameterDescriptors()),
+                      false))
+            return;
+        const bool wasVisible = layer->visible();
+        const std::string oldName = layer->getName();
+        const bool newDescriptors = layer->requireNewDescriptors(panelValues);
+        kt::parameter_map_t copy = panelValues;
+        m_layerStack->setLayerParameters(layer->getId(), copy);
+        if (newDescriptors) {
+            m_paramsPanel->setDescriptors(layer->getParameterDescriptors(), copy);
+            Layout();
+            Fit();
+        }
+        if (m_layerStack->fixHierarchy() || layer->visible() != wasVisible || layer->getName() != oldName)
+            generateControls();
+        if (autoUpdate()) {
+            m_layerStack->makeDirty(true);
+            if (m_owner) m_owner->refreshViewport();
+        }
+    });
+}
+
+} // namespace limnex

@@ -1,0 +1,183 @@
+#pragma once
+// The window through which the user edits the layer stack of the active model: the effects list (one row
+// per layer, masks indented under their image layer), the selected layer's parameter panel, the progress
+// gauge and the option check boxes. Every edit goes through the stack and marks it dirty so the view
+// re-renders.
+
+#include "params/ParameterMap.h"
+
+#include <wx/bitmap.h>
+#include <wx/frame.h>
+
+#include <boost/shared_ptr.hpp>
+
+#include <set>
+#include <string>
+#include <vector>
+
+class wxBitmap;
+class wxBoxSizer;
+class wxCheckBox;
+class wxGauge;
+class wxPanel;
+class wxScrolledWindow;
+class wxStaticText;
+class wxToolBar;
+class wxStaticBitmap;
+class wxButton;
+class wxBitmapButton;
+
+namespace OrvaneWidgets {
+class OrvParamsPanel;
+class ParamDescriptorGUI;
+} // namespace OrvaneWidgets
+
+namespace limnex {
+
+class Layer;
+class LayerProcessor;
+class LayerStack;
+
+// Command ids shared by the toolbars, the window's handlers and the tests.
+extern const int wxID_update, wxID_newProject, wxID_openProject, wxID_saveProject, wxID_saveImage,
+    wxID_animation, wxID_batch, wxID_stop, wxID_resolution, wxID_addLayer, wxID_removeLayers,
+    wxID_moveLayerUp, wxID_moveLayerDown, wxID_help;
+
+// What the window needs of the model object that owns it; the host's model implements it, so this library
+// never links the host.
+class LayerStackFrameOwner {
+public:
+    virtual ~LayerStackFrameOwner() = default;
+    // The extension's settings map ("auto_update", "full_update", ...).
+    virtual const kt::parameter_map_t& settings() const = 0;
+    virtual void refreshViewport() = 0;
+    virtual void enableHostWindows(bool enable) = 0;
+    virtual void webLog(const std::string& type, const std::string& params) = 0;
+    // The folder the extension's icons and resources are found in, made the working folder before rows and
+    // panels load them.
+    virtual std::string extensionFolder() const = 0;
+    // The batch and animation renderers: busy (running) and idle (state 0, both present).
+    virtual bool renderersRunning() const = 0;
+    virtual bool renderersIdle() const = 0;
+    virtual void stopRenderers() = 0;
+    // A failure inside an event handler, for the extension's log.
+    virtual void reportError(const std::string& message) = 0;
+};
+
+class LayerStackFrameBase : public wxFrame {
+public:
+    LayerStackFrameBase(wxWindow* parent, int id, const wxString& title, const wxPoint& pos, const wxSize& size,
+                        long style);
+    ~LayerStackFrameBase() override;
+
+protected:
+    virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
+    virtual void OnMouseEnterWindow(wxMouseEvent& event) { event.Skip(); }
+    virtual void OnCloseTool(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnPresetButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnPresetButtonUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
+    virtual void OnAutoUpdateCheckBox(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnAutoUpdateCheckBoxUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
+    virtual void OnFullUpdateCheckBox(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnFullUpdateCheckBoxUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
+    virtual void OnPurgeStylesCheckBox(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnPurgeStylesCheckBoxUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
+
+public:
+    wxBoxSizer* m_titleSizer = nullptr;
+    wxToolBar* m_titleToolBar = nullptr;
+    wxStaticBitmap* m_titleIcon = nullptr;
+    wxToolBar* m_closeToolBar = nullptr;
+    wxBoxSizer* m_toolbarsSizer = nullptr;
+    wxButton* m_presetButton = nullptr;
+    wxPanel* m_effectsHeaderPanel = nullptr;
+    wxStaticText* m_effectsHeaderText = nullptr;
+    wxScrolledWindow* m_effectsList = nullptr;
+    wxBoxSizer* m_effectsListSizer = nullptr;
+    wxPanel* m_paramTitlePanel = nullptr;
+    wxStaticText* m_paramTitle = nullptr;
+    wxPanel* m_paramPanelHost = nullptr;
+    OrvaneWidgets::OrvParamsPanel* m_paramsPanel = nullptr;
+    wxPanel* m_gaugePanel = nullptr;
+    wxGauge* m_gauge = nullptr;
+    wxPanel* m_optionsPanel = nullptr;
+    wxCheckBox* m_autoUpdateCheckBox = nullptr;
+    wxCheckBox* m_fullUpdateCheckBox = nullptr;
+    wxCheckBox* m_purgeStylesCheckBox = nullptr;
+};
+
+class LayerStackFrame : public LayerStackFrameBase {
+public:
+    LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner);
+    ~LayerStackFrame() override;
+
+    void setLayerStack(boost::shared_ptr<LayerStack> stack);
+    void setLayerProcessor(boost::shared_ptr<LayerProcessor> processor);
+    const boost::shared_ptr<LayerStack>& getLayerStack() const { return m_layerStack; }
+    bool Show(bool show = true) override;
+    void updateProgress(int percent, const std::string& text);
+    bool autoUpdate() const;
+    bool fullUpdate() const;
+    bool running() const;
+    bool stoppable() const;
+
+    // Effects list.
+    void generateControls();
+    void updateSelection(bool scroll);
+    void selectLayer(int id);
+    boost::shared_ptr<Layer> getSelectedLayer() const;
+    const std::set<int>& getSelection() const { return m_selection; }
+    // Finishes an addition once the layer type is chosen: after the single selected layer, else at the end.
+    void addLayer(int type);
+    void layerAddedFunc();
+
+    // Parameter panel.
+    void updateSelectedLayerControls();
+    void layerParamsChangedCallback();
+    void layerParamsChangedCallbackFunc();
+
+    // The windows of one layer's row. The user-interface library refuses window ids beyond 16 bits, so
+    // rows are found by layer id here rather than by window id.
+    struct Row {
+        int layerId;
+        wxPanel* panel;
+        wxBitmapButton* visibilityButton;
+        wxStaticText* name;
+        wxStaticBitmap* icon;
+    };
+    const std::vector<Row>& getRows() const { return m_rows; }
+    const Row* findRow(int layerId) const;
+
+protected:
+    void OnClose(wxCloseEvent& event) override;
+    void OnCloseTool(wxCommandEvent& event) override;
+    void OnRemoveLayers(wxCommandEvent& event);
+    void OnMoveLayerUp(wxCommandEvent& event);
+    void OnMoveLayerDown(wxCommandEvent& event);
+    void OnEditLayerUpdateUI(wxUpdateUIEvent& event);
+    void OnAddLayerUpdateUI(wxUpdateUIEvent& event);
+    void OnLayerLeftDown(wxMouseEvent& event);
+    void OnLayerLeftUp(wxMouseEvent& event);
+    void OnModifyLayerVisibility(wxCommandEvent& event);
+
+private:
+    void generateLayerControl(const boost::shared_ptr<Layer>& layer);
+    void moveSelectedLayer(bool up);
+    void redrawWhenAutoUpdating();
+    void enterExtensionFolder() const;
+    // The layer id of the row a window belongs to; -1 for none.
+    int rowLayerId(const wxObject* window) const;
+    // Runs an event handler's work, reporting what the file system or a lookup throws instead of letting
+    // it reach the event loop.
+    template <class F> void guarded(const char* what, F&& work);
+
+    boost::shared_ptr<LayerStack> m_layerStack;
+    boost::shared_ptr<LayerProcessor> m_layerProcessor;
+    std::set<int> m_selection;
+    std::vector<Row> m_rows;
+    wxBitmap m_visibleBitmap;
+    wxBitmap m_invisibleBitmap;
+    LayerStackFrameOwner* m_owner;
+};
+
+} // namespace limnex
