@@ -9,16 +9,13 @@
 #include "layers/masks/MaskLayers.h"
 #include "panels/OrvParamsPanel.h"
 
-#include "TestDisplay.h"
+#include "GuiTest.h"
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/dialog.h>
-#include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/init.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -27,38 +24,10 @@
 
 #include <stdexcept>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-extern "C" Display* gdk_x11_get_default_xdisplay();
 
 namespace {
 
-class WxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(openTestDisplay()) << "no display; run under xvfb-run";
-        wxApp::SetInstance(new wxApp());
-        int argc = 1;
-        static char name[] = "ui_tests";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        m_started = true;
-        wxTheApp->CallOnInit();
-        wxInitAllImageHandlers();
-        limnex::LayerInfo::init();
-        limnex::registerFilterLayers();
-        limnex::registerMaskLayers();
-    }
-    void TearDown() override {
-        if (m_started) wxEntryCleanup();
-    }
-
-private:
-    bool m_started = false;
-};
-
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+using guitest::pump;
 
 constexpr int kMaskRadial = 16;
 
@@ -84,49 +53,13 @@ struct Owner : limnex::LayerStackFrameOwner {
     void reportError(const std::string& message) override { errors.push_back(message); }
 };
 
-// One turn of the event loop as a running loop would have it, idle time included (update-UI events and
-// queued calls).
-void pump() {
-    for (int i = 0; i < 3; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-    }
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-}
-
-// GTK paints on its frame clock, so a shown window needs a little real time before it is on screen.
-void settle(int milliseconds) {
-    const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
-    while (wxGetLocalTimeMillis() < end) {
-        pump();
-        wxMilliSleep(5);
-    }
-}
-
-// Read from the X server's screen: without a compositor or window manager it holds exactly what the
-// windows painted, children included.
-wxImage grab(wxWindow* window) {
-    Display* display = gdk_x11_get_default_xdisplay();
-    if (!display) return wxImage();
-    XSync(display, False);
-    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
-    const wxSize size = window->GetClientSize();
-    XImage* x = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y, unsigned(size.x),
-                          unsigned(size.y), AllPlanes, ZPixmap);
-    if (!x) return wxImage();
-    wxImage image(size.x, size.y);
-    for (int y = 0; y < size.y; ++y)
-        for (int xx = 0; xx < size.x; ++xx) {
-            const unsigned long p = XGetPixel(x, xx, y);
-            image.SetRGB(xx, y, (p >> 16) & 255, (p >> 8) & 255, p & 255);
-        }
-    XDestroyImage(x);
-    return image;
-}
-
 class FrameTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        limnex::LayerInfo::init();
+        limnex::registerFilterLayers();
+        limnex::registerMaskLayers();
+    }
     void SetUp() override {
         stack = boost::make_shared<limnex::LayerStack>();
         blur = stack->appendLayer(limnex::LayerBlur::kType)->getId();
@@ -348,13 +281,11 @@ TEST_F(FrameTest, ClosingHidesClosesDialogsAndStopsRenderers) {
 
 TEST_F(FrameTest, Screenshot) {
     frame->selectLayer(blur);
-    for (int i = 0; i < 100 && !frame->IsShownOnScreen(); ++i) settle(10);
-    settle(300);
+    const std::string path = guitest::capture(frame, "layer-stack-window");
+    ASSERT_FALSE(path.empty());
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
     const wxPoint origin = frame->ClientToScreen(wxPoint(0, 0));
-    const wxImage image = grab(frame);
-    ASSERT_TRUE(image.IsOk());
-    wxFileName::Mkdir(LIMNEX_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    ASSERT_TRUE(image.SaveFile(LIMNEX_SCREENSHOT_DIR "/layer-stack-window.png", wxBITMAP_TYPE_PNG));
     // The selected row is painted in the selection colour.
     const wxPoint at = row(blur)->ClientToScreen(wxPoint(row(blur)->GetSize().x - 3, 2)) - origin;
     EXPECT_EQ(wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y)),
