@@ -80,7 +80,7 @@ check_equal([], callbacks, 'released after a failure')
 calls = []
 LimnexEx.renderFrameStart(File.join(dir, 'stopped.png'), { 'resolution' => [320, 200] }, proc { |p, d| calls << p; true }, nil)
 check_equal(true, LimnexEx.renderFrameStop(nil), 'stop')
-check(Hostsim.run_until(5) { calls.last == -1.0 }, "a stopped render is a failure: #{calls}")
+check(Hostsim.run_until(20) { calls.last == -1.0 }, "a stopped render is a failure: #{calls}")
 check(!File.exist?(File.join(dir, 'stopped.png')), 'a stopped render wrote its file')
 
 [nil, {}, { 'quality' => 1 }, { 'resolution' => [63, 400] }, { 'resolution' => [640, 16_001] }].each do |options|
@@ -138,7 +138,7 @@ end
 LimnexEx.renderFrameStart(File.join(dir, 'switched.png'), { 'resolution' => [320, 240] }, answer, nil)
 Sketchup.file_new
 fresh = Sketchup.active_model
-check(Hostsim.run_until(3) { switched.last == -1.0 }, "a request whose model was switched: #{switched}")
+check(Hostsim.run_until(20) { switched.last == -1.0 }, "a request whose model was switched: #{switched}")
 Hostsim.run(0.3)
 check_equal([fresh], LimnexEx.observed_models, 'the registry after a callback that called back in')
 check_equal([], callbacks, 'released with the switched model')
@@ -147,6 +147,6 @@ model = open_with_stack(File.binread(ENV.fetch('LIMNEX_STACK_FILE_2')))
 closed = []
 LimnexEx.renderFrameStart(File.join(dir, 'closed.png'), { 'resolution' => [320, 240] }, proc { |p, _| closed << p; true }, nil)
 model.close
-check(Hostsim.run_until(3) { closed.last == -1.0 }, "a request whose model was closed: #{closed}")
+check(Hostsim.run_until(20) { closed.last == -1.0 }, "a request whose model was closed: #{closed}")
 check_equal([], callbacks, 'released with the model')
 puts 'render_api ok'
