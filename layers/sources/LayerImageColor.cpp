@@ -28,20 +28,11 @@ int LayerImageColor::process(boost::shared_ptr<Image>& image, int step, int& ste
     m_errorMessage.clear();
     steps = 0;
     if (step == 0) {
-        startProcess();
         steps = 1;
-        if (!image) Layer::initImageFromViewport(image, false, false, false);
-        if (!image || !image->isOk()) {
-            m_errorMessage = translate("Unable to generate image");
-            return LayerFailed;
-        }
+        std::unique_ptr<unsigned char[]> mask;
+        if (!beginSourceStep(*this, image, mask, translate("Unable to generate image"))) return LayerFailed;
         kt::math::vec4<float> color(1.0f, 1.0f, 1.0f, 1.0f);
         kt::get_param("color", m_parameters, color);
-        std::unique_ptr<unsigned char[]> mask;
-        if (!takeDepthMask(*this, *image, mask)) {
-            m_errorMessage = translate("The depth does not match the image size");
-            return LayerFailed;
-        }
         m_layerImage.reset(new Image(image->width, image->height, color, mask.get()));
         if (!m_layerImage->isOk()) {
             m_errorMessage = translate("Unable to generate image");

@@ -28,18 +28,9 @@ int LayerImageFile::process(boost::shared_ptr<Image>& image, int step, int& step
     m_errorMessage.clear();
     steps = 0;
     if (step == 0) {
-        startProcess();
         steps = 1;
-        if (!image) Layer::initImageFromViewport(image, false, false, false);
-        if (!image || !image->isOk()) {
-            m_errorMessage = translate("Invalid image");
-            return LayerFailed;
-        }
         std::unique_ptr<unsigned char[]> mask;
-        if (!takeDepthMask(*this, *image, mask)) {
-            m_errorMessage = translate("The depth does not match the image size");
-            return LayerFailed;
-        }
+        if (!beginSourceStep(*this, image, mask, translate("Invalid image"))) return LayerFailed;
         std::string fileName;
         bool preserveProportion = false;
         kt::get_param("file_name", m_parameters, fileName);

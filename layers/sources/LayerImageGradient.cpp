@@ -24,18 +24,9 @@ int LayerImageGradient::process(boost::shared_ptr<Image>& image, int step, int& 
     m_errorMessage.clear();
     steps = 0;
     if (step == 0) {
-        startProcess();
         steps = 1;
-        if (!image) Layer::initImageFromViewport(image, false, false, false);
-        if (!image || !image->isOk()) {
-            m_errorMessage = translate("Invalid image");
-            return LayerFailed;
-        }
         std::unique_ptr<unsigned char[]> mask;
-        if (!takeDepthMask(*this, *image, mask)) {
-            m_errorMessage = translate("The depth does not match the image size");
-            return LayerFailed;
-        }
+        if (!beginSourceStep(*this, image, mask, translate("Invalid image"))) return LayerFailed;
         // The 8-bit depth has one byte per pixel of the processing size; of another size it is not used.
         const unsigned char* depth = getViewportDepth();
         int width = 0, height = 0;

@@ -56,4 +56,19 @@ bool takeDepthMask(const LayerImage& layer, const Image& image, std::unique_ptr<
     return false;
 }
 
+bool beginSourceStep(LayerImage& layer, boost::shared_ptr<Image>& image, std::unique_ptr<unsigned char[]>& mask,
+                     const std::string& invalidImage) {
+    layer.startProcess();
+    if (!image) layer.Layer::initImageFromViewport(image, false, false, false);
+    if (!image || !image->isOk()) {
+        layer.m_errorMessage = invalidImage;
+        return false;
+    }
+    if (!takeDepthMask(layer, *image, mask)) {
+        layer.m_errorMessage = translate("The depth does not match the image size");
+        return false;
+    }
+    return true;
+}
+
 } // namespace limnex

@@ -2,8 +2,11 @@
 
 #include "params/ParameterMap.h"
 
+#include <boost/shared_ptr.hpp>
+
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace limnex {
@@ -27,5 +30,11 @@ class Image;
 // The layer's depth mask (null when it uses none) for an image of the given size; false when the mask is
 // made at another size than the image's, so that it cannot be laid over it.
 bool takeDepthMask(const LayerImage& layer, const Image& image, std::unique_ptr<unsigned char[]>& mask);
+
+// The start of a one-step source layer: the image below (the view when none is given) and the layer's
+// depth mask. False, with the layer's error message set, when either cannot be used; invalidImage is the
+// layer's own (translated) message for a missing image.
+bool beginSourceStep(LayerImage& layer, boost::shared_ptr<Image>& image, std::unique_ptr<unsigned char[]>& mask,
+                     const std::string& invalidImage);
 
 } // namespace limnex
