@@ -7,6 +7,8 @@
 #include "panels/OrvParamsPanel.h"
 #include "params/Equality.h"
 #include "params/ParameterMapVector.h"
+#include "widgets/OrvGraphicLayout.h"
+#include "widgets/ToolImages.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -14,6 +16,7 @@
 #include <wx/dialog.h>
 #include <wx/filefn.h>
 #include <wx/gauge.h>
+#include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/panel.h>
@@ -24,8 +27,13 @@
 #include <wx/toolbar.h>
 #include <wx/wupdlock.h>
 
+#include <boost/make_shared.hpp>
+
 #include <cstring>
 #include <exception>
+#include <iterator>
+#include <tuple>
+#include <utility>
 
 namespace limnex {
 
@@ -52,15 +60,89 @@ const wxColour kSelectedRowColour(140, 180, 220);
 const wxColour kWindowColour(120, 120, 120);
 const wxColour kHeaderColour(220, 220, 220);
 
-// A missing icon leaves an empty picture of the same size, so rows keep their layout.
-wxBitmap loadIcon(const char* name, int width, int height) {
-    wxImage image;
-    const wxString path = wxString("icons/") + name;
-    if (wxFileExists(path) && image.LoadFile(path, wxBITMAP_TYPE_PNG)) return wxBitmap(image);
-    image.Create(width, height);
+wxBitmap emptyIcon(int width, int height) {
+    wxImage image(width, height);
     image.InitAlpha();
     memset(image.GetAlpha(), 0, size_t(width) * size_t(height));
     return wxBitmap(image);
+}
+
+// A missing icon leaves an empty picture of the same size, so rows and tools keep their layout.
+wxBitmap loadIcon(const char* name, int width, int height) {
+    wxImage image;
+    const wxString path = wxString("icons/") + name;
+    if (wxFileExists(path) && image.LoadFile(path, wxBITMAP_TYPE_ANY)) return wxBitmap(image);
+    return emptyIcon(width, height);
+}
+
+wxBitmap themedIcon(const OrvaneWidgets::OrvGraphicLayout& theme, const char* name, int width, int height) {
+    wxBitmap bitmap;
+    theme.getScaledBitmap(bitmap, name);
+    return bitmap.IsOk() ? bitmap : emptyIcon(width, height);
+}
+
+struct ToolEntry {
+    const int* id;
+    const char* icon;
+    const char* tooltip;
+};
+
+// The tools of the two toolbars, in order; a null id is a separator.
+const ToolEntry kCommandTools[] = {
+    {&wxID_update, "update_24x24.png", "Update"},
+    {nullptr, nullptr, nullptr},
+    {&wxID_newProject, "newProject_24x24.png", "New project"},
+    {&wxID_openProject, "openProject_24x24.png", "Open project"},
+    {&wxID_saveProject, "saveProject_24x24.png", "Save project"},
+    {&wxID_saveImage, "saveImage_24x24.png", "Save image"},
+    {nullptr, nullptr, nullptr},
+    {&wxID_animation, "animation_24x24.png", "Create animation"},
+    {&wxID_batch, "batch_24x24.png", "Batch render"},
+};
+const ToolEntry kEffectTools[] = {
+    {&wxID_stop, "stop_24x24.png", "Stop"},
+    {nullptr, nullptr, nullptr},
+    {&wxID_resolution, "resolution_24x24.png", "Change resolution"},
+    {&wxID_addLayer, "ow_vuv_plus_24x24.png", "Add effect"},
+    {&wxID_removeLayers, "ow_vuv_minus_24x24.png", "Remove effect"},
+    {&wxID_moveLayerUp, "ow_vuv_up_24x24.png", "Move selected effect up"},
+    {&wxID_moveLayerDown, "ow_vuv_down_24x24.png", "Move selected effect down"},
+    {nullptr, nullptr, nullptr},
+    {&wxID_help, "help_24x24.png", "Open online documentation"},
+};
+
+// The bitmaps that are replaced by the theme's scaled ones, in order.
+const std::pair<const int*, const char*> kThemedIcons[] = {
+    {&wxID_update, "update_24x24.png"},
+    {&wxID_stop, "stop_24x24.png"},
+    {&wxID_newProject, "newProject_24x24.png"},
+    {&wxID_openProject, "openProject_24x24.png"},
+    {&wxID_saveProject, "saveProject_24x24.png"},
+    {&wxID_saveImage, "saveImage_24x24.png"},
+    {&wxID_animation, "animation_24x24.png"},
+    {&wxID_batch, "batch_24x24.png"},
+    {&wxID_resolution, "resolution_24x24.png"},
+    {&wxID_addLayer, "ow_vuv_plus_24x24.png"},
+    {&wxID_removeLayers, "ow_vuv_minus_24x24.png"},
+    {&wxID_moveLayerUp, "ow_vuv_up_24x24.png"},
+    {&wxID_moveLayerDown, "ow_vuv_down_24x24.png"},
+    {&wxID_help, "help_24x24.png"},
+    {&kCloseToolId, "close_16x16.png"},
+};
+
+wxToolBar* createToolBar(wxWindow* parent, long style, const ToolEntry* begin, const ToolEntry* end) {
+    auto* toolbar = new wxToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style, "toolbar");
+    toolbar->SetToolSeparation(10);
+    for (const ToolEntry* tool = begin; tool != end; ++tool) {
+        if (!tool->id) {
+            toolbar->AddSeparator();
+            continue;
+        }
+        toolbar->AddTool(*tool->id, _("tool"), loadIcon(tool->icon, 24, 24), wxNullBitmap, wxITEM_NORMAL,
+                         wxGetTranslation(tool->tooltip), "");
+    }
+    toolbar->Realize();
+    return toolbar;
 }
 
 wxPanel* titledPanel(wxWindow* parent, wxStaticText*& text, const wxString& label) {
@@ -194,11 +276,17 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
                               wxCLIP_CHILDREN | wxTAB_TRAVERSAL),
       m_owner(owner) {
     enterExtensionFolder();
-    m_visibleBitmap = loadIcon("layerVisible_20x20.png", 20, 20);
-    m_invisibleBitmap = loadIcon("layerInvisible_20x20.png", 20, 20);
+    m_graphicLayout = boost::make_shared<OrvaneWidgets::OrvGraphicLayout>(true, GetContentScaleFactor() > 1.5 ? 2 : 1, 1);
+    m_graphicLayout->enableButtonsFGRecolor(true);
+    m_graphicLayout->installWindowPalette();
+    initToolbars();
 
     SetSize(300, 430);
     m_effectsList->SetMinSize(wxSize(290, 200));
+    // Wider fonts than the ones the size was chosen for must not squeeze the option boxes.
+    wxSize size = GetSize();
+    size.IncTo(ClientToWindowSize(GetSizer()->CalcMin()));
+    SetSize(size);
     SetBackgroundColour(kWindowColour);
     m_effectsList->SetBackgroundColour(kRowColour);
     m_paramsPanel->SetBackgroundColour(kWindowColour);
@@ -207,12 +295,17 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
 
     m_paramsPanel->m_paramsChangedCallback = [this] { layerParamsChangedCallback(); };
 
-    Bind(wxEVT_MENU, &LayerStackFrame::OnRemoveLayers, this, wxID_removeLayers);
-    Bind(wxEVT_MENU, &LayerStackFrame::OnMoveLayerUp, this, wxID_moveLayerUp);
-    Bind(wxEVT_MENU, &LayerStackFrame::OnMoveLayerDown, this, wxID_moveLayerDown);
-    Bind(wxEVT_UPDATE_UI, &LayerStackFrame::OnAddLayerUpdateUI, this, wxID_addLayer);
-    for (int id : {wxID_removeLayers, wxID_moveLayerUp, wxID_moveLayerDown})
-        Bind(wxEVT_UPDATE_UI, &LayerStackFrame::OnEditLayerUpdateUI, this, id);
+    wxImage productIcon;
+    if (wxFileExists("icons/toolEx.png") && productIcon.LoadFile("icons/toolEx.png", wxBITMAP_TYPE_PNG)) {
+        wxIcon icon;
+        icon.CopyFromBitmap(wxBitmap(productIcon));
+        SetIcon(icon);
+        const double scale = m_graphicLayout->contentRescale();
+        const int side = static_cast<int>(16 * scale);
+        m_titleIcon->SetBitmap(wxBitmap(productIcon.Scale(side, side, wxIMAGE_QUALITY_NORMAL), -1, scale));
+        m_titleToolBar->Realize();
+    }
+
 
     Move(100, 100);
     Update();
@@ -220,6 +313,149 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
 }
 
 LayerStackFrame::~LayerStackFrame() = default;
+
+void LayerStackFrame::initToolbars() {
+    m_commandsToolBar = createToolBar(this, wxTB_HORIZONTAL | wxCLIP_CHILDREN, std::begin(kCommandTools),
+                                      std::end(kCommandTools));
+    m_toolbarsSizer->Add(m_commandsToolBar, 0, wxEXPAND, 5);
+    m_effectsToolBar = createToolBar(this, wxTB_HORIZONTAL, std::begin(kEffectTools), std::end(kEffectTools));
+    m_toolbarsSizer->Add(m_effectsToolBar, 0, wxEXPAND, 5);
+
+    for (const auto& [id, name] : kThemedIcons) {
+        wxBitmap bitmap;
+        m_graphicLayout->getScaledBitmap(bitmap, name);
+        if (!bitmap.IsOk()) continue;
+        for (wxToolBar* toolbar : {m_commandsToolBar, m_effectsToolBar, m_titleToolBar, m_closeToolBar}) {
+            if (!toolbar->FindById(*id)) continue;
+            toolbar->SetToolNormalBitmap(*id, bitmap);
+            toolbar->SetToolDisabledBitmap(*id, bitmap.ConvertToDisabled(255));
+            break;
+        }
+    }
+    m_visibleBitmap = themedIcon(*m_graphicLayout, "layerVisible_20x20.png", 20, 20);
+    m_invisibleBitmap = themedIcon(*m_graphicLayout, "layerInvisible_20x20.png", 20, 20);
+
+    // Flat grey silhouettes that keep each icon's own transparency; disabled tools a lighter grey.
+    const wxColour toolbarColour(220, 220, 220);
+    for (wxToolBar* toolbar : {m_commandsToolBar, m_effectsToolBar}) {
+        kt::wx::filterToolsConstantColor(toolbar, wxColour(100, 100, 100), wxColour(), wxColour(), wxColour(),
+                                         wxColour(), 0, {});
+        toolbar->SetBackgroundColour(toolbarColour);
+        toolbar->Realize();
+    }
+    m_titleToolBar->SetBackgroundColour(toolbarColour);
+    m_titleToolBar->Realize();
+    m_closeToolBar->SetBackgroundColour(toolbarColour);
+    m_closeToolBar->SetToolBitmapSize(wxSize(14, 14));
+    m_closeToolBar->Realize();
+
+    using Frame = LayerStackFrame;
+    const std::tuple<int, void (Frame::*)(wxCommandEvent&), void (Frame::*)(wxUpdateUIEvent&)> commands[] = {
+        {wxID_update, &Frame::OnUpdate, &Frame::OnUpdateUpdateUI},
+        {wxID_newProject, &Frame::OnNewProject, &Frame::OnNewProjectUpdateUI},
+        {wxID_openProject, &Frame::OnOpenProject, &Frame::OnOpenProjectUpdateUI},
+        {wxID_saveProject, &Frame::OnSaveProject, &Frame::OnSaveProjectUpdateUI},
+        {wxID_saveImage, &Frame::OnSaveImage, &Frame::OnSaveImageUpdateUI},
+        {wxID_animation, &Frame::OnAnimation, &Frame::OnAnimationUpdateUI},
+        {wxID_batch, &Frame::OnBatch, &Frame::OnBatchUpdateUI},
+        {wxID_stop, &Frame::OnStop, &Frame::OnStopUpdateUI},
+        {wxID_resolution, &Frame::OnResolution, &Frame::OnResolutionUpdateUI},
+        {wxID_addLayer, &Frame::OnAddLayer, &Frame::OnAddLayerUpdateUI},
+        {wxID_removeLayers, &Frame::OnRemoveLayers, &Frame::OnRemoveLayersUpdateUI},
+        {wxID_moveLayerUp, &Frame::OnMoveLayerUp, &Frame::OnMoveLayerUpUpdateUI},
+        {wxID_moveLayerDown, &Frame::OnMoveLayerDown, &Frame::OnMoveLayerDownUpdateUI},
+        {wxID_help, &Frame::OnHelp, &Frame::OnHelpUpdateUI},
+    };
+    for (const auto& [id, handler, twin] : commands) {
+        Bind(wxEVT_MENU, handler, this, id);
+        Bind(wxEVT_UPDATE_UI, twin, this, id);
+    }
+}
+
+void LayerStackFrame::updateNow() {
+    if (!m_layerStack) return;
+    m_layerStack->makeDirty(true);
+    if (fullUpdate()) {
+        m_layerStack->clearCache();
+        if (m_layerProcessor) m_layerProcessor->clearImages();
+    }
+    if (m_layerProcessor) m_layerProcessor->setForceUpdate();
+    if (m_owner) m_owner->refreshViewport();
+}
+
+void LayerStackFrame::OnUpdate(wxCommandEvent& event) {
+    guarded("Update", [&] { updateNow(); });
+    event.Skip();
+}
+
+void LayerStackFrame::OnUpdateUpdateUI(wxUpdateUIEvent& event) {
+    event.Enable(!running());
+}
+
+void LayerStackFrame::OnStop(wxCommandEvent& event) {
+    guarded("Stop", [&] {
+        if (m_layerProcessor) m_layerProcessor->stop();
+    });
+    event.Skip();
+}
+
+void LayerStackFrame::OnStopUpdateUI(wxUpdateUIEvent& event) {
+    event.Enable(stoppable());
+}
+
+void LayerStackFrame::OnHelp(wxCommandEvent& event) {
+    guarded("Help", [&] {
+        if (m_owner) m_owner->openHelp();
+    });
+    event.Skip();
+}
+
+void LayerStackFrame::OnHelpUpdateUI(wxUpdateUIEvent& event) {
+    event.Skip();
+}
+
+void LayerStackFrame::storeOption(const char* key, const char* event, bool value) {
+    if (!m_owner) return;
+    kt::set_param<bool>(key, m_owner->settings(), value);
+    m_owner->webLog(event, value ? "1" : "0");
+}
+
+void LayerStackFrame::OnAutoUpdateCheckBox(wxCommandEvent& event) {
+    guarded("Auto update", [&] {
+        const bool checked = event.IsChecked();
+        // Switching automatic update back on re-evaluates at once.
+        if (checked) updateNow();
+        storeOption("auto_update", "set_autoupdate", checked);
+    });
+    event.Skip();
+}
+
+void LayerStackFrame::OnAutoUpdateCheckBoxUpdateUI(wxUpdateUIEvent& event) {
+    event.Check(autoUpdate());
+    event.Enable(!running());
+}
+
+void LayerStackFrame::OnFullUpdateCheckBox(wxCommandEvent& event) {
+    guarded("Full update", [&] { storeOption("full_update", "set_fullupdate", event.IsChecked()); });
+    event.Skip();
+}
+
+void LayerStackFrame::OnFullUpdateCheckBoxUpdateUI(wxUpdateUIEvent& event) {
+    event.Check(fullUpdate());
+    event.Enable(!running());
+}
+
+void LayerStackFrame::OnPurgeStylesCheckBox(wxCommandEvent& event) {
+    guarded("Purge styles", [&] { storeOption("purge_styles", "set_purge_styles", event.IsChecked()); });
+    event.Skip();
+}
+
+void LayerStackFrame::OnPurgeStylesCheckBoxUpdateUI(wxUpdateUIEvent& event) {
+    bool purge = false;
+    if (m_owner) kt::get_param("purge_styles", m_owner->settings(), purge);
+    event.Check(purge);
+    event.Enable(!running());
+}
 
 template <class F> void LayerStackFrame::guarded(const char* what, F&& work) {
     try {
@@ -263,7 +499,7 @@ bool LayerStackFrame::Show(bool show) {
 
 void LayerStackFrame::updateProgress(int percent, const std::string&) {
     m_gauge->SetValue(std::max(0, std::min(100, percent)));
-    // The Stop tool comes with the toolbars; enabling it follows stoppable() there.
+    m_effectsToolBar->EnableTool(wxID_stop, stoppable());
     Update();
 }
 
@@ -341,7 +577,7 @@ void LayerStackFrame::generateLayerControl(const boost::shared_ptr<Layer>& layer
     const char* iconName = layer->canHaveChildren() ? "image_20x20.png"
                            : layer->isMask()        ? "mask_20x8.png"
                                                     : "effect_20x20.png";
-    auto* icon = new wxStaticBitmap(row, wxID_ANY, loadIcon(iconName, 20, layer->isMask() ? 8 : 20));
+    auto* icon = new wxStaticBitmap(row, wxID_ANY, themedIcon(*m_graphicLayout, iconName, 20, layer->isMask() ? 8 : 20));
     sizer->Add(icon, 0, wxALL, 3);
     for (wxWindow* w : {static_cast<wxWindow*>(row), static_cast<wxWindow*>(name), static_cast<wxWindow*>(icon)}) {
         w->Bind(wxEVT_LEFT_DOWN, &LayerStackFrame::OnLayerLeftDown, this);
@@ -420,11 +656,23 @@ void LayerStackFrame::layerAddedFunc() {
     });
 }
 
+void LayerStackFrame::OnAddLayer(wxCommandEvent& event) {
+    event.Skip();
+}
+
 void LayerStackFrame::OnAddLayerUpdateUI(wxUpdateUIEvent& event) {
     event.Enable(!running());
 }
 
-void LayerStackFrame::OnEditLayerUpdateUI(wxUpdateUIEvent& event) {
+void LayerStackFrame::OnRemoveLayersUpdateUI(wxUpdateUIEvent& event) {
+    event.Enable(m_selection.size() == 1 && !running());
+}
+
+void LayerStackFrame::OnMoveLayerUpUpdateUI(wxUpdateUIEvent& event) {
+    event.Enable(m_selection.size() == 1 && !running());
+}
+
+void LayerStackFrame::OnMoveLayerDownUpdateUI(wxUpdateUIEvent& event) {
     event.Enable(m_selection.size() == 1 && !running());
 }
 

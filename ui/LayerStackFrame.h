@@ -28,6 +28,7 @@ class wxButton;
 class wxBitmapButton;
 
 namespace OrvaneWidgets {
+class OrvGraphicLayout;
 class OrvParamsPanel;
 class ParamDescriptorGUI;
 } // namespace OrvaneWidgets
@@ -48,9 +49,11 @@ extern const int wxID_update, wxID_newProject, wxID_openProject, wxID_saveProjec
 class LayerStackFrameOwner {
 public:
     virtual ~LayerStackFrameOwner() = default;
-    // The extension's settings map ("auto_update", "full_update", ...).
-    virtual const kt::parameter_map_t& settings() const = 0;
+    // The extension's settings map ("auto_update", "full_update", ...), saved with the user's settings.
+    virtual kt::parameter_map_t& settings() = 0;
     virtual void refreshViewport() = 0;
+    // Opens the online documentation.
+    virtual void openHelp() = 0;
     virtual void enableHostWindows(bool enable) = 0;
     virtual void webLog(const std::string& type, const std::string& params) = 0;
     // The folder the extension's icons and resources are found in, made the working folder before rows and
@@ -85,6 +88,8 @@ protected:
 
 public:
     wxBoxSizer* m_titleSizer = nullptr;
+    wxToolBar* m_commandsToolBar = nullptr;
+    wxToolBar* m_effectsToolBar = nullptr;
     wxToolBar* m_titleToolBar = nullptr;
     wxStaticBitmap* m_titleIcon = nullptr;
     wxToolBar* m_closeToolBar = nullptr;
@@ -120,6 +125,7 @@ public:
     bool fullUpdate() const;
     bool running() const;
     bool stoppable() const;
+    const boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout>& getGraphicLayout() const { return m_graphicLayout; }
 
     // Effects list.
     void generateControls();
@@ -148,19 +154,56 @@ public:
     const std::vector<Row>& getRows() const { return m_rows; }
     const Row* findRow(int layerId) const;
 
+    // Command handlers, each with its update-UI twin, bound to the command ids by initToolbars. The
+    // project, preset, image, resolution, animation and batch commands live in files of their own.
+    void OnUpdate(wxCommandEvent& event);
+    void OnUpdateUpdateUI(wxUpdateUIEvent& event);
+    void OnNewProject(wxCommandEvent& event);
+    void OnNewProjectUpdateUI(wxUpdateUIEvent& event);
+    void OnOpenProject(wxCommandEvent& event);
+    void OnOpenProjectUpdateUI(wxUpdateUIEvent& event);
+    void OnSaveProject(wxCommandEvent& event);
+    void OnSaveProjectUpdateUI(wxUpdateUIEvent& event);
+    void OnSaveImage(wxCommandEvent& event);
+    void OnSaveImageUpdateUI(wxUpdateUIEvent& event);
+    void OnAnimation(wxCommandEvent& event);
+    void OnAnimationUpdateUI(wxUpdateUIEvent& event);
+    void OnBatch(wxCommandEvent& event);
+    void OnBatchUpdateUI(wxUpdateUIEvent& event);
+    void OnStop(wxCommandEvent& event);
+    void OnStopUpdateUI(wxUpdateUIEvent& event);
+    void OnResolution(wxCommandEvent& event);
+    void OnResolutionUpdateUI(wxUpdateUIEvent& event);
+    void OnAddLayer(wxCommandEvent& event);
+    void OnAddLayerUpdateUI(wxUpdateUIEvent& event);
+    void OnRemoveLayers(wxCommandEvent& event);
+    void OnRemoveLayersUpdateUI(wxUpdateUIEvent& event);
+    void OnMoveLayerUp(wxCommandEvent& event);
+    void OnMoveLayerUpUpdateUI(wxUpdateUIEvent& event);
+    void OnMoveLayerDown(wxCommandEvent& event);
+    void OnMoveLayerDownUpdateUI(wxUpdateUIEvent& event);
+    void OnHelp(wxCommandEvent& event);
+    void OnHelpUpdateUI(wxUpdateUIEvent& event);
+
 protected:
     void OnClose(wxCloseEvent& event) override;
     void OnCloseTool(wxCommandEvent& event) override;
-    void OnRemoveLayers(wxCommandEvent& event);
-    void OnMoveLayerUp(wxCommandEvent& event);
-    void OnMoveLayerDown(wxCommandEvent& event);
-    void OnEditLayerUpdateUI(wxUpdateUIEvent& event);
-    void OnAddLayerUpdateUI(wxUpdateUIEvent& event);
+    void OnAutoUpdateCheckBox(wxCommandEvent& event) override;
+    void OnAutoUpdateCheckBoxUpdateUI(wxUpdateUIEvent& event) override;
+    void OnFullUpdateCheckBox(wxCommandEvent& event) override;
+    void OnFullUpdateCheckBoxUpdateUI(wxUpdateUIEvent& event) override;
+    void OnPurgeStylesCheckBox(wxCommandEvent& event) override;
+    void OnPurgeStylesCheckBoxUpdateUI(wxUpdateUIEvent& event) override;
     void OnLayerLeftDown(wxMouseEvent& event);
     void OnLayerLeftUp(wxMouseEvent& event);
     void OnModifyLayerVisibility(wxCommandEvent& event);
 
 private:
+    void initToolbars();
+    // Update's work, also done when automatic update is switched back on.
+    void updateNow();
+    // Stores a check box's setting and sends its telemetry event.
+    void storeOption(const char* key, const char* event, bool value);
     void generateLayerControl(const boost::shared_ptr<Layer>& layer);
     void moveSelectedLayer(bool up);
     void redrawWhenAutoUpdating();
@@ -175,6 +218,7 @@ private:
     boost::shared_ptr<LayerProcessor> m_layerProcessor;
     std::set<int> m_selection;
     std::vector<Row> m_rows;
+    boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> m_graphicLayout;
     wxBitmap m_visibleBitmap;
     wxBitmap m_invisibleBitmap;
     LayerStackFrameOwner* m_owner;

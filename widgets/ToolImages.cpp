@@ -4,6 +4,9 @@
 
 #include <wx/colour.h>
 #include <wx/image.h>
+#include <wx/toolbar.h>
+
+#include <vector>
 
 namespace kt {
 namespace wx {
@@ -20,6 +23,57 @@ void filterToolImagesConstantColor(wxImage& normal, wxImage& hover, wxImage& dis
     if (hover.IsOk() && hoverColour.IsOk()) filterImageConstantColor(hover, hoverColour, sourceColour, 3);
     if (disabled.IsOk()) filterImageConstantColor(disabled, disabledFill, wxNullColour, 3);
     if (normal.IsOk() && strokeColour.IsOk()) filterImageStrokeInside(normal, strokeColour, strokeRadius);
+}
+
+namespace {
+// The bitmap the tool shows now: the normal one when enabled, else the disabled one.
+wxBitmap currentBitmap(const wxToolBarToolBase* tool) {
+    return tool->IsEnabled() ? tool->GetNormalBitmap() : tool->GetDisabledBitmap();
+}
+} // namespace
+
+void filterToolsConstantColor(wxToolBar* toolbar, const wxColour& colour, const wxColour& sourceColour,
+                              const wxColour& hoverColour, const wxColour& disabledColour,
+                              const wxColour& strokeColour, int strokeRadius, const std::set<int>& excludedIds) {
+    for (size_t i = 0; i < toolbar->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = toolbar->GetToolByPos(static_cast<int>(i));
+        const wxBitmap current = currentBitmap(tool);
+        if (!current.IsOk() || excludedIds.count(tool->GetId())) continue;
+        const wxBitmap disabledBitmap = tool->GetDisabledBitmap();
+        wxImage normal = current.ConvertToImage();
+        wxImage hover;
+        wxImage disabled = disabledBitmap.IsOk() ? disabledBitmap.ConvertToImage() : wxImage();
+        filterToolImagesConstantColor(normal, hover, disabled, colour, sourceColour, hoverColour, disabledColour,
+                                      strokeColour, strokeRadius);
+        const int id = tool->GetId();
+        if (normal.IsOk()) toolbar->SetToolNormalBitmap(id, wxBitmap(normal, -1, current.GetScaleFactor()));
+        if (disabled.IsOk())
+            toolbar->SetToolDisabledBitmap(id, wxBitmap(disabled, -1, disabledBitmap.GetScaleFactor()));
+    }
+}
+
+void reinsertTools(wxToolBar* toolbar) {
+    struct ToolInfo {
+        int id;
+        wxString label;
+        wxBitmap bitmap;
+        wxBitmap disabledBitmap;
+        wxItemKind kind;
+        wxString shortHelp;
+    };
+    std::vector<ToolInfo> tools;
+    for (size_t i = 0; i < toolbar->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = toolbar->GetToolByPos(static_cast<int>(i));
+        if (tool->IsSeparator() || tool->IsControl()) continue;
+        const wxBitmap bitmap = currentBitmap(tool);
+        if (!bitmap.IsOk()) continue;
+        tools.push_back(ToolInfo{tool->GetId(), tool->GetLabel(), bitmap, tool->GetDisabledBitmap(), tool->GetKind(),
+                                 tool->GetShortHelp()});
+    }
+    toolbar->ClearTools();
+    for (const ToolInfo& tool : tools)
+        toolbar->AddTool(tool.id, tool.label, tool.bitmap, tool.disabledBitmap, tool.kind, tool.shortHelp, wxString(),
+                         nullptr);
 }
 
 } // namespace wx

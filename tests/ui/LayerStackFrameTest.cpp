@@ -2,18 +2,23 @@
 
 #include "engine/Layer.h"
 #include "engine/LayerInfo.h"
+#include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
 #include "layers/filters/FilterLayers.h"
 #include "layers/filters/LayerBlur.h"
 #include "layers/filters/LayerHSV.h"
 #include "layers/masks/MaskLayers.h"
 #include "panels/OrvParamsPanel.h"
+#include "widgets/OrvGraphicLayout.h"
 
 #include "GuiTest.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/bmpbuttn.h>
+#include <wx/checkbox.h>
+#include <wx/gauge.h>
+#include <wx/toolbar.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
@@ -38,15 +43,17 @@ struct Owner : limnex::LayerStackFrameOwner {
     bool busyRenderers = false;
     bool throwOnRefresh = false;
     int stops = 0;
+    int helps = 0;
     std::vector<std::string> errors, logs;
-    const kt::parameter_map_t& settings() const override { return m_settings; }
+    kt::parameter_map_t& settings() override { return m_settings; }
+    void openHelp() override { ++helps; }
     void refreshViewport() override {
         if (throwOnRefresh) throw std::runtime_error("view gone");
         ++refreshes;
     }
     void enableHostWindows(bool) override {}
     void webLog(const std::string& type, const std::string& params) override { logs.push_back(type + ":" + params); }
-    std::string extensionFolder() const override { return {}; }
+    std::string extensionFolder() const override { return LIMNEX_EXTENSION_DIR; }
     bool renderersRunning() const override { return busyRenderers; }
     bool renderersIdle() const override { return !busyRenderers; }
     void stopRenderers() override { ++stops; }
@@ -59,6 +66,7 @@ protected:
         limnex::LayerInfo::init();
         limnex::registerFilterLayers();
         limnex::registerMaskLayers();
+        OrvaneWidgets::OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons");
     }
     void SetUp() override {
         stack = boost::make_shared<limnex::LayerStack>();
@@ -290,6 +298,136 @@ TEST_F(FrameTest, Screenshot) {
     const wxPoint at = row(blur)->ClientToScreen(wxPoint(row(blur)->GetSize().x - 3, 2)) - origin;
     EXPECT_EQ(wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y)),
               wxColour(140, 180, 220));
+}
+
+std::vector<int> toolIds(wxToolBar* toolbar) {
+    std::vector<int> ids;
+    for (size_t i = 0; i < toolbar->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = toolbar->GetToolByPos(int(i));
+        ids.push_back(tool->IsSeparator() ? -1 : tool->GetId());
+    }
+    return ids;
+}
+
+const int* const kAllCommands[] = {&limnex::wxID_update,      &limnex::wxID_newProject,   &limnex::wxID_openProject,
+                                   &limnex::wxID_saveProject, &limnex::wxID_saveImage,    &limnex::wxID_animation,
+                                   &limnex::wxID_batch,       &limnex::wxID_stop,         &limnex::wxID_resolution,
+                                   &limnex::wxID_addLayer,    &limnex::wxID_removeLayers, &limnex::wxID_moveLayerUp,
+                                   &limnex::wxID_moveLayerDown, &limnex::wxID_help};
+
+wxToolBar* toolbarOf(limnex::LayerStackFrame* frame, int id) {
+    return frame->m_commandsToolBar->FindById(id) ? frame->m_commandsToolBar : frame->m_effectsToolBar;
+}
+
+TEST_F(FrameTest, ToolbarsHoldTheCommandsInOrderAsGreySilhouettes) {
+    using namespace limnex;
+    EXPECT_EQ(toolIds(frame->m_commandsToolBar),
+              (std::vector<int>{wxID_update, -1, wxID_newProject, wxID_openProject, wxID_saveProject, wxID_saveImage,
+                                -1, wxID_animation, wxID_batch}));
+    EXPECT_EQ(toolIds(frame->m_effectsToolBar),
+              (std::vector<int>{wxID_stop, -1, wxID_resolution, wxID_addLayer, wxID_removeLayers, wxID_moveLayerUp,
+                                wxID_moveLayerDown, -1, wxID_help}));
+    EXPECT_EQ(frame->m_effectsToolBar->GetToolShortHelp(wxID_help), "Open online documentation");
+    EXPECT_EQ(frame->m_effectsToolBar->GetToolShortHelp(wxID_moveLayerDown), "Move selected effect down");
+    EXPECT_EQ(frame->m_commandsToolBar->GetToolShortHelp(wxID_animation), "Create animation");
+    EXPECT_EQ(frame->m_commandsToolBar->GetBackgroundColour(), wxColour(220, 220, 220));
+
+    for (const int* id : kAllCommands) {
+        const wxToolBarToolBase* tool = toolbarOf(frame, *id)->FindById(*id);
+        ASSERT_TRUE(tool);
+        const wxImage normal = tool->GetNormalBitmap().ConvertToImage();
+        const wxImage disabled = tool->GetDisabledBitmap().ConvertToImage();
+        ASSERT_TRUE(normal.HasAlpha());
+        EXPECT_EQ(normal.GetSize(), wxSize(24, 24));
+        int opaque = 0, grey = 0, pale = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                if (normal.GetAlpha(x, y) == 0) continue;
+                ++opaque;
+                grey += guitest::pixel(normal, x, y) == wxColour(100, 100, 100);
+                pale += guitest::pixel(disabled, x, y) == wxColour(177, 177, 177);
+            }
+        EXPECT_GT(opaque, 20) << "tool " << *id << " has its icon";
+        EXPECT_EQ(grey, opaque);
+        EXPECT_EQ(pale, opaque);
+    }
+}
+
+TEST_F(FrameTest, WhileTheProcessorRunsOnlyHelpStaysEnabled) {
+    auto processor = boost::make_shared<limnex::LayerProcessor>(stack);
+    frame->setLayerProcessor(processor);
+    frame->selectLayer(blur);
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    for (const int* id : kAllCommands)
+        EXPECT_EQ(toolbarOf(frame, *id)->GetToolEnabled(*id), *id != limnex::wxID_stop) << *id;
+    EXPECT_TRUE(frame->m_autoUpdateCheckBox->IsEnabled());
+
+    processor->makeDirty();
+    ASSERT_TRUE(frame->running());
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    for (const int* id : kAllCommands)
+        EXPECT_EQ(toolbarOf(frame, *id)->GetToolEnabled(*id), *id == limnex::wxID_help) << *id;
+    for (wxCheckBox* box : {frame->m_autoUpdateCheckBox, frame->m_fullUpdateCheckBox, frame->m_purgeStylesCheckBox})
+        EXPECT_FALSE(box->IsEnabled());
+
+    // The progress moves the gauge and decides the Stop tool at once.
+    frame->m_effectsToolBar->EnableTool(limnex::wxID_stop, true);
+    frame->updateProgress(40, "Blur");
+    EXPECT_EQ(frame->m_gauge->GetValue(), 40);
+    EXPECT_FALSE(frame->m_effectsToolBar->GetToolEnabled(limnex::wxID_stop)) << "a dirty processor cannot stop";
+    frame->updateProgress(250, "");
+    EXPECT_EQ(frame->m_gauge->GetValue(), 100);
+
+    command(limnex::wxID_help);
+    EXPECT_EQ(owner.helps, 1);
+}
+
+TEST_F(FrameTest, UpdateMarksTheStackDirtyForcesTheProcessorAndRedraws) {
+    auto processor = boost::make_shared<limnex::LayerProcessor>(stack);
+    frame->setLayerProcessor(processor);
+    command(limnex::wxID_update);
+    EXPECT_TRUE(stack->isDirty());
+    EXPECT_TRUE(processor->m_forceUpdate);
+    EXPECT_EQ(owner.refreshes, 1);
+    EXPECT_TRUE(owner.logs.empty());
+}
+
+TEST_F(FrameTest, OptionBoxesStoreTheirSettingsAndReportChanges) {
+    ASSERT_TRUE(guitest::waitShown(frame));
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(frame->m_autoUpdateCheckBox->GetValue());
+    EXPECT_FALSE(frame->m_fullUpdateCheckBox->GetValue());
+    EXPECT_FALSE(frame->m_purgeStylesCheckBox->GetValue());
+    auto clickBox = [&](wxCheckBox* box) {
+        guitest::click(box, wxPoint(8, box->GetSize().y / 2));
+        pump();
+    };
+
+    clickBox(frame->m_autoUpdateCheckBox);
+    bool value = true;
+    ASSERT_TRUE(kt::get_param("auto_update", owner.m_settings, value));
+    EXPECT_FALSE(value);
+    EXPECT_FALSE(frame->autoUpdate());
+    EXPECT_EQ(owner.refreshes, 0) << "switching off evaluates nothing";
+    EXPECT_FALSE(stack->isDirty());
+
+    clickBox(frame->m_autoUpdateCheckBox);
+    EXPECT_TRUE(frame->autoUpdate());
+    EXPECT_EQ(owner.refreshes, 1) << "switching on evaluates at once";
+    EXPECT_TRUE(stack->isDirty());
+
+    clickBox(frame->m_fullUpdateCheckBox);
+    clickBox(frame->m_purgeStylesCheckBox);
+    EXPECT_TRUE(frame->fullUpdate());
+    ASSERT_TRUE(kt::get_param("purge_styles", owner.m_settings, value));
+    EXPECT_TRUE(value);
+    EXPECT_EQ(owner.logs, (std::vector<std::string>{"set_autoupdate:0", "set_autoupdate:1", "set_fullupdate:1",
+                                                    "set_purge_styles:1"}));
+
+    // The boxes show the stored settings, whoever changed them.
+    owner.m_settings["full_update"] = false;
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(frame->m_fullUpdateCheckBox->GetValue());
 }
 
 } // namespace
