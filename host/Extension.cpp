@@ -1,8 +1,10 @@
 #include "host/Extension.h"
 
+#include "engine/InstalledImages.h"
 #include "engine/LayerInfo.h"
 #include "host/ExtensionModel.h"
 #include "host/RubyCall.h"
+#include "host/RubyHelpers.h"
 #include "host/RubyHostView.h"
 #include "widgets/OrvGraphicLayout.h"
 
@@ -27,6 +29,10 @@ void Extension::init() {
         }
         wxLog::EnableLogging(false);
     }
+    // Layers look for pictures in the active model's folder and among the installed ones, and previews are
+    // cached in the temporary folder: the engine knows these folders only from here.
+    limnex::setExtensionFolders(m_extensionFolder, m_tmpFolder);
+    limnex::setModelFolderLookup([](fs::path& folder) { return getActiveModelFolder(folder); });
     limnex::LayerInfo::init();
     registerLayerFamilies();
     installRubyHostView();
