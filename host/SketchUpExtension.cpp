@@ -20,6 +20,7 @@
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
+#include <wx/uri.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/tokenizer.hpp>
@@ -49,9 +50,20 @@ std::string settingString(const kt::parameter_map_t& settings, const char* key, 
 } // namespace
 
 SketchUpExtension::SketchUpExtension() {
-    // The upload credentials are settings, filled in once the settings file has been read.
-    m_crashHandler.reset(
-        new crash_handler_t(m_productName, m_moduleSuffix, "SketchUp", "", "", "", "", "/crash_report.php"));
+    makeCrashHandler();
+}
+
+void SketchUpExtension::makeCrashHandler() {
+    // The upload server, user and password and the web server are settings (never compiled in, never
+    // logged); the constructor has none yet, start-up makes the handler again once the settings are read.
+    std::string webHost;
+    kt::get_param("web_host", m_settings, webHost);
+    m_crashHandler.reset(new crash_handler_t(
+        m_productName, m_moduleSuffix, "SketchUp",
+        settingString(m_settings, "crash_upload_host", "LIMNEX_CRASH_UPLOAD_HOST"),
+        settingString(m_settings, "crash_upload_user", "LIMNEX_CRASH_UPLOAD_USER"),
+        settingString(m_settings, "crash_upload_password", "LIMNEX_CRASH_UPLOAD_PASSWORD"), webHost,
+        "/crash_report.php"));
 }
 
 SketchUpExtension::~SketchUpExtension() {
@@ -96,6 +108,7 @@ void SketchUpExtension::dll_init() {
     if (!makeFolders()) return;
     openLog();
     readSettings();
+    makeCrashHandler();
 
     kt::parameter_map_t forSubclass;
     for (const auto& entry : m_settings)
@@ -370,35 +383,49 @@ void SketchUpExtension::web_log(const std::string& type, const std::string& para
         web_logger_t::event_t(type, m_productName, version.str(), machine_id(), params, "", false));
 }
 
-std::string SketchUpExtension::help_url() const {
-    std::string host;
-    kt::get_param("web_host", m_settings, host);
-    if (host.empty()) return "";
-    std::ostringstream url;
-    url << "http://" << host << "/help.php?pn=" << m_productName << "&pv=" << m_productVersion[0] << "."
-        << m_productVersion[1] << "." << m_productVersion[2];
-    return url.str();
-}
-
 namespace {
 
+// The address rebuilt from its parsed parts: every character not allowed where it stands is percent-encoded
+// (a blank in the product name reaches the server as %20); existing escapes are kept.
+std::string url_encode(const std::string& address) {
+    return wxURI(wxString::FromUTF8(address.c_str())).BuildURI().utf8_string();
+}
+
+// The address of a page of the web server's site; empty when no web server is configured.
+std::string pageUrl(const kt::parameter_map_t& settings, const std::string& page, const std::string& product,
+                    const int version[3]) {
+    std::string host;
+    kt::get_param("web_host", settings, host);
+    if (host.empty()) return "";
+    std::ostringstream url;
+    url << "http://" << host << "/" << page << "?pn=" << product << "&pv=" << version[0] << "." << version[1]
+        << "." << version[2];
+    return url_encode(url.str());
+}
+
 void openInBrowser(const std::string& url) {
-    if (url.empty()) return;
     VALUE ui = rbx::constant(rb_cObject, "UI");
-    if (!NIL_P(ui)) rbx::call(ui, "openURL", {rbx::utf8(url)});
+    if (NIL_P(ui)) return;
+    if (url.empty()) {
+        const wxString text = wxGetTranslation("No web address is configured for the help and forum pages.");
+        rbx::call(ui, "messagebox", {rbx::utf8(text.utf8_string())});
+        return;
+    }
+    rbx::call(ui, "openURL", {rbx::utf8(url)});
 }
 
 } // namespace
+
+std::string SketchUpExtension::help_url() const {
+    return pageUrl(m_settings, "help.php", m_productName, m_productVersion);
+}
 
 void SketchUpExtension::on_help() {
     openInBrowser(help_url());
 }
 
 void SketchUpExtension::on_forums() {
-    std::string url = help_url();
-    size_t at = url.find("help.php");
-    if (at != std::string::npos) url.replace(at, 8, "forums.php");
-    openInBrowser(url);
+    openInBrowser(pageUrl(m_settings, "forums.php", m_productName, m_productVersion));
 }
 
 void (*SketchUpExtension::m_enableWindowsHook)(bool) = nullptr;

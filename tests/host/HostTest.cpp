@@ -68,6 +68,38 @@ TEST_F(HostRun, TelemetryEventsGoToTheConfiguredServiceAndNeverToTheLog) {
     EXPECT_EQ(std::string::npos, log.find(host));
 }
 
+// The parameters of the latest "init" event: the field "ep" of its query.
+std::string initParameters(TestHttpServer& server, const std::string& key) {
+    std::string parameters = "<no init event>";
+    for (const auto& request : server.requests()) {
+        const std::string query = decodeTarget(request.target, key);
+        const size_t at = query.find("&ep=");
+        if (query.find("et=init&") == 0 && at != std::string::npos)
+            parameters = query.substr(at + 4, query.find('&', at + 4) - (at + 4));
+    }
+    return parameters;
+}
+
+TEST_F(HostRun, TheInitEventEndsWithTheFirstLineOfTheSourceFile) {
+    TestHttpServer server;
+    const std::string key = "0123456789abcdef";
+    m_environment =
+        "LIMNEX_TELEMETRY_HOST=127.0.0.1:" + std::to_string(server.port()) + " LIMNEX_TELEMETRY_KEY=" + key;
+    // A private copy of the loader and the module, so that the "src" file beside them is this test's own.
+    const fs::path loader(LIMNEX_LOADER), folder = m_home / "extension";
+    fs::create_directories(folder);
+    const std::string module = "LimnexEx_2021_linux_x64_3_1_1.so";
+    fs::copy_file(loader, folder / loader.filename());
+    fs::copy_file(loader.parent_path() / module, folder / module);
+    ASSERT_EQ(0, run((folder / loader.filename()).string(), "quit.rb")) << m_output;
+    const std::string without = initParameters(server, key);
+    EXPECT_EQ(without.substr(without.size() - 2), " R") << without;
+
+    writeFile(folder / "src", "abc\nsecond line\n");
+    ASSERT_EQ(0, run((folder / loader.filename()).string(), "quit.rb")) << m_output;
+    EXPECT_EQ(initParameters(server, key), without + " abc");
+}
+
 TEST_F(HostRun, AFirstStartWritesTheSettingsItMade) {
     ASSERT_EQ(0, run(LIMNEX_LOADER, "quit.rb")) << m_output;
     std::istringstream in(readFile(settingsPath()));
@@ -139,6 +171,37 @@ TEST_F(HostRun, TheRegistryFollowsTheModels) {
 
 TEST_F(HostRun, HelpersReadScenesPathsAndClasses) {
     ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "helpers.rb")) << m_output;
+}
+
+TEST_F(HostRun, ConversionsAttributesAndPictureFolders) {
+    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "conversions.rb")) << m_output;
+}
+
+TEST_F(HostRun, HelpForumsAndCrashReportsFollowTheSettings) {
+    // Nothing configured: the commands say so, and the crash reports have nowhere to go.
+    m_environment = "EXPECT_CRASH='||||/crash_report.php'";
+    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "web_pages.rb")) << m_output;
+
+    kt::parameter_map_t settings = someSettings();
+    settings["web_host"] = std::string("web.example/our site");
+    settings["crash_upload_host"] = std::string("upload.example");
+    settings["crash_upload_user"] = std::string("reports@example.org");
+    settings["crash_upload_password"] = std::string("Zq7pW2xK9mLc");
+    writeFile(settingsPath(), encode(settings));
+    // The blank of the configured address reaches the browser percent-encoded.
+    m_environment = "EXPECT_WEB_HOST='web.example/our%20site' "
+                    "EXPECT_CRASH='upload.example|reports@example.org|Zq7pW2xK9mLc|web.example/our "
+                    "site|/crash_report.php'";
+    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "web_pages.rb")) << m_output;
+    const std::string log = readFile(m_home / "LimnexEx" / "tmp" / "LimnexEx.log");
+    EXPECT_EQ(std::string::npos, log.find("Zq7pW2xK9mLc")) << log;
+
+    // The environment overrides a setting, as for telemetry.
+    m_environment =
+        "LIMNEX_CRASH_UPLOAD_PASSWORD=fromTheEnvironment EXPECT_WEB_HOST='web.example/our%20site' "
+        "EXPECT_CRASH='upload.example|reports@example.org|fromTheEnvironment|web.example/our "
+        "site|/crash_report.php'";
+    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "web_pages.rb")) << m_output;
 }
 
 TEST_F(HostRun, ToolsAreSelectedToggledAndKeptPerModel) {

@@ -1,6 +1,9 @@
 // The product's extension with model objects whose stored bytes a test sets from Ruby, and a trail of
 // what the framework does to them, so that the registry and the storage can be watched from a script.
+#include "base/crash_handler.h"
 #include "engine/HostView.h"
+#include "engine/Image.h"
+#include "engine/InstalledImages.h"
 #include "engine/Layer.h"
 #include "engine/LayerFactory.h"
 #include "engine/LayerProcessor.h"
@@ -13,6 +16,8 @@
 #include "widgets/OrvGraphicLayout.h"
 
 #include <wx/dialog.h>
+#include <wx/image.h>
+#include <wx/string.h>
 
 #include <boost/make_shared.hpp>
 
@@ -371,6 +376,122 @@ VALUE bitmapFolders(VALUE) {
     });
 }
 
+// The width and height of the picture a layer loads under this name; nil when none loads.
+VALUE loadPicture(VALUE, VALUE name) {
+    return rbx::boundary([&]() -> VALUE {
+        std::string text;
+        if (!rbx::toString(name, text)) throw rbx::type_error("Expected a file name");
+        boost::shared_ptr<limnex::Image> picture;
+        limnex::Layer::initImageFromFile(text, -1, -1, nullptr, false, picture);
+        if (!picture || !picture->isOk()) return Qnil;
+        return rb_assoc_new(INT2NUM(picture->width), INT2NUM(picture->height));
+    });
+}
+
+VALUE installedImagesPath(VALUE) {
+    return rbx::boundary([]() -> VALUE { return rbx::utf8(limnex::getInstalledImagesPath().string()); });
+}
+
+VALUE thumbnail(VALUE, VALUE picture) {
+    return rbx::boundary([&]() -> VALUE {
+        std::string text;
+        if (!rbx::toString(picture, text)) throw rbx::type_error("Expected a file name");
+        wxImage preview;
+        return limnex::getImageThumbnail(text, 96, 64, 1.0, preview) ? Qtrue : Qfalse;
+    });
+}
+
+VALUE crashSettings(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        VALUE values = rb_ary_new();
+        for (const std::string* value :
+             {&crash_handler_t::m_upload_domain, &crash_handler_t::m_upload_user,
+              &crash_handler_t::m_upload_password, &crash_handler_t::m_report_webhook_domain,
+              &crash_handler_t::m_report_webhook_app})
+            rb_ary_push(values, rbx::utf8(*value));
+        return values;
+    });
+}
+
+VALUE convertXform(VALUE, VALUE value) {
+    return rbx::boundary([&]() -> VALUE {
+        const sml::mat<double, 4, 4> m = theExtension()->convert_xform(value);
+        VALUE numbers = rb_ary_new();
+        for (int i = 0; i < 16; ++i)
+            rb_ary_push(numbers, DBL2NUM(m[i]));
+        return numbers;
+    });
+}
+
+VALUE matrixToXform(VALUE, VALUE numbers) {
+    return rbx::boundary([&]() -> VALUE {
+        if (!RB_TYPE_P(numbers, T_ARRAY) || RARRAY_LEN(numbers) != 16)
+            throw rbx::type_error("Expected 16 numbers");
+        sml::mat<double, 4, 4> m;
+        for (int i = 0; i < 16; ++i)
+            rbx::toDouble(RARRAY_AREF(numbers, i), m[i]);
+        return theExtension()->convert_xform(m);
+    });
+}
+
+VALUE wxToRuby(VALUE, VALUE text) {
+    return rbx::boundary([&]() -> VALUE {
+        std::string bytes;
+        if (!rbx::toString(text, bytes)) throw rbx::type_error("Expected a string");
+        return rb_str(wxString::FromUTF8(bytes.data(), bytes.size()));
+    });
+}
+
+VALUE setDictAttrFunction(VALUE, VALUE entity, VALUE key, VALUE value) {
+    return rbx::boundary([&]() -> VALUE {
+        std::string name;
+        long long number = 0;
+        if (!rbx::toString(key, name) || !rbx::toInt(value, number))
+            throw rbx::type_error("Expected a key and a number");
+        return setDictAttr(entity, "LimnexTest", name, static_cast<unsigned long long>(number)) ? Qtrue
+                                                                                                : Qfalse;
+    });
+}
+
+VALUE getDictAttrFunction(VALUE, VALUE entity, VALUE key) {
+    return rbx::boundary([&]() -> VALUE {
+        std::string name;
+        if (!rbx::toString(key, name)) throw rbx::type_error("Expected a key");
+        unsigned long long value = 0;
+        if (!getDictAttr(entity, "LimnexTest", name, value)) return Qnil;
+        return LL2NUM(static_cast<long long>(value));
+    });
+}
+
+VALUE intAttributes(VALUE, VALUE dictionary, VALUE key) {
+    return rbx::boundary([&]() -> VALUE {
+        std::string name;
+        if (!rbx::toString(key, name)) throw rbx::type_error("Expected a key");
+        return rb_assoc_new(INT2NUM(getIntAttribute(dictionary, name.c_str())),
+                            UINT2NUM(getUIntAttribute(dictionary, name.c_str())));
+    });
+}
+
+VALUE bytesToArray(VALUE, VALUE bytes) {
+    return rbx::boundary([&]() -> VALUE {
+        std::string data;
+        if (!rbx::toString(bytes, data)) throw rbx::type_error("Expected a string");
+        return charBufferToArray(data.size(), data.data());
+    });
+}
+
+VALUE arrayToBytes(VALUE, VALUE array, VALUE capacity) {
+    return rbx::boundary([&]() -> VALUE {
+        long long room = 0;
+        if (!rbx::toInt(capacity, room) || room < 0 || room > 4096)
+            throw rbx::type_error("Expected a capacity");
+        // Guard bytes after the room show that nothing is written past it.
+        std::string out(size_t(room) + 4, '#');
+        const unsigned long written = arrayToCharBuffer(array, &out[0], static_cast<unsigned long>(room));
+        return rb_assoc_new(ULONG2NUM(written), rb_str_new(out.data(), long(out.size())));
+    });
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_module() {
@@ -397,6 +518,18 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_mod
             rb_define_module_function(module, "active_model_folder", activeModelFolder, 0);
             rb_define_module_function(module, "end_modal", endModal, 0);
             rb_define_module_function(module, "bitmap_folders", bitmapFolders, 0);
+            rb_define_module_function(module, "load_picture", loadPicture, 1);
+            rb_define_module_function(module, "installed_images_path", installedImagesPath, 0);
+            rb_define_module_function(module, "thumbnail", thumbnail, 1);
+            rb_define_module_function(module, "crash_settings", crashSettings, 0);
+            rb_define_module_function(module, "convert_xform", convertXform, 1);
+            rb_define_module_function(module, "matrix_to_xform", matrixToXform, 1);
+            rb_define_module_function(module, "rb_str", wxToRuby, 1);
+            rb_define_module_function(module, "set_dict_attr", setDictAttrFunction, 3);
+            rb_define_module_function(module, "get_dict_attr", getDictAttrFunction, 2);
+            rb_define_module_function(module, "int_attributes", intAttributes, 2);
+            rb_define_module_function(module, "char_buffer_to_array", bytesToArray, 1);
+            rb_define_module_function(module, "array_to_char_buffer", arrayToBytes, 2);
         });
         return Qnil;
     });
