@@ -5,6 +5,7 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -14,6 +15,15 @@ const double OrvScrollBar::m_dDefaultCornersRadius = -1.0;
 
 namespace {
 constexpr int kMinimumThumb = 40;
+
+// The target's own scrolling that the bar follows; bound and unbound together. Built on first use, after
+// the library has made its event types.
+const std::array<wxEventType, 7>& followedScrollEvents() {
+    static const std::array<wxEventType, 7> events{
+        wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,
+        wxEVT_SCROLLWIN_PAGEDOWN,   wxEVT_SCROLLWIN_TOP,    wxEVT_SCROLLWIN_BOTTOM};
+    return events;
+}
 
 wxScrollHelperBase* scrolled(wxWindow* window) {
     return dynamic_cast<wxScrollHelperBase*>(window);
@@ -34,9 +44,7 @@ OrvScrollBar::OrvScrollBar(wxWindow* parent, Orientation orientation, wxWindow* 
         // Windows are destroyed in child order, so the target may go first; the bar then lets it be.
         target->Bind(wxEVT_DESTROY, &OrvScrollBar::onTargetDestroyed, this);
         target->Bind(wxEVT_SIZE, &OrvScrollBar::onScrolledWindowSize, this);
-        for (wxEventType type : {wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
-                                 wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_TOP,
-                                 wxEVT_SCROLLWIN_BOTTOM})
+        for (wxEventType type : followedScrollEvents())
             target->Bind(type, &OrvScrollBar::onScrolledWindowScrollChanged, this);
     }
     SetDoubleBuffered(true);
@@ -60,9 +68,7 @@ OrvScrollBar::~OrvScrollBar() {
     if (m_target) {
         m_target->Unbind(wxEVT_DESTROY, &OrvScrollBar::onTargetDestroyed, this);
         m_target->Unbind(wxEVT_SIZE, &OrvScrollBar::onScrolledWindowSize, this);
-        for (wxEventType type : {wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
-                                 wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_TOP,
-                                 wxEVT_SCROLLWIN_BOTTOM})
+        for (wxEventType type : followedScrollEvents())
             m_target->Unbind(type, &OrvScrollBar::onScrolledWindowScrollChanged, this);
     }
 }
