@@ -3,11 +3,25 @@
 #include "widgets/OrvColorCtrl.h"
 #include "widgets/gallery/GalleryPage.h"
 
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
 using OrvaneWidgets::OrvGraphicLayout;
 
 namespace {
+
+// Every window below the given one lies inside its parent's client area, at any depth; what a scrolled
+// window holds may lie beyond its view.
+void expectInside(wxWindow* parent) {
+    if (dynamic_cast<wxScrollHelperBase*>(parent)) return;
+    for (wxWindow* child : parent->GetChildren()) {
+        if (!child->IsShown() || child->IsTopLevel()) continue;
+        EXPECT_TRUE(wxRect(parent->GetClientSize()).Contains(child->GetRect()))
+            << child->GetClassInfo()->GetClassName() << " at " << child->GetRect().GetRight() << " in "
+            << parent->GetClassInfo()->GetClassName() << " of width " << parent->GetClientSize().GetWidth();
+        expectInside(child);
+    }
+}
 
 class GalleryTest : public widgettest::ClockFixture {
 protected:
@@ -16,9 +30,21 @@ protected:
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(page, 1, wxEXPAND | wxALL, 8);
         frame.panel()->SetSizer(sizer);
+        // The page's margin in the page's own colour.
+        if (theme) frame.panel()->SetBackgroundColour(theme->m_colours[OrvGraphicLayout::Background]);
         frame->SetClientSize(page->GetBestSize() + wxSize(16, 16));
         frame.show();
         guitest::settle(std::chrono::milliseconds(200));
+        // Sizes can change once the themed fonts and bitmaps are on the screen; the frame follows them.
+        page->InvalidateBestSize();
+        frame->SetClientSize(page->GetBestSize() + wxSize(16, 16));
+        frame->Layout();
+        guitest::settle(std::chrono::milliseconds(100));
+        // Every control is inside the page and the page inside the captured panel: nothing is cut off.
+        const wxRect inside(frame.panel()->GetClientSize());
+        EXPECT_TRUE(inside.Contains(page->GetRect()))
+            << page->GetRect().GetRight() << " > " << inside.GetRight();
+        expectInside(page);
         EXPECT_FALSE(guitest::capture(frame.panel(), name).empty());
         return guitest::grab(page);
     }

@@ -16,11 +16,13 @@ public:
         wxInitAllImageHandlers();
         OrvaneWidgets::OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons");
         OrvaneWidgets::OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/Images");
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "Widget gallery", wxDefaultPosition, wxSize(900, 900));
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Widget gallery", wxDefaultPosition);
         auto* pages = new wxNotebook(frame, wxID_ANY);
         pages->AddPage(new gallery::GalleryPage(pages, gallery::galleryTheme(1)), "Themed, scale 1");
         pages->AddPage(new gallery::GalleryPage(pages, gallery::galleryTheme(2)), "Themed, scale 2");
         pages->AddPage(new gallery::GalleryPage(pages, nullptr), "Plain");
+        // The window takes the size of its largest page, the one at scale 2, so no page is cut off.
+        frame->SetClientSize(pages->GetBestSize());
         frame->Show();
         return true;
     }
