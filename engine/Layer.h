@@ -115,6 +115,9 @@ public:
     // alpha. A failed capture leaves image empty.
     static void initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepthMask, bool invertMask,
                                       bool smoothMask, int width, int height, const float* depthFloat);
+    // How many times the host has been asked to render the view at a custom size; such a render
+    // redraws inside the host, so the processor ends the redraw after a step that made one.
+    static unsigned hostRenderCount();
     // The same at this layer's processing size with its borrowed depth.
     void initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepthMask, bool invertMask,
                                bool smoothMask) const;

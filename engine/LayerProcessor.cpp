@@ -13,6 +13,8 @@
 #include <wx/mstream.h>
 #include <wx/string.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +62,21 @@ void keepFreedImageMemory() {
 
 LayerProcessor::LayerProcessor(boost::shared_ptr<LayerStack> stack) : m_stack(stack) {
     keepFreedImageMemory();
+}
+
+double LayerProcessor::now() const {
+    if (m_clock) return m_clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool LayerProcessor::wantsRedraw() const {
+    if (AORunning()) return false;
+    if (m_state == Start || m_state == Processing)
+        return !m_frameTimeChanged && !m_styleChanged && !m_hostRendered;
+    // The timer gives back the scene, style and display options of the start; with none of them ever
+    // asked for, the next redraw can finish at once.
+    return m_state == Finishing && !m_hostAsked && !m_frameTimeRequested && !m_stack->hasStyleLayers() &&
+           startSceneShown();
 }
 
 bool LayerProcessor::isDirty() const {
@@ -142,6 +159,7 @@ void LayerProcessor::start(const kt::parameter_map_t& apiParameters) {
     m_state = Start;
     m_totalSteps = m_stack->getRequiredSteps();
     m_frameTimeRequested = m_frameTimeChanged = m_styleChanged = m_forceUpdate = false;
+    m_hostRendered = m_hostAsked = false;
     if (&apiParameters != &m_apiParameters) m_apiParameters = apiParameters;
     m_outputSaved = false;
     stopAO();
@@ -168,6 +186,7 @@ void LayerProcessor::complete() {
 }
 
 int LayerProcessor::doWork() {
+    m_rendersAtCall = Layer::hostRenderCount();
     int width = 0, height = 0;
     getResolution(width, height);
     if (width != m_width || height != m_height) {
@@ -217,6 +236,7 @@ int LayerProcessor::doWork() {
 
 int LayerProcessor::evaluate() {
     const int startState = m_state;
+    const double callStart = now();
     boost::shared_ptr<Layer> layer = m_stack->getLayer(m_currentLayer);
     bool error = false;
     bool finished = true;
@@ -248,6 +268,7 @@ int LayerProcessor::evaluate() {
         }
     }
 
+    double stepStart = callStart, longestStep = 0.0;
     while (!error && layer) {
         if (layer->isChild()) {
             layer = m_stack->getLayer(++m_currentLayer);
@@ -265,6 +286,7 @@ int LayerProcessor::evaluate() {
                 m_parentImage.reset();
             }
             result = layer->processCached(m_image, m_parentImage, m_image, m_pass, steps);
+            m_hostRendered = Layer::hostRenderCount() != m_rendersAtCall;
         }
         const float newFrameTime = getFrameTime();
         const std::string& newStyleToAdd = getStyleToAdd();
@@ -273,11 +295,22 @@ int LayerProcessor::evaluate() {
         m_styleChanged = (!newStyleToAdd.empty() &&
                           boost::filesystem::path(newStyleToAdd) != boost::filesystem::path(styleToAdd)) ||
                          (newStyle != style && newStyle != -1);
+        if (m_frameTimeChanged || m_styleChanged) m_hostAsked = true;
         m_doneSteps += steps;
         if (result == LayerAgain) {
             ++m_pass;
-            finished = false;
-            break;
+            // Another step in this redraw only when the host has nothing to draw first and a step as
+            // long as the longest so far still ends within the budget.
+            const double end = now();
+            longestStep = std::max(longestStep, end - stepStart);
+            if (m_frameTimeChanged || m_styleChanged || m_hostRendered || m_frameBudget <= 0.0 ||
+                end - callStart + longestStep > m_frameBudget) {
+                finished = false;
+                break;
+            }
+            updateProgressStatus();
+            stepStart = end;
+            continue;
         }
         if (result != LayerDone) {
             std::string message =
@@ -291,6 +324,7 @@ int LayerProcessor::evaluate() {
         m_pass = 0;
         layer = m_stack->getLayer(m_currentLayer);
         updateProgressStatus();
+        stepStart = now();
     }
 
     // The buffers die with this call; no layer may keep pointing at them.
@@ -322,12 +356,16 @@ int LayerProcessor::evaluate() {
     return m_state;
 }
 
-int LayerProcessor::finishingCheck() {
+bool LayerProcessor::startSceneShown() const {
     HostView* view = hostView();
     std::string style;
     getSelectedStyle(style);
     const int page = view ? view->selectedPage() : -1;
-    if (page == m_startPage && style == m_startStyle) complete();
+    return page == m_startPage && style == m_startStyle;
+}
+
+int LayerProcessor::finishingCheck() {
+    if (startSceneShown()) complete();
     return m_state;
 }
 

@@ -14,9 +14,10 @@ namespace limnex {
 class Image;
 
 // Evaluates a layer stack over the host's view a little at a time: the host's drawing callback calls
-// doWork once per redraw, and each call runs layers until one wants another pass, one fails, or the stack
-// is done. Between calls the host shows getImage() and carries out the scene and style the current layer
-// asks for. Main thread only.
+// doWork once per redraw, and each call runs steps while they fit in the frame budget, until a step needs
+// the host to draw first (a scene, style or display-option change, a custom-size render), one fails, or
+// the stack is done. Between calls the host shows getImage() and carries out the scene and style the
+// current layer asks for. Main thread only.
 class LayerProcessor {
 public:
     enum State { Idle = 0, Start = 1, Processing = 2, Finishing = 3, Done = 4, Dirty = 5 };
@@ -28,6 +29,13 @@ public:
     void stop();
 
     int getState() const { return m_state; }
+    // Whether work remains that the next redraw can do at once, with nothing for the host's timer to
+    // carry out first; the tool then asks for that redraw without waiting for the timer.
+    bool wantsRedraw() const;
+    // The time one doWork call may spend on steps: it starts another step only while the one before
+    // would still end within it. At most 0 runs one step per call. The clock gives seconds.
+    void setFrameBudget(double seconds) { m_frameBudget = seconds; }
+    void setClock(boost::function<double()> clock) { m_clock = clock; }
     void makeDirty() { m_state = Dirty; }
     bool isDirty() const;
     void setForceUpdate();
@@ -110,8 +118,16 @@ private:
     kt::math::matrix4x4<float> m_projection;
     int m_glWidth = 0;
     int m_glHeight = 0;
+    double m_frameBudget = 0.040;
+    boost::function<double()> m_clock;
+    // The host's custom-size renders counted at the start of this doWork, and whether one happened since.
+    unsigned m_rendersAtCall = 0;
+    bool m_hostRendered = false;
+    bool m_hostAsked = false;
 
+    double now() const;
     int evaluate();
+    bool startSceneShown() const;
     int finishingCheck();
     void fail(const std::string& text);
     void complete();

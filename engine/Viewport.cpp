@@ -58,7 +58,13 @@ template <typename T, typename Read> T* createDepth(int width, int height, Read 
     return resampled.release();
 }
 
+unsigned hostRenders = 0;
+
 } // namespace
+
+unsigned Layer::hostRenderCount() {
+    return hostRenders;
+}
 
 void Layer::getScreenSize(int& width, int& height) {
     width = height = 0;
@@ -98,6 +104,7 @@ void Layer::initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepth
         return;
     }
     boost::shared_ptr<Image> rendered;
+    if (width >= 1 && height >= 1) ++hostRenders;
     if (width < 1 || height < 1 || !view->renderView(width, height, rendered) || !rendered ||
         !rendered->isOk() || rendered->width != width || rendered->height != height)
         return;

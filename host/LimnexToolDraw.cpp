@@ -157,6 +157,8 @@ void LimnexToolInstance::on_draw(VALUE) {
         } else {
             productModel()->updateProgress(0, limnex::translate("Processing") + ": 0%");
             m_bStartPending = true;
+            // The status is shown; the run starts at the next redraw, not the timer's next tick.
+            refreshViewport();
         }
     }
     m_bHoldAutoStart = false;
@@ -179,6 +181,8 @@ void LimnexToolInstance::on_draw(VALUE) {
         }
     }
     if (drawAfter && !processor->customResolution()) drawStackImage();
+    // Steps are paced by redraws: while the next one needs nothing of the timer, ask for it at once.
+    if (!m_bStartPending && processor->wantsRedraw()) refreshViewport();
 }
 
 void LimnexToolInstance::drawStackImage() {

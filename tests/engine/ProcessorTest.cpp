@@ -79,6 +79,9 @@ public:
 
 const int kStepType = 6;
 
+// The processor's clock in these tests; a step layer moves it on by its "cost" in milliseconds.
+double fakeSeconds = 0.0;
+
 // Adds 1 to every byte per pass over "passes" passes, capturing the view when the image below is empty;
 // fails with "error" when it is not empty. Remembers what the processor lent it.
 class StepLayer : public Layer {
@@ -108,6 +111,9 @@ public:
         }
         for (size_t i = 0; i < image->byteCount(); ++i)
             image->data[i] = (unsigned char)(image->data[i] + 1);
+        int cost = 0;
+        kt::get_param("cost", m_parameters, cost);
+        fakeSeconds += cost / 1000.0;
         steps = 1;
         return step + 1 < getRequiredSteps() ? limnex::LayerAgain : limnex::LayerDone;
     }
@@ -125,16 +131,22 @@ protected:
         processor.m_progressCallback = [this](int percent, const std::string& text) {
             reports.emplace_back(percent, text);
         };
+        // One step per redraw unless a test gives a budget: the pacing below is by redraws.
+        processor.setFrameBudget(0.0);
+        processor.setClock([] { return fakeSeconds; });
+        fakeSeconds = 0.0;
     }
     void TearDown() override {
         limnex::setHostView(boost::shared_ptr<limnex::HostView>());
         Layer::setScreenSizeGL(0, 0);
     }
-    StepLayer& add(int passes, const std::string& error = std::string()) {
+    StepLayer& add(int passes, const std::string& error = std::string(), int cost = 0, int stylePass = -1) {
         auto layer = stack->appendLayer(kStepType);
         kt::parameter_map_t p = layer->getParameters();
         kt::set_param("passes", p, passes);
         kt::set_param("error", p, error);
+        kt::set_param("cost", p, cost);
+        kt::set_param("style_pass", p, stylePass);
         kt::set_param("name", p, std::string("step ") + std::to_string(layer->getId()));
         stack->setLayerParameters(layer->getId(), p);
         return static_cast<StepLayer&>(*layer);
@@ -536,6 +548,80 @@ TEST(GlHostView, TheErrorDrainEndsOnALostContext) {
     calls = 0;
     EXPECT_TRUE(limnex::detail::drainGlErrors([]() -> unsigned { return ++calls < 3 ? 0x0502 : 0; }));
     EXPECT_EQ(3, calls);
+}
+
+// With a frame budget a call runs steps while one as long as the longest so far still ends within it.
+TEST_F(Processor, FrameBudgetRunsStepsUntilTheNextWouldOverrun) {
+    struct Case {
+        int passes, costMs;
+        std::vector<int> passesPerCall;
+        int lastState;
+    } cases[] = {
+        {10, 10, {4, 4, 2}, LayerProcessor::Finishing},
+        {10, 0, {10}, LayerProcessor::Done},
+        {3, 50, {1, 1, 1}, LayerProcessor::Finishing}, // a step past the budget still runs alone
+    };
+    for (const Case& c : cases) {
+        stack = boost::make_shared<LayerStack>();
+        LayerProcessor budgeted(stack);
+        budgeted.setClock([] { return fakeSeconds; });
+        budgeted.setFrameBudget(0.045);
+        StepLayer& layer = add(c.passes, std::string(), c.costMs);
+        redraw();
+        budgeted.start(kt::parameter_map_t());
+        size_t before = 0;
+        int state = -1;
+        for (int expected : c.passesPerCall) {
+            EXPECT_TRUE(budgeted.wantsRedraw());
+            state = budgeted.doWork();
+            EXPECT_EQ(layer.passes.size() - before, size_t(expected)) << c.passes << " x " << c.costMs;
+            before = layer.passes.size();
+        }
+        EXPECT_EQ(state, c.lastState) << c.passes << " x " << c.costMs;
+        EXPECT_EQ(budgeted.wantsRedraw(), state == LayerProcessor::Finishing)
+            << "nothing of the start to give back: the next redraw finishes";
+        if (state == LayerProcessor::Finishing) {
+            view->page = 2;
+            EXPECT_FALSE(budgeted.wantsRedraw()) << "the timer shows the start's scene first";
+            view->page = 0;
+            EXPECT_EQ(budgeted.doWork(), LayerProcessor::Done);
+        }
+        EXPECT_FALSE(budgeted.wantsRedraw());
+    }
+}
+
+// A step that asks the host for a style, or has it render the view at a custom size, ends the redraw
+// however much budget is left, and the next redraw waits for the timer.
+TEST_F(Processor, StepsNeedingTheHostEndTheRedraw) {
+    processor.setFrameBudget(1.0);
+    StepLayer& styled = add(4, std::string(), 0, 1);
+    redraw();
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(styled.passes.size(), 2u);
+    EXPECT_FALSE(processor.wantsRedraw());
+    processor.styleChanged();
+    EXPECT_TRUE(processor.wantsRedraw());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Finishing);
+    EXPECT_EQ(styled.passes.size(), 4u);
+    EXPECT_FALSE(processor.wantsRedraw()) << "the timer gives back the start's style";
+
+    stack = boost::make_shared<LayerStack>();
+    LayerProcessor api(stack);
+    api.setClock([] { return fakeSeconds; });
+    StepLayer& captured = add(3);
+    view->width = view->hostWidth = 101;
+    view->height = view->hostHeight = 61;
+    redraw();
+    boost::filesystem::path dir;
+    const kt::parameter_map_t request = apiRequest(dir);
+    api.start(request);
+    EXPECT_EQ(api.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(captured.passes, std::vector<int>({0})) << "the run began with the host's rendering";
+    EXPECT_FALSE(api.wantsRedraw());
+    EXPECT_EQ(api.doWork(), LayerProcessor::Finishing);
+    EXPECT_EQ(captured.passes, std::vector<int>({0, 1, 2}));
+    boost::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -21,8 +21,10 @@
 
 #include <boost/make_shared.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,12 +85,14 @@ public:
     }
 };
 
-// A layer of five passes over the view (type 9), one a redraw, so that a run is under way for a while.
+// A layer of five passes over the view (type 9), each longer than the processor's frame budget so that a
+// redraw runs one, and a run is under way for a while.
 class PassesLayer : public limnex::Layer {
 public:
     explicit PassesLayer(int id) : Layer(id) { m_type = 9; }
     int getRequiredSteps() const override { return 5; }
     int process(boost::shared_ptr<limnex::Image>& image, int step, int& steps) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
         steps = 1;
         if (!image) initImageFromViewport(image, false, false, false);
         return step + 1 < getRequiredSteps() ? limnex::LayerAgain : limnex::LayerDone;
