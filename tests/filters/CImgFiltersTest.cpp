@@ -130,6 +130,35 @@ TEST(LayerSharpen, IsCImgsSharpenOnTheColourPlanes) {
     }
 }
 
+// Inverse diffusion gives CImg's bytes on one thread and on several, for any shape and channel count.
+TEST(LayerSharpen, InverseDiffusionIsCImgsOnAnyShapeAndThreadCount) {
+    struct Case {
+        int width, height, channels;
+        float size;
+    } cases[] = {{400, 203, 3, 100.0f}, {333, 120, 4, 7.0f}, {1, 50, 3, 100.0f},
+                 {60, 1, 4, 100.0f},    {45, 37, 1, 50.0f},  {200, 100, 3, 1000.0f}};
+    for (const Case& c : cases) {
+        const auto picture = test::makePicture(c.width, c.height, c.channels, 11);
+        const float amplitude = float(std::max(c.width, c.height)) * (c.size / 1000.0f);
+        const auto expected =
+            throughCImg(picture, [&](CImg<unsigned char>& p) { p.sharpen(amplitude, false, 1.0f, 0.0f, 0.0f); });
+        for (int threads : {1, 2, 8}) {
+            test::ThreadCount count(threads);
+            LayerSharpen layer(1);
+            setParameter(layer, "size", c.size);
+            auto image = test::copyOf(picture);
+            test::runStep(layer, image);
+            EXPECT_TRUE(test::sameBytes(*expected, *image)) << c.width << "x" << c.height << " " << threads;
+        }
+    }
+    // A flat picture has nothing to sharpen.
+    const auto flat = test::solid(300, 200, 3, 40, 90, 200);
+    auto image = test::copyOf(flat);
+    LayerSharpen layer(1);
+    test::runStep(layer, image);
+    EXPECT_TRUE(test::sameBytes(*flat, *image));
+}
+
 std::vector<std::string> bindsOf(const std::vector<kt::parameter_map_t>& descriptors) {
     std::vector<std::string> binds;
     for (const auto& d : descriptors)
@@ -229,6 +258,64 @@ TEST(LayerGradient, IsTheNormalisedMagnitudeOfCImgsGradient) {
     colourMagnitude.normalize(0, 255);
     expected->setRGB(CImg<unsigned char>(colourMagnitude));
     EXPECT_TRUE(test::sameBytes(*expected, *result));
+}
+
+// CImg's normalised gradient magnitude of planes, as bytes before the result image takes them; with
+// a second source the two normalised magnitudes are summed and normalised again.
+CImg<float> cimgMagnitude(const CImg<unsigned char>& input, int power) {
+    CImgList<float> g = input.get_gradient(nullptr, 3);
+    if (g.size() == 0) return CImg<float>(input.width(), input.height(), 1, input.spectrum(), 0.0f);
+    CImg<float> m = g[0].pow(power);
+    if (g.size() == 2) m += g[1].pow(power);
+    return m.sqrt().normalize(0, 255);
+}
+
+// Every mode, power and shape on one thread and on several gives CImg's bytes.
+TEST(LayerGradient, CImgsBytesOnAnyShapeAndThreadCount) {
+    struct Shape {
+        int width, height, channels;
+    } shapes[] = {{400, 203, 3}, {333, 120, 4}, {1, 70, 3}, {90, 1, 3}, {37, 45, 3}};
+    struct Mode {
+        int power;
+        const char* mode;
+        bool grayscale;
+    } modes[] = {{2, "color", false}, {6, "color", true}, {4, "depth", false}, {8, "depth", true},
+                 {2, "color_depth", false}, {10, "color_depth", true}};
+    for (const Shape& s : shapes) {
+        const auto picture = test::makePicture(s.width, s.height, s.channels, 5);
+        std::vector<unsigned char> depth(size_t(s.width) * size_t(s.height));
+        for (size_t i = 0; i < depth.size(); ++i)
+            depth[i] = static_cast<unsigned char>((i * 7919u) % 251u);
+        CImg<unsigned char> colour, depthPlane;
+        picture->getRGB(colour);
+        Image::getGrayscale(s.width, s.height, depth.data(), depthPlane);
+        for (const Mode& m : modes) {
+            const std::string mode = m.mode;
+            CImg<float> r;
+            if (mode == "color") r = cimgMagnitude(colour, m.power);
+            if (mode == "depth") r = cimgMagnitude(depthPlane, m.power);
+            if (mode == "color_depth") {
+                r = cimgMagnitude(colour, m.power);
+                r += cimgMagnitude(depthPlane, m.power);
+                r.normalize(0, 255);
+            }
+            auto expected = boost::make_shared<Image>(s.width, s.height, 3, 0);
+            if (m.grayscale)
+                expected->setGrayscale(CImg<unsigned char>(r));
+            else
+                expected->setRGB(CImg<unsigned char>(r));
+            for (int threads : {1, 2, 8}) {
+                test::ThreadCount count(threads);
+                LayerGradient gradient;
+                boost::shared_ptr<Image> result;
+                ASSERT_EQ(gradient.getGradient(picture, depth.data(), nullptr,
+                                               gradientParameters(m.power, m.mode, m.grayscale), result),
+                          0);
+                EXPECT_TRUE(test::sameBytes(*expected, *result))
+                    << s.width << "x" << s.height << " " << mode << " " << m.power << " " << threads;
+            }
+        }
+    }
 }
 
 TEST(LayerGradient, EdgeCases) {
