@@ -1,5 +1,7 @@
 #include "engine/Image.h"
 
+#include "engine/ImageBuffers.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +36,8 @@ unsigned char Image::toByte(float component) {
 
 void Image::allocate(int w, int h, int c) {
     const size_t n = byteCount(w, h, c);
-    unsigned char* buffer = new unsigned char[n];
-    delete[] data;
+    unsigned char* buffer = imagebuffers::take(n);
+    imagebuffers::give(data, byteCount());
     data = buffer;
     width = w;
     height = h;
@@ -80,7 +82,7 @@ Image::Image(int w, int h, const Rgbf& color, const unsigned char* alpha) {
 Image::Image(const Image& other) : width(other.width), height(other.height), channels(other.channels) {
     if (other.data) {
         const size_t n = other.byteCount();
-        data = new unsigned char[n];
+        data = imagebuffers::take(n);
         std::memcpy(data, other.data, n);
     }
 }
@@ -97,11 +99,11 @@ Image& Image::operator=(const Image& other) {
 }
 
 Image::~Image() {
-    delete[] data;
+    imagebuffers::give(data, byteCount());
 }
 
 void Image::clear() {
-    delete[] data;
+    imagebuffers::give(data, byteCount());
     data = nullptr;
 }
 

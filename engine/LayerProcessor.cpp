@@ -19,11 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace limnex {
 
@@ -43,26 +38,9 @@ struct DepthBuffers {
     std::unique_ptr<float[]> floats;
 };
 
-// An evaluation allocates and frees images of many megabytes (the view, the depth, every layer's cache and
-// work images). By default the C library hands such blocks back to the system when they are freed, and the
-// next evaluation pays a page fault for every 4 KiB it touches again, which costs more than the layers'
-// own work. Keep them in the heap instead: blocks up to 64 MiB come from the heap, and up to 256 MiB of
-// free heap stays mapped for the next evaluation.
-void keepFreedImageMemory() {
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 64 << 20);
-        mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    });
-#endif
-}
-
 } // namespace
 
-LayerProcessor::LayerProcessor(boost::shared_ptr<LayerStack> stack) : m_stack(stack) {
-    keepFreedImageMemory();
-}
+LayerProcessor::LayerProcessor(boost::shared_ptr<LayerStack> stack) : m_stack(stack) {}
 
 double LayerProcessor::now() const {
     if (m_clock) return m_clock();

@@ -1,6 +1,7 @@
 #include "engine/DepthMask.h"
 #include "engine/HostView.h"
 #include "engine/Image.h"
+#include "engine/ImageBuffers.h"
 #include "engine/Layer.h"
 
 #include <cmath>
@@ -91,7 +92,7 @@ void Layer::initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepth
         Layer::getScreenSizeGL(width, height);
         const size_t count = valueCount(width, height);
         if (width < 1 || height < 1 || count == 0 || count > size_t(-1) / 3) return;
-        std::unique_ptr<unsigned char[]> rgb(new (std::nothrow) unsigned char[count * 3]);
+        std::unique_ptr<unsigned char[]> rgb(imagebuffers::tryTake(count * 3));
         if (!rgb || !view->readColor(width, height, rgb.get())) return;
         if (!useDepthMask) {
             image.reset(new Image(width, height, 3, rgb.release()));

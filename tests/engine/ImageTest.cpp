@@ -1,4 +1,5 @@
 #include "engine/Image.h"
+#include "engine/ImageBuffers.h"
 
 #include "params/MathTypes.h"
 
@@ -214,6 +215,46 @@ TEST_F(ImageFile, MissingOrDamagedFilesGiveAnEmptyImage) {
     std::fputs("not a picture", file);
     std::fclose(file);
     EXPECT_FALSE(Image(wxString(text), -1, -1, nullptr, false).isOk());
+}
+
+// Large freed buffers wait for the next request of their size; small ones and the excess over the bound
+// go back to the system.
+TEST(ImageBuffers, LargeBuffersWaitForTheNextImageOfTheirSize) {
+    using namespace limnex::imagebuffers;
+    release();
+    const size_t large = kMinKeptBytes * 3;
+    unsigned char* first = take(large);
+    give(first, large);
+    EXPECT_EQ(waitingBytes(), large);
+    unsigned char* other = take(large + 1);
+    EXPECT_NE(other, first) << "only a request of the same size takes it";
+    delete[] other;
+    unsigned char* again = take(large);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(waitingBytes(), 0u);
+    give(again, large);
+
+    give(new unsigned char[kMinKeptBytes - 1], kMinKeptBytes - 1);
+    EXPECT_EQ(waitingBytes(), large) << "small buffers are not kept";
+
+    for (size_t i = 0; i * large < 2 * kMaxWaitingBytes; ++i)
+        give(new unsigned char[large], large);
+    EXPECT_LE(waitingBytes(), kMaxWaitingBytes);
+    EXPECT_GT(waitingBytes(), kMaxWaitingBytes - large);
+
+    // Images free into the pool and take from it.
+    release();
+    unsigned char* kept = nullptr;
+    {
+        limnex::Image image(1024, 1024, 4, 0);
+        kept = image.data;
+    }
+    EXPECT_EQ(waitingBytes(), size_t(1024) * 1024 * 4);
+    limnex::Image reused(1024, 1024, 4, 7);
+    EXPECT_EQ(reused.data, kept);
+    EXPECT_EQ(reused.data[1024 * 1024 * 4 - 1], 7);
+    release();
+    EXPECT_EQ(waitingBytes(), 0u);
 }
 
 } // namespace
