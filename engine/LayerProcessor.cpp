@@ -138,6 +138,7 @@ void LayerProcessor::start(const kt::parameter_map_t& apiParameters) {
     m_totalSteps = m_stack->getRequiredSteps();
     m_frameTimeRequested = m_frameTimeChanged = m_styleChanged = m_forceUpdate = false;
     m_hostRendered = m_hostAsked = false;
+    m_longestStep = 0.0;
     if (&apiParameters != &m_apiParameters) m_apiParameters = apiParameters;
     m_outputSaved = false;
     stopAO();
@@ -275,12 +276,13 @@ int LayerProcessor::evaluate() {
                          (newStyle != style && newStyle != -1);
         if (m_frameTimeChanged || m_styleChanged) m_hostAsked = true;
         m_doneSteps += steps;
+        const double end = now();
+        longestStep = std::max(longestStep, end - stepStart);
+        m_longestStep = std::max(m_longestStep, end - stepStart);
         if (result == LayerAgain) {
             ++m_pass;
             // Another step in this redraw only when the host has nothing to draw first and a step as
             // long as the longest so far still ends within the budget.
-            const double end = now();
-            longestStep = std::max(longestStep, end - stepStart);
             if (m_frameTimeChanged || m_styleChanged || m_hostRendered || m_frameBudget <= 0.0 ||
                 end - callStart + longestStep > m_frameBudget) {
                 finished = false;

@@ -36,6 +36,8 @@ public:
     // would still end within it. At most 0 runs one step per call. The clock gives seconds.
     void setFrameBudget(double seconds) { m_frameBudget = seconds; }
     void setClock(boost::function<double()> clock) { m_clock = clock; }
+    // The longest single step since the last start, in the clock's seconds.
+    double longestStep() const { return m_longestStep; }
     void makeDirty() { m_state = Dirty; }
     bool isDirty() const;
     void setForceUpdate();
@@ -119,6 +121,7 @@ private:
     int m_glWidth = 0;
     int m_glHeight = 0;
     double m_frameBudget = 0.040;
+    double m_longestStep = 0.0;
     boost::function<double()> m_clock;
     // The host's custom-size renders counted at the start of this doWork, and whether one happened since.
     unsigned m_rendersAtCall = 0;

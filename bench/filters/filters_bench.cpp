@@ -1,6 +1,7 @@
 // Every filter layer at its default parameters on a 1920 x 1080 RGB picture, on one thread and on all, as
 // a ratio to a memcpy of the same image (the memory-bandwidth floor). Arguments: threads (1, or 0 for all).
 #include "bench/MemcpyRatio.h"
+#include "bench/Picture.h"
 #include "bench/Threads.h"
 #include "engine/Filter.h"
 #include "engine/Image.h"
@@ -30,25 +31,10 @@
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kWidth = limnex::bench::kViewWidth, kHeight = limnex::bench::kViewHeight;
 
-// Smooth gradients with hard-edged blocks and a little noise, like a rendered view.
 const limnex::Image& picture() {
-    static const limnex::Image image = [] {
-        limnex::Image p(kWidth, kHeight, 3, 0);
-        std::mt19937 random(7);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                unsigned char* q = p.data + (size_t(y) * kWidth + size_t(x)) * 3;
-                const int noise = int(random() % 8);
-                const bool block = ((x / 120) + (y / 90)) % 3 == 0;
-                q[0] = static_cast<unsigned char>(x * 255 / kWidth);
-                q[1] = static_cast<unsigned char>(block ? 200 + noise : 60 + noise);
-                q[2] = static_cast<unsigned char>(y * 255 / kHeight);
-            }
-        return p;
-    }();
-    return image;
+    return limnex::bench::viewPicture();
 }
 
 // Near things at the bottom of the view, the background (depth 1) in the top third.
