@@ -281,9 +281,10 @@ int LayerProcessor::evaluate() {
         m_longestStep = std::max(m_longestStep, end - stepStart);
         if (result == LayerAgain) {
             ++m_pass;
-            // Another step in this redraw only when the host has nothing to draw first and a step as
-            // long as the longest so far still ends within the budget.
-            if (m_frameTimeChanged || m_styleChanged || m_hostRendered || m_frameBudget <= 0.0 ||
+            // Another step in this redraw only when the host has nothing to draw first, no render of the
+            // sibling is awaited (its step would only look again) and a step as long as the longest so far
+            // still ends within the budget.
+            if (m_frameTimeChanged || m_styleChanged || m_hostRendered || AORunning() || m_frameBudget <= 0.0 ||
                 end - callStart + longestStep > m_frameBudget) {
                 finished = false;
                 break;

@@ -1,3 +1,4 @@
+#include "engine/AORender.h"
 #include "engine/HostView.h"
 #include "engine/Image.h"
 #include "engine/Layer.h"
@@ -122,10 +123,33 @@ public:
     float firstDepth = -1.0f;
 };
 
+const int kAOType = 20;
+
+// Waits for a render of the sibling from its first step on: each later step looks whether it is done,
+// moving the clock on by a millisecond, and ends the layer once the test reports it done.
+class AOLayer : public Layer, public limnex::AORenderLayer {
+public:
+    explicit AOLayer(int id) : Layer(id) { m_type = kAOType; }
+    int process(boost::shared_ptr<Image>& image, int step, int& steps) override {
+        ++looks;
+        fakeSeconds += 0.001;
+        if (!image) initImageFromViewport(image, false, false, false);
+        if (step == 0) rendering = true;
+        steps = rendering ? 0 : 1;
+        return rendering ? limnex::LayerAgain : limnex::LayerDone;
+    }
+    void stopRendering() override { rendering = false; }
+    bool progressCallback(float, int) override { return false; }
+    bool waitingForRender() const override { return rendering; }
+    int looks = 0;
+    bool rendering = false;
+};
+
 class Processor : public ::testing::Test {
 protected:
     void SetUp() override {
         limnex::registerLayerType(kStepType, [](int id) { return boost::make_shared<StepLayer>(id); });
+        limnex::registerLayerType(kAOType, [](int id) { return boost::make_shared<AOLayer>(id); });
         limnex::setHostView(view);
         Layer::setScreenSizeGL(0, 0);
         processor.m_progressCallback = [this](int percent, const std::string& text) {
@@ -622,6 +646,30 @@ TEST_F(Processor, StepsNeedingTheHostEndTheRedraw) {
     EXPECT_EQ(api.doWork(), LayerProcessor::Finishing);
     EXPECT_EQ(captured.passes, std::vector<int>({0, 1, 2}));
     boost::filesystem::remove_all(dir);
+}
+
+// A step waiting for the sibling's render ends the redraw, as a step waiting for the host does: looking
+// again within the same redraw cannot find it done, and would spend the whole budget looking.
+TEST_F(Processor, AWaitingRenderOfTheSiblingEndsTheRedraw) {
+    processor.setFrameBudget(0.045);
+    StepLayer& before = add(1);
+    auto& ao = static_cast<AOLayer&>(*stack->appendLayer(kAOType));
+    StepLayer& after = add(1);
+    redraw();
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(before.passes.size(), 1u);
+    EXPECT_EQ(ao.looks, 1) << "the render started, then the redraw ended";
+    EXPECT_TRUE(processor.AORunning());
+    EXPECT_FALSE(processor.wantsRedraw()) << "the timer paces the redraws while the render runs";
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(ao.looks, 2) << "one look per redraw";
+    EXPECT_TRUE(after.passes.empty());
+    ao.rendering = false;
+    EXPECT_TRUE(processor.wantsRedraw());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Finishing);
+    EXPECT_EQ(ao.looks, 3);
+    EXPECT_EQ(after.passes.size(), 1u) << "the steps after the render run in the same redraw";
 }
 
 } // namespace
