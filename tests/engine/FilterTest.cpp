@@ -135,21 +135,27 @@ TEST(Filter, AnExceptionInABandReachesTheCallerAfterAllBandsEnded) {
 
 // A band that starts a run of its own (a layer inside a layer) gets every band of it done on its own
 // thread, whether the outer band runs on a pool thread or on the calling thread.
+// Which thread takes which outer band is up to the scheduler, so the run is repeated until the calling
+// thread has taken one at least once (almost always on the first run).
 TEST(Filter, ARunStartedInsideABandWorksAlone) {
     ThreadCount threads(4);
     const std::thread::id caller = std::this_thread::get_id();
-    std::atomic<int> nested{0}, elsewhere{0}, onCaller{0};
-    limnex::detail::runBands(8, 4, [&](int) {
-        const std::thread::id outer = std::this_thread::get_id();
-        if (outer == caller) onCaller++;
-        limnex::detail::runBands(6, 4, [&](int) {
-            nested++;
-            if (std::this_thread::get_id() != outer) elsewhere++;
+    int runsWithBandsOnCaller = 0;
+    for (int attempt = 0; attempt < 200 && runsWithBandsOnCaller == 0; ++attempt) {
+        std::atomic<int> nested{0}, elsewhere{0}, onCaller{0};
+        limnex::detail::runBands(8, 4, [&](int) {
+            const std::thread::id outer = std::this_thread::get_id();
+            if (outer == caller) onCaller++;
+            limnex::detail::runBands(6, 4, [&](int) {
+                nested++;
+                if (std::this_thread::get_id() != outer) elsewhere++;
+            });
         });
-    });
-    EXPECT_EQ(nested.load(), 8 * 6);
-    EXPECT_EQ(elsewhere.load(), 0);
-    EXPECT_GT(onCaller.load(), 0);
+        ASSERT_EQ(nested.load(), 8 * 6);
+        ASSERT_EQ(elsewhere.load(), 0);
+        if (onCaller.load() > 0) ++runsWithBandsOnCaller;
+    }
+    EXPECT_GT(runsWithBandsOnCaller, 0);
 }
 
 TEST(Filter, RunsFromSeveralThreadsAtOnce) {

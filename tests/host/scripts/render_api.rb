@@ -39,14 +39,16 @@ share = inverted_share(pixels.call(expected), pixels.call(picture))
 check(share > 0.999, "only #{share} of the written image is the inverted view")
 check_equal([], Dir.glob(File.join(Dir.tmpdir, 'limnex-view-*')), 'renderings of the view left behind')
 
-# A request made while the tool has announced a start of its own still runs.
+# A request made while the tool has announced a start of its own, or is already running it, still runs.
+# (On a loaded machine the announced state can pass between two looks, so any state of the tool's own
+# run counts.)
 LimnexEx.applyEffect if model.tools.active_tool
 LimnexEx.applyEffect
 check(model.tools.active_tool, 'the tool is on')
 Sketchup.status_text = ''
 announced = (1..300).any? do
   Hostsim.iterate(0.01)
-  Sketchup.hostsim_status_text == 'Processing: 0%'
+  Sketchup.hostsim_status_text.to_s.start_with?('Processing: ')
 end
 check(announced, 'no announced start')
 calls = render(File.join(dir, 'announced.png'), { 'resolution' => [320, 200] })
@@ -115,7 +117,8 @@ LimnexEx.renderFrameStart(File.join(dir, 'second.png'), { 'resolution' => [320, 
 check_equal([-1.0], first, 'the replaced request')
 check(Hostsim.run_until(30) { second.last == 1.0 || second.last == -1.0 }, "no end of the second render: #{second}")
 check_equal(1.0, second.last, 'the second render')
-check(second.size > 2 && second[0..-2].all? { |p| p < 1.0 } && second == second.sort, "progress: #{second}")
+# Several steps may fit in one redraw, so one report before the end is all a quick machine gives.
+check(second.size >= 2 && second[0..-2].all? { |p| p < 1.0 } && second == second.sort, "progress: #{second}")
 check(File.exist?(File.join(dir, 'second.png')), 'the second file')
 check_equal([], callbacks, 'released')
 
