@@ -1,4 +1,4 @@
-// The sketch layer's whole evaluation (its ten steps) with the pencil defaults, on a flat-shaded render and
+// The sketch layer's whole evaluation (its ten steps, more on large images) with the pencil defaults, on a flat-shaded render and
 // on a photo-like texture, with one paint thread and with all threads. Time is wall time; counters:
 // "cpu_ms", the CPU time of the whole process (paint and worker threads included); "step_ms_max", the
 // longest single step; "step0_ms", the preparation step.
@@ -42,10 +42,11 @@ void sketchLayer(benchmark::State& state, bool texture) {
         std::memcpy(image->data, source.bytes.data(), source.bytes.size());
         state.ResumeTiming();
         const double cpu0 = processCpuMilliseconds();
-        for (int step = 0; step < layer.getRequiredSteps(); ++step) {
+        for (int step = 0, result = 3; result == 3; ++step) {
             int steps = 0;
             const auto a = Clock::now();
-            if (layer.process(image, step, steps) == 2) state.SkipWithError(layer.m_errorMessage.c_str());
+            result = layer.process(image, step, steps);
+            if (result == 2) state.SkipWithError(layer.m_errorMessage.c_str());
             const double t = milliseconds(a, Clock::now());
             longest = std::max(longest, t);
             if (step == 0) first = std::max(first, t);

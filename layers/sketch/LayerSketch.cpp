@@ -10,6 +10,7 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <exception>
 
@@ -65,16 +66,39 @@ int LayerSketch::process(boost::shared_ptr<Image>&, boost::shared_ptr<Image>& pa
             shared.m_target = pixelsOf(*targetImage);
             shared.m_targetOwner = targetImage;
         }
-        doWork(shared, step - 1);
-        return step >= getRequiredSteps() - 1 ? 1 : 3;
+        return nextStep(shared, steps);
     } catch (const std::exception& e) {
+        m_generator.reset();
         m_sharedData.reset();
         m_errorMessage = translate("Sketching failed") + ": " + e.what();
         return 2;
     }
 }
 
+int LayerSketch::nextStep(LayerSketchSharedData& shared, int& steps) {
+    if (m_nextBlurPlane < 3) {
+        shared.blurGuidePlane(m_nextBlurPlane);
+        if (++m_nextBlurPlane == 3) shared.measureGuide();
+        steps = 0;
+        return 3;
+    }
+    if (m_band >= kSketchBands) return 1;
+    if (!m_generator) m_generator = std::make_unique<SketchBandGenerator>(shared, m_band, shared.m_random);
+    runSketchBandPart(shared, *m_generator, m_stepPixels, sketchPaintThreads(shared.pixelCount()));
+    if (!m_generator->done()) {
+        steps = 0;
+        return 3;
+    }
+    m_generator.reset();
+    ++m_band;
+    return m_band >= kSketchBands ? 1 : 3;
+}
+
 int LayerSketch::step0(boost::shared_ptr<Image>& parentImage, boost::shared_ptr<Image>& targetImage) {
+    // The generator of an abandoned evaluation refers to the shared data about to be replaced.
+    m_generator.reset();
+    m_band = 0;
+    m_nextBlurPlane = 3;
     if (!acquireImage(targetImage)) return 2;
     if (!acquireImage(parentImage)) return 2;
     if (parentImage->width != targetImage->width || parentImage->height != targetImage->height ||
@@ -102,7 +126,10 @@ int LayerSketch::step0(boost::shared_ptr<Image>& parentImage, boost::shared_ptr<
         kt::get_param("background_color", m_parameters, color);
         targetImage->fillRGB(color);
     }
-    precompute(*m_sharedData);
+    if (m_sharedData->pixelCount() > size_t(kSketchBands) * m_stepPixels && m_sharedData->m_detailSize > FLT_EPSILON)
+        m_nextBlurPlane = 0;
+    else
+        precompute(*m_sharedData);
     return 3;
 }
 
@@ -190,10 +217,6 @@ void LayerSketch::initPen1Parameters(LayerSketchSharedData& s) {
 
 void LayerSketch::precompute(LayerSketchSharedData& shared) const {
     shared.precompute();
-}
-
-SketchBandStats LayerSketch::doWork(LayerSketchSharedData& shared, int band) const {
-    return runSketchBand(shared, band, sketchPaintThreads(shared.pixelCount()));
 }
 
 void registerSketchLayer() {

@@ -6,6 +6,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,14 @@ class Image;
 
 // Redraws the image below as straight pencil or pen strokes laid along one main direction, spaced by
 // brightness and ended where the colour changes. Ten steps: step 0 prepares the shared data, steps 1–9 each
-// generate and paint one band of strokes.
+// generate and paint one band of strokes. On a large image the guide blur and the bands are cut into more,
+// shorter steps (counted as none of the ten), so that the view stays responsive; the picture is the same.
 class LayerSketch : public LayerFilter {
 public:
     static constexpr int kType = 25;
+    // The most pixels one step scans, about a quarter of a band at 1920 × 1080. Images of more than nine
+    // times this also blur the guide one plane per step.
+    static constexpr size_t kStepPixels = size_t(1) << 16;
 
     explicit LayerSketch(int id);
 
@@ -42,8 +48,8 @@ public:
     void initPencil1Parameters(LayerSketchSharedData& shared);
     void initPen1Parameters(LayerSketchSharedData& shared);
     void precompute(LayerSketchSharedData& shared) const;
-    // Generates and paints one band (0–8) on the paint threads.
-    SketchBandStats doWork(LayerSketchSharedData& shared, int band) const;
+    // Tests cut small images into many steps with a lower limit; at least one pixel.
+    void setStepPixels(size_t pixels) { m_stepPixels = pixels > 0 ? pixels : 1; }
 
     const boost::shared_ptr<LayerSketchSharedData>& sharedData() const { return m_sharedData; }
 
@@ -62,6 +68,8 @@ private:
                             float spacingSpread, float spacingOffset);
 
     int step0(boost::shared_ptr<Image>& parentImage, boost::shared_ptr<Image>& targetImage);
+    // One step after the first: a guide plane's blur, or the next part of the current band.
+    int nextStep(LayerSketchSharedData& shared, int& steps);
     float relativeSize(const kt::parameter_map_t& parameters, const char* key, float fallback) const;
 
     boost::shared_ptr<LayerSketchSharedData> m_sharedData;
@@ -69,6 +77,12 @@ private:
     std::string m_algorithm = "pencil1";
     // Longer side of the target image of the running evaluation, for the relative sizes.
     int m_longerSide = 0;
+    size_t m_stepPixels = kStepPixels;
+    // Where the running evaluation stands: the guide plane to blur next (3 once all are), the band being
+    // drawn and, while one is under way, its generator. The generator refers to m_sharedData.
+    int m_nextBlurPlane = 3;
+    int m_band = 0;
+    std::unique_ptr<SketchBandGenerator> m_generator;
 
     static std::vector<kt::parameter_map_t> m_fullSubDescriptors;
     static std::vector<kt::parameter_map_t> m_pencil1SubDescriptors;

@@ -47,7 +47,15 @@ void LayerSketchSharedData::setLevels(double mean, double variance) {
 
 void LayerSketchSharedData::precompute() {
     if (m_detailSize > FLT_EPSILON) recursiveBlur(m_guide.data(), m_width, m_height, 3, m_detailSize);
+    measureGuide();
+}
 
+void LayerSketchSharedData::blurGuidePlane(int channel) {
+    if (m_detailSize > FLT_EPSILON)
+        recursiveBlur(m_guide.data() + size_t(channel) * pixelCount(), m_width, m_height, 1, m_detailSize);
+}
+
+void LayerSketchSharedData::measureGuide() {
     m_directionRadians = float(double(m_direction / 180.0f) * M_PI);
     m_cos = std::cos(m_directionRadians);
     m_sin = std::sin(m_directionRadians);

@@ -99,6 +99,10 @@ public:
 
     // Guide blur, direction, scan order and brightness levels from the stroke settings.
     void precompute();
+    // The same in parts, for steps of their own: the blur of one guide plane (the planes are independent),
+    // then everything else, once all three are blurred.
+    void blurGuidePlane(int channel);
+    void measureGuide();
 
     // The brightness levels from the guide's mean and unbiased variance. Each is limited to 255 before they
     // are added, and the sum to the brightness limit.

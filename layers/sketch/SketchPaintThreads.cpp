@@ -152,13 +152,21 @@ void SketchPaintThreads::work() {
 
 SketchBandStats runSketchBand(LayerSketchSharedData& shared, int band, int paintThreads,
                               SketchPaintThreads::Hook hook) {
+    SketchBandGenerator generator(shared, band, shared.m_random);
+    return runSketchBandPart(shared, generator, SIZE_MAX, paintThreads, std::move(hook));
+}
+
+SketchBandStats runSketchBandPart(LayerSketchSharedData& shared, SketchBandGenerator& generator,
+                                  size_t pixels, int paintThreads, SketchPaintThreads::Hook hook) {
     SketchPaintThreads painters(shared, paintThreads, std::move(hook));
     std::vector<boost::shared_ptr<LayerSketchLine>> batch;
     batch.reserve(SketchPaintThreads::kBatch);
-    generateSketchBand(shared, band, shared.m_random, [&](boost::shared_ptr<LayerSketchLine>&& line) {
-        batch.push_back(std::move(line));
-        return batch.size() < SketchPaintThreads::kBatch || painters.queue(batch);
-    });
+    generator.run(
+        [&](boost::shared_ptr<LayerSketchLine>&& line) {
+            batch.push_back(std::move(line));
+            return batch.size() < SketchPaintThreads::kBatch || painters.queue(batch);
+        },
+        pixels);
     if (!batch.empty()) painters.queue(batch);
     return painters.finish();
 }

@@ -2,6 +2,7 @@
 
 #include "layers/sketch/LayerSketchLine.h"
 #include "layers/sketch/LayerSketchSharedData.h"
+#include "layers/sketch/SketchStrokes.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -88,6 +89,13 @@ private:
 // generator or in a painter stops and joins all threads before it propagates.
 SketchBandStats runSketchBand(LayerSketchSharedData& shared, int band, int paintThreads,
                               SketchPaintThreads::Hook hook = SketchPaintThreads::Hook());
+
+// One part of a band, for steps shorter than a band: the next lines of the generator's band (at least
+// `pixels` pixels of it, see SketchBandGenerator::run), painted as runSketchBand paints them. Every line of
+// the part is painted before it returns, so the parts of a band give runSketchBand's picture.
+SketchBandStats runSketchBandPart(LayerSketchSharedData& shared, SketchBandGenerator& generator,
+                                  size_t pixels, int paintThreads,
+                                  SketchPaintThreads::Hook hook = SketchPaintThreads::Hook());
 
 // Paint threads for an image of the given size when the machine offers `workers` threads: one is left to
 // the stroke generator; tiny images get a single painter.

@@ -35,17 +35,22 @@ private:
 
 class BandGenerator {
 public:
-    BandGenerator(LayerSketchSharedData& shared, int band, SketchRandom& random, const SketchLineSink& sink)
-        : m_sd(shared), m_band(band), m_random(random), m_sink(sink), m_width(shared.m_width),
-          m_height(shared.m_height) {}
-
-    int run() {
+    BandGenerator(LayerSketchSharedData& shared, int band, SketchRandom& random)
+        : m_sd(shared), m_band(band), m_random(random), m_width(shared.m_width), m_height(shared.m_height) {
         m_random.seed(610);
         const SketchData& d = m_sd;
+        m_outer = d.m_vertical ? sketchBandRange(d.m_yStart, d.m_yEnd, d.m_yStep, m_band)
+                               : sketchBandRange(d.m_xStart, d.m_xEnd, d.m_xStep, m_band);
+        m_done = m_outer.empty || m_width <= 0 || m_height <= 0;
+        m_nextOuter = m_outer.first;
+    }
+
+    // Scans whole outer lines from where the last call stopped until `pixels` are scanned or the band ends.
+    void run(const SketchLineSink& sink, size_t pixels) {
+        if (m_done) return;
+        m_sink = &sink;
+        const SketchData& d = m_sd;
         const bool vertical = d.m_vertical;
-        const SketchBandRange outer = vertical ? sketchBandRange(d.m_yStart, d.m_yEnd, d.m_yStep, m_band)
-                                               : sketchBandRange(d.m_xStart, d.m_xEnd, d.m_xStep, m_band);
-        if (outer.empty) return 0;
         const int innerStart = vertical ? d.m_xStart : d.m_yStart;
         const int innerStep = vertical ? d.m_xStep : d.m_yStep;
         const int innerCount = vertical ? m_width : m_height;
@@ -53,8 +58,9 @@ public:
         const ptrdiff_t innerStride = vertical ? innerStep : ptrdiff_t(innerStep) * m_width;
         const int dmin = int(d.m_minDistance);
         unsigned char* flags = m_sd.m_flags.data();
+        size_t scanned = 0;
 
-        for (int o = outer.first;; o += outer.step) {
+        for (int o = m_nextOuter;; o += m_outer.step) {
             const ptrdiff_t base =
                 vertical ? ptrdiff_t(o) * m_width + innerStart : ptrdiff_t(innerStart) * m_width + o;
             int firstFree = 0;
@@ -73,12 +79,25 @@ public:
                         break;
                 }
                 if (k >= innerCount) break;
-                if (!handleSeed(x, y)) return m_accepted;
+                if (!handleSeed(x, y)) {
+                    m_done = true;
+                    return;
+                }
             }
-            if (o == outer.last) break;
+            scanned += size_t(innerCount);
+            if (o == m_outer.last) {
+                m_done = true;
+                return;
+            }
+            if (scanned >= pixels) {
+                m_nextOuter = o + m_outer.step;
+                return;
+            }
         }
-        return m_accepted;
     }
+
+    bool done() const { return m_done; }
+    int accepted() const { return m_accepted; }
 
 private:
     using SketchData = LayerSketchSharedData;
@@ -174,13 +193,13 @@ private:
         ++m_accepted;
         m_prevX = x0;
         m_prevY = y0;
-        return m_sink(std::move(line));
+        return (*m_sink)(std::move(line));
     }
 
     LayerSketchSharedData& m_sd;
     const int m_band;
     SketchRandom& m_random;
-    const SketchLineSink& m_sink;
+    const SketchLineSink* m_sink = nullptr;
     const int m_width;
     const int m_height;
     DiscCache m_discs;
@@ -188,9 +207,34 @@ private:
     int m_prevX = -1;
     int m_prevY = -1;
     int m_accepted = 0;
+    SketchBandRange m_outer;
+    int m_nextOuter = 0;
+    bool m_done = false;
 };
 
 } // namespace
+
+class SketchBandGenerator::Impl : public BandGenerator {
+public:
+    using BandGenerator::BandGenerator;
+};
+
+SketchBandGenerator::SketchBandGenerator(LayerSketchSharedData& shared, int band, SketchRandom& random)
+    : m_impl(std::make_unique<Impl>(shared, band, random)) {}
+
+SketchBandGenerator::~SketchBandGenerator() = default;
+
+void SketchBandGenerator::run(const SketchLineSink& sink, size_t pixels) {
+    m_impl->run(sink, pixels);
+}
+
+bool SketchBandGenerator::done() const {
+    return m_impl->done();
+}
+
+int SketchBandGenerator::accepted() const {
+    return m_impl->accepted();
+}
 
 std::vector<SketchDiscOffset> sketchDiscOffsets(int D, float s) {
     std::vector<SketchDiscOffset> disc;
@@ -235,7 +279,9 @@ SketchBandRange sketchBandRange(int start, int end, int step, int band, int band
 int generateSketchBand(LayerSketchSharedData& shared, int band, SketchRandom& random,
                        const SketchLineSink& sink) {
     if (band < 0 || band >= kSketchBands || shared.m_width <= 0 || shared.m_height <= 0) return 0;
-    return BandGenerator(shared, band, random, sink).run();
+    SketchBandGenerator generator(shared, band, random);
+    generator.run(sink);
+    return generator.accepted();
 }
 
 void paintSketchLine(const LayerSketchLine& line, LayerSketchSharedData& shared,

@@ -6,7 +6,9 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace limnex {
 
@@ -33,6 +35,28 @@ using SketchLineSink = std::function<bool(boost::shared_ptr<LayerSketchLine>&&)>
 // Returns the number of lines accepted.
 int generateSketchBand(LayerSketchSharedData& shared, int band, SketchRandom& random,
                        const SketchLineSink& sink);
+
+// The strokes of one band, generated a part at a time: each run() goes on from the outer line where the last
+// one stopped, with the random numbers, disc shapes and spacing state of one uninterrupted pass, so the
+// parts together give exactly the band's strokes in the band's order. Reseeds the generator with 610 when
+// made. A sink that asks to stop ends the band.
+class SketchBandGenerator {
+public:
+    SketchBandGenerator(LayerSketchSharedData& shared, int band, SketchRandom& random);
+    ~SketchBandGenerator();
+    SketchBandGenerator(const SketchBandGenerator&) = delete;
+    SketchBandGenerator& operator=(const SketchBandGenerator&) = delete;
+
+    // Scans whole outer lines of the band until at least `pixels` pixels are scanned or the band ends.
+    void run(const SketchLineSink& sink, size_t pixels = SIZE_MAX);
+    bool done() const;
+    // Lines accepted so far.
+    int accepted() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 struct SketchDiscOffset {
     int dx;

@@ -51,15 +51,21 @@ const std::vector<std::string> kPenBinds = {
     "max_brightness",  "use_custom_color", "greyscale", "custom_color", "use_background_color",
     "background_color"};
 
-// Runs all ten steps on image (the single-image form, as the processor calls a layer without a parent
-// image of its own); returns the results of the steps.
+// Runs every step on image (the single-image form, as the processor calls a layer without a parent image
+// of its own) until the layer is done or fails; returns the results of the steps. The steps counted
+// towards progress are ten, whatever number of steps the work took.
 std::vector<int> evaluate(LayerSketch& layer, boost::shared_ptr<Image>& image) {
     std::vector<int> results;
-    for (int step = 0; step < layer.getRequiredSteps(); ++step) {
+    int counted = 0;
+    for (int step = 0; step < 100000; ++step) {
         int steps = -1;
         results.push_back(layer.process(image, step, steps));
-        EXPECT_EQ(steps, 1) << "step " << step;
-        if (results.back() == 2) break;
+        EXPECT_TRUE(steps == 0 || steps == 1) << "step " << step;
+        counted += steps;
+        if (results.back() != 3) break;
+    }
+    if (results.back() == 1) {
+        EXPECT_EQ(counted, layer.getRequiredSteps());
     }
     return results;
 }
@@ -381,8 +387,40 @@ TEST(LayerSketch, TinyAndLargeImages) {
     for (auto [w, h] : {std::pair<int, int>{1, 1}, {3, 2}, {7, 5}, {3840, 2160}}) {
         LayerSketch layer(1);
         auto image = imageOf(w > 100 ? sketchtest::architecture(w, h) : sketchtest::texture(w, h));
-        EXPECT_EQ(evaluate(layer, image).back(), 1) << w << "x" << h;
+        const std::vector<int> results = evaluate(layer, image);
+        EXPECT_EQ(results.back(), 1) << w << "x" << h;
         EXPECT_EQ(image->width, w);
+        // Three blur steps and four or more parts in each band.
+        if (w > 100) {
+            EXPECT_GE(results.size(), 1u + 3u + 9u * 4u) << "a large image takes shorter steps";
+        }
+    }
+}
+
+// However the work is cut into steps, down to one scanned line a step, the picture is the same.
+TEST(LayerSketch, ShorterStepsGiveTheSamePicture) {
+    for (const char* algorithm : {"pencil1", "pen1"}) {
+        std::vector<std::vector<unsigned char>> pictures;
+        for (size_t limit : {LayerSketch::kStepPixels, size_t(2000), size_t(1)}) {
+            LayerSketch layer(1);
+            kt::parameter_map_t p = layer.getParameters();
+            p["algorithm"] = std::string(algorithm);
+            layer.setParameters(p);
+            layer.setStepPixels(limit);
+            auto image = imageOf(sketchtest::architecture(240, 150));
+            const std::vector<int> results = evaluate(layer, image);
+            ASSERT_EQ(results.back(), 1) << algorithm << " " << limit;
+            if (limit == LayerSketch::kStepPixels) {
+                EXPECT_EQ(results.size(), 10u);
+            } else if (limit == 2000) {
+                EXPECT_GT(results.size(), 10u);
+            } else {
+                EXPECT_GE(results.size(), 1u + 150u);
+            }
+            pictures.emplace_back(image->data, image->data + image->byteCount());
+        }
+        EXPECT_EQ(pictures[0], pictures[1]) << algorithm;
+        EXPECT_EQ(pictures[0], pictures[2]) << algorithm;
     }
 }
 
