@@ -26,13 +26,9 @@ const char* const kFrameError = "An error occurred generating animation. Operati
 
 } // namespace
 
-const std::vector<animation_renderer_t::Bitrate>& animation_renderer_t::getBitrates() {
-    static const std::vector<Bitrate> bitrates = {{"Video", 350000}, {"Single images", 0}};
-    return bitrates;
-}
-
-animation_renderer_t::animation_renderer_t(ExtensionModel* model, wxWindow* parent)
-    : batch_renderer_t(model, parent), m_encoder(new animation_renderer_encoder_t) {
+animation_renderer_t::animation_renderer_t(ExtensionModel* model, wxWindow* parent,
+                                           boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout)
+    : batch_renderer_t(model, parent, layout), m_encoder(new animation_renderer_encoder_t) {
     m_progressFrame->SetTitle(tr("Animation Progress"));
 }
 
@@ -54,7 +50,7 @@ int animation_renderer_t::getBitrate() const {
     int index = 0;
     kt::get_param("animation_bitrate", m_parameters, index);
     const std::vector<Bitrate>& bitrates = getBitrates();
-    return index >= 0 && size_t(index) < bitrates.size() ? bitrates[size_t(index)].value : 400000;
+    return index >= 0 && size_t(index) < bitrates.size() ? bitrates[size_t(index)].bitrate : 400000;
 }
 
 void animation_renderer_t::start() {

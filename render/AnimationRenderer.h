@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/AnimationDialog.h"
 #include "render/BatchRenderer.h"
 
 #include <boost/shared_ptr.hpp>
@@ -14,7 +15,8 @@ namespace limnex {
 // video, or into numbered PNG files in "<file name>_images"; the states are the batch renderer's.
 class animation_renderer_t : public batch_renderer_t {
 public:
-    animation_renderer_t(ExtensionModel* model, wxWindow* parent);
+    animation_renderer_t(ExtensionModel* model, wxWindow* parent,
+                         boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout);
     ~animation_renderer_t() override;
 
     void doWork() override;
@@ -22,12 +24,9 @@ public:
     // 0 for single images, else the bit rate of the chosen entry.
     int getBitrate() const;
 
-    struct Bitrate {
-        const char* name;
-        int value;
-    };
-    // The bit-rate choices of the animation settings, in the order the dialog lists them.
-    static const std::vector<Bitrate>& getBitrates();
+    using Bitrate = AnimationDialog::Bitrate;
+    // The animation dialog's modes, whose index the settings store.
+    static const std::vector<Bitrate>& getBitrates() { return AnimationDialog::getBitrates(); }
 
 protected:
     std::string fileName() const;

@@ -72,14 +72,6 @@ bool makeOrCheckEmpty(const fs::path& folder) {
 
 } // namespace
 
-wxString tr(const char* text) {
-    return wxString::FromUTF8(translate(text).c_str());
-}
-
-int showMessage(const wxString& text, const char* caption, long style) {
-    return wxMessageBox(text, tr(caption), style | wxCENTRE);
-}
-
 std::string safeFileName(const std::string& name) {
     std::string out;
     for (unsigned char c : name)
@@ -106,12 +98,14 @@ void removeNumberedFrames(const fs::path& folder) {
         fs::remove(frame, ec);
 }
 
-batch_renderer_t::batch_renderer_t(ExtensionModel* model, wxWindow* parent) : m_model(model) {
+batch_renderer_t::batch_renderer_t(ExtensionModel* model, wxWindow* parent,
+                                   boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout)
+    : m_model(model), m_layout(layout) {
     if (theExtension()) {
         boost::system::error_code ec;
         fs::current_path(theExtension()->m_extensionFolder, ec);
     }
-    m_progressFrame = new AnimationProgressFrame(parent, boost::bind(&batch_renderer_t::stop, this));
+    m_progressFrame = new AnimationProgressFrame(parent, boost::bind(&batch_renderer_t::stop, this), m_layout);
     m_progressFrame->SetTitle(tr("Batch Progress"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/ParameterMap.h"
+#include "render/RenderText.h"
 
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
@@ -15,6 +16,10 @@ class wxString;
 class wxImage;
 class AnimationProgressFrame;
 
+namespace OrvaneWidgets {
+class OrvGraphicLayout;
+}
+
 namespace limnex {
 
 class Image;
@@ -26,7 +31,8 @@ class batch_renderer_t {
 public:
     enum State : uint32_t { Idle = 0, ShowScene = 1, Wait = 2, Rendering = 3, ImageReady = 4, Cancelled = 5 };
 
-    batch_renderer_t(ExtensionModel* model, wxWindow* parent);
+    batch_renderer_t(ExtensionModel* model, wxWindow* parent,
+                     boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout);
     virtual ~batch_renderer_t();
     batch_renderer_t(const batch_renderer_t&) = delete;
     batch_renderer_t& operator=(const batch_renderer_t&) = delete;
@@ -64,6 +70,7 @@ protected:
     int32_t m_progress = 0;
     kt::parameter_map_t m_parameters;
     boost::shared_ptr<Image> m_image;
+    boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> m_layout;
     int32_t m_width = 0;
     int32_t m_height = 0;
     std::vector<int> m_selectedScenes;
@@ -77,11 +84,5 @@ std::string safeFileName(const std::string& name);
 
 // The "image%06i.png" files of a frame folder, which a new sequence replaces as a whole.
 void removeNumberedFrames(const boost::filesystem::path& folder);
-
-// An English text through the translation catalogues, as a wxString.
-wxString tr(const char* text);
-
-// A message box with the text and caption translated, centred; the button pressed.
-int showMessage(const wxString& text, const char* caption, long style);
 
 } // namespace limnex

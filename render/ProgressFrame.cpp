@@ -1,33 +1,32 @@
 #include "render/ProgressFrame.h"
 
-#include "render/BatchRenderer.h"
+#include "render/RenderText.h"
+#include "widgets/OrvGauge.h"
 
 #include <wx/button.h>
-#include <wx/gauge.h>
-#include <wx/icon.h>
 #include <wx/image.h>
-#include <wx/log.h>
 #include <wx/sizer.h>
-#include <wx/statbmp.h>
 #include <wx/statline.h>
 
-#include <cmath>
-
 namespace {
+// One step of the bar is a tenth of a percent.
 constexpr int kGaugeRange = 1000;
-}
+} // namespace
+
+using OrvaneWidgets::OrvGauge;
+using OrvaneWidgets::OrvStaticBitmap;
 
 AnimationProgressFrameGUI::AnimationProgressFrameGUI(wxWindow* parent, wxWindowID id, const wxString& title,
                                                      const wxPoint& pos, const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style) {
     SetSizeHints(wxSize(500, -1), wxDefaultSize);
     wxBoxSizer* box = new wxBoxSizer(wxVERTICAL);
-    m_gauge = new wxGauge(this, wxID_ANY, kGaugeRange, wxDefaultPosition, wxSize(-1, 24), wxGA_HORIZONTAL,
-                          wxDefaultValidator, "gauge");
+    m_gauge = new OrvGauge(this, wxID_ANY, kGaugeRange, wxDefaultPosition, wxSize(-1, 24), wxGA_HORIZONTAL,
+                           wxDefaultValidator, "gauge");
     box->Add(m_gauge, 0, wxEXPAND | wxTOP | wxLEFT | wxRIGHT, 1);
     box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 5);
-    m_preview = new wxStaticBitmap(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, wxDefaultSize,
-                                   wxBORDER_SIMPLE, "OrvStaticBitmap");
+    m_preview = new OrvStaticBitmap(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE,
+                                    "OrvStaticBitmap");
     box->Add(m_preview, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 5);
     m_cancel = new wxButton(this, wxID_ANY, limnex::tr("Cancel"));
@@ -44,27 +43,26 @@ AnimationProgressFrameGUI::~AnimationProgressFrameGUI() {
     m_cancel->Unbind(wxEVT_BUTTON, &AnimationProgressFrameGUI::OnStop, this);
 }
 
-AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, boost::function<void()> stop)
+AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, boost::function<void()> stop,
+                                               boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout>)
     : AnimationProgressFrameGUI(parent, wxID_ANY, limnex::tr("Animation Progress"), wxDefaultPosition,
-                                wxSize(500, -1),
-                                wxCAPTION | wxSTAY_ON_TOP | wxCLIP_CHILDREN | wxTAB_TRAVERSAL),
+                                wxSize(500, -1), wxCAPTION | wxSTAY_ON_TOP | wxCLIP_CHILDREN | wxTAB_TRAVERSAL),
       m_stop(stop) {
-    {
-        // The working folder is the extension's; an icon that is not there leaves the default.
-        wxLogNull quiet;
-        wxIcon icon;
-        if (icon.LoadFile("icons/toolEx.png", wxBITMAP_TYPE_PNG)) SetIcon(icon);
-    }
+    limnex::setToolIcon(this);
+    m_gauge->SetBackgroundColour(GetBackgroundColour().ChangeLightness(50));
+    m_gauge->setGaugeColor(wxColour(60, 170, 60, 255));
+    m_gauge->showPercentage(true);
     m_gauge->SetMinSize(wxSize(-1, m_gauge->GetSize().GetHeight()));
 }
 
 void AnimationProgressFrame::updateProgress(float percent, const wxString&) {
+    // The bar caps at its range itself; below zero it would paint nothing useful.
     const int value = int(percent * 10.0f);
-    m_gauge->SetValue(value < 0 ? 0 : value > kGaugeRange ? kGaugeRange : value);
+    m_gauge->setValue(value < 0 ? 0 : value);
 }
 
 int AnimationProgressFrame::progressValue() const {
-    return m_gauge->GetValue();
+    return m_gauge->getValue();
 }
 
 void AnimationProgressFrame::updatePreview(wxImage& image, int width, int height) {
@@ -75,7 +73,7 @@ void AnimationProgressFrame::updatePreview(wxImage& image, int width, int height
         copy.SetMask(false);
         bitmap = wxBitmap(copy, -1, double(scale));
     }
-    m_preview->SetBitmap(bitmap);
+    m_preview->setBitmap(bitmap);
     m_preview->SetSize(wxSize(width, height));
     m_preview->SetMinSize(m_preview->GetSize());
     m_preview->SetMaxSize(m_preview->GetSize());

@@ -1,12 +1,18 @@
 #pragma once
 
 #include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
 
 #include <wx/frame.h>
 
-class wxGauge;
-class wxStaticBitmap;
 class wxButton;
+class wxImage;
+
+namespace OrvaneWidgets {
+class OrvGauge;
+class OrvGraphicLayout;
+class OrvStaticBitmap;
+} // namespace OrvaneWidgets
 
 // The generated base of the render progress window: progress bar, preview and Cancel, top to bottom.
 class AnimationProgressFrameGUI : public wxFrame {
@@ -19,16 +25,19 @@ protected:
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
     virtual void OnStop(wxCommandEvent& event) { event.Skip(); }
 
-    wxGauge* m_gauge;
-    wxStaticBitmap* m_preview;
+public:
+    OrvaneWidgets::OrvGauge* m_gauge;
+    OrvaneWidgets::OrvStaticBitmap* m_preview;
     wxButton* m_cancel;
 };
 
 // The floating window beside a batch or animation render; Cancel reports through the stop callback and
-// closing the window only hides it, so the next render shows it again.
+// closing the window only hides it, so the next render shows it again. The theme is taken and kept for
+// the window's owner; the window draws its own colours.
 class AnimationProgressFrame : public AnimationProgressFrameGUI {
 public:
-    AnimationProgressFrame(wxWindow* parent, boost::function<void()> stop);
+    AnimationProgressFrame(wxWindow* parent, boost::function<void()> stop,
+                           boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout);
 
     void updateProgress(float percent, const wxString& text);
     void updatePreview(wxImage& image, int width, int height);
