@@ -31,6 +31,7 @@
 
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <tuple>
 #include <utility>
@@ -466,6 +467,9 @@ template <class F> void LayerStackFrame::guarded(const char* what, F&& work) {
         if (m_owner) m_owner->reportError(std::string(what) + ": unknown error");
     }
 }
+
+// For the handlers kept in files of their own.
+template void LayerStackFrame::guarded<std::function<void()>>(const char*, std::function<void()>&&);
 
 void LayerStackFrame::enterExtensionFolder() const {
     if (!m_owner) return;

@@ -38,6 +38,7 @@ namespace limnex {
 class Layer;
 class LayerProcessor;
 class LayerStack;
+class RenderDialogHost;
 
 // Command ids shared by the toolbars, the window's handlers and the tests.
 extern const int wxID_update, wxID_newProject, wxID_openProject, wxID_saveProject, wxID_saveImage,
@@ -65,6 +66,12 @@ public:
     virtual void stopRenderers() = 0;
     // A failure inside an event handler, for the extension's log.
     virtual void reportError(const std::string& message) = 0;
+    // What the batch and animation commands need: the host's answers for their dialogs (by default no view
+    // and no scenes), the extension's "videos" folder, and the model's renderers to start.
+    virtual const RenderDialogHost& renderDialogHost() const;
+    virtual std::string videosFolder() const { return std::string(); }
+    virtual void renderAnimation(const kt::parameter_map_t&, int, int) {}
+    virtual void renderBatch(const kt::parameter_map_t&, int, int) {}
 };
 
 class LayerStackFrameBase : public wxFrame {
