@@ -23,8 +23,8 @@ ExtensionModel::ExtensionModel(Extension* extension) : SketchUpExtensionModel(ex
     m_layerStack = boost::make_shared<limnex::LayerStack>();
     m_layerProcessor = boost::make_shared<limnex::LayerProcessor>(m_layerStack);
     // Without the layer-stack window the renderers' progress windows have no parent.
-    m_batchRenderer = boost::make_shared<limnex::batch_renderer_t>(this, nullptr, nullptr);
-    m_animationRenderer = boost::make_shared<limnex::animation_renderer_t>(this, nullptr, nullptr);
+    m_batchRenderer = boost::make_shared<limnex::batch_renderer_t>(this, nullptr);
+    m_animationRenderer = boost::make_shared<limnex::animation_renderer_t>(this, nullptr);
     m_layerProcessor->m_progressCallback = [this](int progress, const std::string& text) {
         updateProgress(progress, text);
     };

@@ -16,7 +16,7 @@ namespace limnex {
 class animation_renderer_t : public batch_renderer_t {
 public:
     animation_renderer_t(ExtensionModel* model, wxWindow* parent,
-                         boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout);
+                         boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout = nullptr);
     ~animation_renderer_t() override;
 
     void doWork() override;

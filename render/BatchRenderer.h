@@ -32,7 +32,7 @@ public:
     enum State : uint32_t { Idle = 0, ShowScene = 1, Wait = 2, Rendering = 3, ImageReady = 4, Cancelled = 5 };
 
     batch_renderer_t(ExtensionModel* model, wxWindow* parent,
-                     boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout);
+                     boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout = nullptr);
     virtual ~batch_renderer_t();
     batch_renderer_t(const batch_renderer_t&) = delete;
     batch_renderer_t& operator=(const batch_renderer_t&) = delete;
