@@ -34,8 +34,4 @@ using FilterFunctorDepthMaskSmooth = FilterFunctorDepthMaskT<false, true>;
 using FilterFunctorDepthMaskInvert = FilterFunctorDepthMaskT<true, false>;
 using FilterFunctorDepthMaskInvertSmooth = FilterFunctorDepthMaskT<true, true>;
 
-// A width x height mask (array new, owned by the caller) of a float depth of the same size; 255 keeps,
-// 0 masks out. The last column and row use their own pixel only.
-unsigned char* makeDepthMask(bool invertMask, bool smoothMask, const float* depth, int width, int height);
-
 } // namespace limnex

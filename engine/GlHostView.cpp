@@ -35,6 +35,8 @@ bool readBack(int width, int height, GLenum format, GLenum type, void* out) {
 
 class GlHostView : public HostView {
 public:
+    explicit GlHostView(bool (*framebufferObjects)()) : m_framebufferObjects(framebufferObjects) {}
+
     bool viewportSize(int& width, int& height) override {
         GLint viewport[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_VIEWPORT, viewport);
@@ -51,12 +53,36 @@ public:
     bool readDepthBytes(int width, int height, unsigned char* depth) override {
         return readBack(width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, depth);
     }
+    std::vector<std::pair<std::string, int>> readBackState() override {
+        GLint draw = 0, read = 0;
+        if (m_framebufferObjects && m_framebufferObjects()) {
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        }
+        std::vector<std::pair<std::string, int>> state{{"GL_DRAW_FRAMEBUFFER_BINDING", draw},
+                                                       {"GL_READ_FRAMEBUFFER_BINDING", read}};
+        static const std::pair<const char*, GLenum> parameters[] = {
+            {"GL_PACK_SWAP_BYTES", GL_PACK_SWAP_BYTES},   {"GL_PACK_LSB_FIRST", GL_PACK_LSB_FIRST},
+            {"GL_PACK_ROW_LENGTH", GL_PACK_ROW_LENGTH},   {"GL_PACK_IMAGE_HEIGHT", GL_PACK_IMAGE_HEIGHT},
+            {"GL_PACK_SKIP_ROWS", GL_PACK_SKIP_ROWS},     {"GL_PACK_SKIP_PIXELS", GL_PACK_SKIP_PIXELS},
+            {"GL_PACK_SKIP_IMAGES", GL_PACK_SKIP_IMAGES}, {"GL_PACK_ALIGNMENT", GL_PACK_ALIGNMENT},
+            {"GL_READ_BUFFER", GL_READ_BUFFER}};
+        for (const auto& parameter : parameters) {
+            GLint value = 0;
+            glGetIntegerv(parameter.second, &value);
+            state.emplace_back(parameter.first, value);
+        }
+        return state;
+    }
+
+private:
+    bool (*m_framebufferObjects)();
 };
 
 } // namespace
 
-boost::shared_ptr<HostView> makeGlHostView() {
-    return boost::shared_ptr<HostView>(new GlHostView);
+boost::shared_ptr<HostView> makeGlHostView(bool (*framebufferObjects)()) {
+    return boost::shared_ptr<HostView>(new GlHostView(framebufferObjects));
 }
 
 } // namespace limnex

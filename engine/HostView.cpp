@@ -15,6 +15,10 @@ void HostView::hostSize(int& width, int& height) {
     if (!viewportSize(width, height)) width = height = 0;
 }
 
+std::vector<std::pair<std::string, int>> HostView::readBackState() {
+    return {};
+}
+
 bool HostView::renderView(int, int, boost::shared_ptr<Image>&) {
     return false;
 }

@@ -3,6 +3,8 @@
 #include <boost/shared_ptr.hpp>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace limnex {
 
@@ -23,6 +25,9 @@ public:
     virtual bool readColor(int width, int height, unsigned char* rgb) = 0;
     virtual bool readDepth(int width, int height, float* depth) = 0;
     virtual bool readDepthBytes(int width, int height, unsigned char* depth) = 0;
+    // What the read-backs depend on, as (GL name, value) in a fixed order: the draw and read framebuffer
+    // bindings, the pack parameters and the read buffer. Empty for a view without GL.
+    virtual std::vector<std::pair<std::string, int>> readBackState();
     // The view rendered by the host at width x height, rows bottom-up; false when the host cannot.
     virtual bool renderView(int width, int height, boost::shared_ptr<Image>& image);
 
@@ -48,8 +53,9 @@ void setHostView(boost::shared_ptr<HostView> view);
 // The installed view; null until the host installs one.
 HostView* hostView();
 
-// Reads the current OpenGL context's back buffer; the host's view falls back to it.
-boost::shared_ptr<HostView> makeGlHostView();
+// Reads the current OpenGL context's back buffer; the host's view falls back to it. The framebuffer
+// bindings are queried only when framebufferObjects (the host's extension loader) says they exist.
+boost::shared_ptr<HostView> makeGlHostView(bool (*framebufferObjects)() = nullptr);
 
 namespace detail {
 // Clears the error flags of the current context through getError (glGetError); false when they never

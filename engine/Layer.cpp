@@ -19,6 +19,7 @@ namespace limnex {
 std::vector<kt::parameter_map_t> Layer::m_parameterDescriptors;
 int Layer::m_iGLWidth = 0;
 int Layer::m_iGLHeight = 0;
+bool Layer::g_bLog = false;
 
 int getParamDescriptorsWidth() {
     return 60;

@@ -107,9 +107,17 @@ public:
     // The host view's own size (the installed HostView's; 0 x 0 without one).
     static void getScreenSize(int& width, int& height);
     // The view's depth at width x height (array new, owned by the caller), resampled by nearest neighbour
-    // with the ends aligned; null when the view is empty, the read fails or the size is unreasonable.
+    // with the ends aligned; null when the view is empty, the read fails or the size is unreasonable. The
+    // first read of the process, and any read of an empty view, logs the read-back state (createLog).
     static unsigned char* createViewportDepth(int width, int height);
     static float* createViewportDepthFloat(int width, int height);
+    // The depth mask of a width x height float depth (array new, owned by the caller; 255 keeps, 0 masks
+    // out): geometry grown by a pixel towards smaller x and y, or the background so grown with invertMask,
+    // in four steps per pixel with smoothMask. Null when the mask cannot be made.
+    static unsigned char* getMaskViewportDepth(bool invertMask, bool smoothMask, const float* depthFloat,
+                                               int width, int height);
+    // The same over this layer's borrowed float depth at its processing size; null without a depth of it.
+    unsigned char* getMaskViewportDepth(bool invertMask, bool smoothMask) const;
     // Captures the view into image: the GL viewport when width or height is -1, otherwise the host's
     // rendering at width x height. With useDepthMask the depth mask of depthFloat (same size) is the
     // alpha. A failed capture leaves image empty.
@@ -157,6 +165,8 @@ public:
     static std::vector<kt::parameter_map_t> m_parameterDescriptors;
     static int m_iGLWidth;
     static int m_iGLHeight;
+    // Set once the first depth read of the process has logged what read-backs depend on.
+    static bool g_bLog;
 
 protected:
     // Fills m_parameters afresh with the defaults of a descriptor list; concrete constructors call it with

@@ -2,7 +2,6 @@
 
 #include "engine/BlendMode.h"
 #include "engine/Composite.h"
-#include "engine/DepthMask.h"
 #include "engine/Image.h"
 #include "engine/Translate.h"
 #include "params/DescriptorLookup.h"
@@ -143,12 +142,7 @@ void LayerImage::initImageFromViewport(boost::shared_ptr<Image>& image) const {
 
 unsigned char* LayerImage::getDepthMask() const {
     const DepthMaskOptions o(m_parameters);
-    const bool invertMask = o.invertMask, smoothMask = o.smoothMask;
-    if (!o.depthAsMask || !m_viewportDepthFloat) return nullptr;
-    int width = 0, height = 0;
-    getProcessingSize(width, height);
-    if (width < 1 || height < 1) return nullptr;
-    return makeDepthMask(invertMask, smoothMask, m_viewportDepthFloat, width, height);
+    return o.depthAsMask ? getMaskViewportDepth(o.invertMask, o.smoothMask) : nullptr;
 }
 
 int LayerImage::combineImage(boost::shared_ptr<Image>& base, boost::shared_ptr<Image>& layerImage, int step,

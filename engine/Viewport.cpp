@@ -1,8 +1,8 @@
-#include "engine/DepthMask.h"
 #include "engine/HostView.h"
 #include "engine/Image.h"
 #include "engine/ImageBuffers.h"
 #include "engine/Layer.h"
+#include "engine/Log.h"
 
 #include <cmath>
 #include <memory>
@@ -35,11 +35,22 @@ std::vector<int> sourceIndices(int target, int source) {
     return indices;
 }
 
-template <typename T, typename Read> T* createDepth(int width, int height, Read read) {
+template <typename T, typename Read> T* createDepth(const char* name, int width, int height, Read read) {
     HostView* view = hostView();
     int glWidth = 0, glHeight = 0;
     Layer::getScreenSizeGL(glWidth, glHeight);
-    if (!view || glWidth < 1 || glHeight < 1 || width < 0 || height < 0) return nullptr;
+    // What a read-back depends on differs between machines; it is logged once, and whenever the view is
+    // empty, so that a report of a blank picture says why.
+    if (!Layer::g_bLog) {
+        writeLog(name);
+        createLog();
+        Layer::g_bLog = true;
+    }
+    if (glWidth < 1 || glHeight < 1) {
+        createLog();
+        return nullptr;
+    }
+    if (!view || width < 0 || height < 0) return nullptr;
     const size_t glCount = valueCount(glWidth, glHeight);
     const size_t count = valueCount(width, height);
     if (glCount == 0 || (count == 0 && width > 0 && height > 0)) return nullptr;
@@ -73,14 +84,14 @@ void Layer::getScreenSize(int& width, int& height) {
 }
 
 unsigned char* Layer::createViewportDepth(int width, int height) {
-    return createDepth<unsigned char>(width, height, [](HostView& view, int w, int h, unsigned char* out) {
+    return createDepth<unsigned char>("createViewportDepth", width, height, [](HostView& view, int w, int h, unsigned char* out) {
         return view.readDepthBytes(w, h, out);
     });
 }
 
 float* Layer::createViewportDepthFloat(int width, int height) {
     return createDepth<float>(
-        width, height, [](HostView& view, int w, int h, float* out) { return view.readDepth(w, h, out); });
+        "createViewportDepthFloat", width, height, [](HostView& view, int w, int h, float* out) { return view.readDepth(w, h, out); });
 }
 
 void Layer::initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepthMask, bool invertMask,
@@ -99,7 +110,7 @@ void Layer::initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepth
             return;
         }
         std::unique_ptr<unsigned char[]> mask(
-            depthFloat ? makeDepthMask(invertMask, smoothMask, depthFloat, width, height) : nullptr);
+            depthFloat ? getMaskViewportDepth(invertMask, smoothMask, depthFloat, width, height) : nullptr);
         if (!mask) return;
         image.reset(new Image(width, height, rgb.get(), mask.get()));
         return;
@@ -114,7 +125,7 @@ void Layer::initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepth
         return;
     }
     std::unique_ptr<unsigned char[]> mask(
-        depthFloat ? makeDepthMask(invertMask, smoothMask, depthFloat, width, height) : nullptr);
+        depthFloat ? getMaskViewportDepth(invertMask, smoothMask, depthFloat, width, height) : nullptr);
     if (!mask || rendered->channels < 3) return;
     const size_t count = valueCount(width, height);
     std::vector<unsigned char> rgb(count * 3);

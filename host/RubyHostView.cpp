@@ -7,6 +7,8 @@
 #include "host/RubyHelpers.h"
 #include "host/SketchUpExtension.h"
 
+#include <GL/glew.h>
+
 #include <wx/log.h>
 #include <wx/string.h>
 
@@ -45,6 +47,11 @@ private:
     std::string m_path;
 };
 
+// The extension loader knows it once the tool's draw has started it.
+bool framebufferObjects() {
+    return GLEW_ARB_framebuffer_object;
+}
+
 bool boolEntry(VALUE options, const std::string& key) {
     return !NIL_P(options) && rbx::call(options, "[]", {rbx::utf8(key)}) == Qtrue;
 }
@@ -53,7 +60,7 @@ bool boolEntry(VALUE options, const std::string& key) {
 // from the host's Ruby API.
 class RubyHostView : public limnex::HostView {
 public:
-    RubyHostView() : m_gl(limnex::makeGlHostView()) {}
+    RubyHostView() : m_gl(limnex::makeGlHostView(&framebufferObjects)) {}
 
     bool viewportSize(int& width, int& height) override { return m_gl->viewportSize(width, height); }
     void hostSize(int& width, int& height) override {
@@ -75,6 +82,8 @@ public:
     bool readDepthBytes(int width, int height, unsigned char* depth) override {
         return m_gl->readDepthBytes(width, height, depth);
     }
+
+    std::vector<std::pair<std::string, int>> readBackState() override { return m_gl->readBackState(); }
 
     bool renderView(int width, int height, boost::shared_ptr<limnex::Image>& image) override {
         VALUE view = getActiveView();

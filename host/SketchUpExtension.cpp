@@ -2,6 +2,7 @@
 
 #include "base/crash_handler.h"
 #include "base/web_logger.h"
+#include "engine/Log.h"
 #include "host/EmbeddedApp.h"
 #include "host/Platform.h"
 #include "host/RubyCall.h"
@@ -102,6 +103,9 @@ void SketchUpExtension::dll_init() {
         m_enableWindowsHook = control;
     m_extensionFolder = moduleFolder;
     rbx::setErrorSink([](const std::string& text) {
+        if (SketchUpExtension* extension = theExtension()) extension->log(text);
+    });
+    limnex::setLogSink([](const std::string& text) {
         if (SketchUpExtension* extension = theExtension()) extension->log(text);
     });
 

@@ -1,8 +1,12 @@
 #include "TestLayers.h"
 
 #include "engine/DepthMask.h"
+#include "engine/Layer.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -141,13 +145,44 @@ TEST(DepthMask, FourOperatorsAndTheEdges) {
                  {true, false, 255, {255, 0, 0}},
                  {true, true, 63, {255, 0, 0}}};
     for (const auto& c : cases) {
-        unsigned char* mask = limnex::makeDepthMask(c.invert, c.smooth, depth, 2, 2);
+        unsigned char* mask = limnex::Layer::getMaskViewportDepth(c.invert, c.smooth, depth, 2, 2);
         EXPECT_EQ(mask[0], c.corner) << c.invert << c.smooth;
         EXPECT_EQ(mask[1], c.edges[0]);
         EXPECT_EQ(mask[2], c.edges[1]);
         EXPECT_EQ(mask[3], c.edges[2]);
         delete[] mask;
     }
+}
+
+TEST(DepthMask, TheLayersMaskIsOverItsDepthAtItsProcessingSize) {
+    // 3 x 2, background in the right column: the plain mask keeps the two left columns.
+    std::vector<float> depth = {0.5f, 0.5f, 1.0f, 0.5f, 0.5f, 1.0f};
+    auto layer = boost::make_shared<ImageLayer>(1);
+    EXPECT_EQ(layer->getMaskViewportDepth(false, false), nullptr) << "no depth handed in";
+    layer->setCustomViewportSize(3, 2);
+    layer->setViewportDepth(nullptr, depth.data(), 1.0f, 10.0f, 3, 2);
+    for (bool invert : {false, true}) {
+        std::unique_ptr<unsigned char[]> mask(layer->getMaskViewportDepth(invert, false));
+        ASSERT_TRUE(mask);
+        std::unique_ptr<unsigned char[]> same(limnex::Layer::getMaskViewportDepth(invert, false, depth.data(), 3, 2));
+        EXPECT_EQ(0, std::memcmp(mask.get(), same.get(), depth.size()));
+        EXPECT_EQ(mask[0], invert ? 0 : 255);
+        EXPECT_EQ(mask[2], invert ? 255 : 0);
+    }
+    // A depth of another size than the processing size is never read.
+    layer->setCustomViewportSize(4, 2);
+    EXPECT_EQ(layer->getMaskViewportDepth(false, false), nullptr);
+    // "depth_as_mask" chooses whether the image layer's mask is made at all.
+    layer->setCustomViewportSize(3, 2);
+    EXPECT_EQ(layer->getDepthMask(), nullptr);
+    kt::parameter_map_t p = layer->getParameters();
+    kt::set_param("depth_as_mask", p, true);
+    kt::set_param("invert_mask", p, true);
+    layer->setParameters(p);
+    std::unique_ptr<unsigned char[]> inverted(layer->getDepthMask());
+    ASSERT_TRUE(inverted);
+    EXPECT_EQ(inverted[0], 0);
+    EXPECT_EQ(inverted[5], 255);
 }
 
 TEST(DepthMask, SameMaskOnOneTwoAndManyThreads) {
@@ -158,11 +193,11 @@ TEST(DepthMask, SameMaskOnOneTwoAndManyThreads) {
         for (bool smooth : {false, true}) {
             limnex::setWorkerThreadCount(1);
             std::unique_ptr<unsigned char[]> reference(
-                limnex::makeDepthMask(invert, smooth, depth.data(), 400, 300));
+                limnex::Layer::getMaskViewportDepth(invert, smooth, depth.data(), 400, 300));
             for (int threads : {2, 9}) {
                 limnex::setWorkerThreadCount(threads);
                 std::unique_ptr<unsigned char[]> mask(
-                    limnex::makeDepthMask(invert, smooth, depth.data(), 400, 300));
+                    limnex::Layer::getMaskViewportDepth(invert, smooth, depth.data(), 400, 300));
                 ASSERT_EQ(0, std::memcmp(mask.get(), reference.get(), depth.size())) << threads;
             }
         }

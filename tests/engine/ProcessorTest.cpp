@@ -5,6 +5,7 @@
 #include "engine/LayerFactory.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
+#include "engine/Log.h"
 
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -450,6 +452,60 @@ TEST(Viewport, DepthResamplingAndSizes) {
     view->width = 0;
     Layer::setScreenSizeGL(0, 0);
     EXPECT_FALSE(std::unique_ptr<float[]>(Layer::createViewportDepthFloat(3, 3)));
+    limnex::setHostView(boost::shared_ptr<limnex::HostView>());
+    Layer::setScreenSizeGL(0, 0);
+}
+
+// A view that reports a read-back state of its own.
+class StateView : public FakeView {
+public:
+    std::vector<std::pair<std::string, int>> readBackState() override {
+        return {{"GL_DRAW_FRAMEBUFFER_BINDING", 3}, {"GL_READ_FRAMEBUFFER_BINDING", 4}, {"GL_PACK_ALIGNMENT", 1}};
+    }
+};
+
+TEST(Viewport, TheFirstDepthReadAndAnEmptyViewLogTheReadBackState) {
+    auto view = boost::make_shared<StateView>();
+    view->width = 3;
+    view->height = 2;
+    view->hostWidth = 6;
+    view->hostHeight = 4;
+    limnex::setHostView(view);
+    std::vector<std::string> lines;
+    limnex::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    Layer::g_bLog = false;
+    Layer::setScreenSizeGL(0, 0);
+    const std::vector<std::string> state = {"getScreenSizeGL 3x2", "getScreenSize 6x4",
+                                            "GL_DRAW_FRAMEBUFFER_BINDING 3", "GL_READ_FRAMEBUFFER_BINDING 4",
+                                            "GL_PACK_ALIGNMENT 1"};
+    std::vector<std::string> expected = {"createViewportDepthFloat"};
+    expected.insert(expected.end(), state.begin(), state.end());
+    EXPECT_TRUE(std::unique_ptr<float[]>(Layer::createViewportDepthFloat(3, 2)));
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(Layer::g_bLog);
+
+    // Once per process, whichever read comes first; later reads of a valid view log nothing.
+    lines.clear();
+    EXPECT_TRUE(std::unique_ptr<unsigned char[]>(Layer::createViewportDepth(5, 5)));
+    EXPECT_TRUE(std::unique_ptr<float[]>(Layer::createViewportDepthFloat(3, 2)));
+    EXPECT_TRUE(lines.empty());
+
+    // An empty view logs the state again with each read, and gives no depth.
+    view->width = 0;
+    Layer::setScreenSizeGL(0, 0);
+    EXPECT_FALSE(std::unique_ptr<unsigned char[]>(Layer::createViewportDepth(3, 2)));
+    expected = state;
+    expected[0] = "getScreenSizeGL 0x2";
+    EXPECT_EQ(lines, expected);
+
+    // The first read of a process on an empty view logs its name, the state, then the state again.
+    lines.clear();
+    Layer::g_bLog = false;
+    EXPECT_FALSE(std::unique_ptr<float[]>(Layer::createViewportDepthFloat(3, 2)));
+    ASSERT_EQ(lines.size(), 1 + 2 * state.size());
+    EXPECT_EQ(lines[0], "createViewportDepthFloat");
+
+    limnex::setLogSink(nullptr);
     limnex::setHostView(boost::shared_ptr<limnex::HostView>());
     Layer::setScreenSizeGL(0, 0);
 }
