@@ -55,7 +55,13 @@ extern "C" void Init_LimnexExLoader_2021_linux_x64_3_1_1() {
     if (dladdr(&anchor, &info) != 0 && info.dli_fname) {
         std::string path = info.dli_fname;
         size_t cut = path.find_last_of("/\\");
-        cwd = cut == std::string::npos ? path : path.substr(0, cut);
+        if (cut != std::string::npos) cwd = path.substr(0, cut == 0 ? 1 : cut);
+    }
+    // Without its own folder the loader would look for the module in the root folder, or wherever the
+    // host happens to be, and could start a module that is not the extension's.
+    if (cwd.empty()) {
+        loader::writeFailure(loader::logPath(), "The folder of the extension loader cannot be found");
+        return;
     }
 
     char saved[PATH_MAX];

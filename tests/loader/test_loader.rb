@@ -3,11 +3,14 @@
 # always restored.
 require 'minitest/autorun'
 require 'fileutils'
+require 'open3'
+require 'rbconfig'
 require 'tmpdir'
 
 class LoaderTest < Minitest::Test
   LOADER = ENV.fetch('LIMNEX_LOADER')
   FAKE_MODULE = ENV.fetch('LIMNEX_FAKE_MODULE')
+  NO_DLADDR = ENV.fetch('LIMNEX_NO_DLADDR')
   NAME = 'LimnexExLoader_2021_linux_x64_3_1_1.so'
 
   def setup
@@ -57,6 +60,19 @@ class LoaderTest < Minitest::Test
     assert_equal 1, text.scan('Failed to load extension').size
     assert_includes text, '/second/'
     refute_includes text, '/first/'
+  end
+
+  # The module sits beside the loader, and one in the root folder would do as well: neither is started when
+  # the loader cannot tell its own folder.
+  def test_a_loader_that_cannot_find_its_folder_writes_its_failure_and_starts_nothing
+    path = install('lost', with_module: true)
+    script = "require ARGV[0]; print [$limnex_fake_module_starts.inspect, Dir.pwd].join('|')"
+    output, errors, status = Open3.capture3({ 'LD_PRELOAD' => NO_DLADDR }, RbConfig.ruby, '-e', script, path,
+                                            chdir: @dir)
+    assert status.success?, errors
+    assert_equal "nil|#{File.realpath(@dir)}", output
+    assert_equal ["Failed to load extension\n", "The folder of the extension loader cannot be found\n"],
+                 File.read(@log).lines
   end
 
   def test_the_log_is_never_written_through_a_symbolic_link
