@@ -21,6 +21,8 @@ public:
     }
     ~MyApp() override { delete m_timer; }
 
+    int timerId() const { return m_timer ? m_timer->GetId() : 0; }
+
     bool OnExceptionInMainLoop() override { throw; }
 
     void OnIdleTimer(wxTimerEvent& event) {
@@ -94,6 +96,11 @@ bool startEmbeddedApp() {
 void exitEmbeddedApp() {
     if (!started || !wxTheApp) return;
     static_cast<MyApp*>(wxTheApp)->eventLoopExit();
+}
+
+int embeddedAppTimerId() {
+    if (!started || !wxTheApp) return 0;
+    return static_cast<MyApp*>(wxTheApp)->timerId();
 }
 
 } // namespace host

@@ -8,5 +8,8 @@ namespace host {
 bool startEmbeddedApp();
 // Stops the idle timer and processes what is still pending.
 void exitEmbeddedApp();
+// The id of the idle timer's events, which are the only timer events the application acts on; 0 before
+// the application has started.
+int embeddedAppTimerId();
 
 } // namespace host
