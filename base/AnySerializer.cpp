@@ -1,8 +1,8 @@
 #include "base/AnySerializer.h"
 
+#include "base/BoundedArchive.h"
 #include "base/StringUtils.h"
 
-#include <boost/archive/binary_iarchive.hpp>
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/serialization/map.hpp>
 #include <boost/serialization/set.hpp>
@@ -175,7 +175,7 @@ void AnySerializer<boost::archive::binary_oarchive>::serializeAny(boost::archive
 }
 
 template <>
-void AnySerializer<boost::archive::binary_iarchive>::serializeAny(boost::archive::binary_iarchive& archive,
+void AnySerializer<kt::bounded_binary_iarchive>::serializeAny(kt::bounded_binary_iarchive& archive,
                                                                   boost::any& value) {
     init();
     std::string tag;
@@ -189,7 +189,7 @@ void AnySerializer<boost::archive::binary_iarchive>::serializeAny(boost::archive
 }
 
 template class AnySerializer<boost::archive::binary_oarchive>;
-template class AnySerializer<boost::archive::binary_iarchive>;
+template class AnySerializer<kt::bounded_binary_iarchive>;
 
 } // namespace kt
 
@@ -204,7 +204,7 @@ template <class Archive> void serialize(Archive& archive, boost::any& value, con
 }
 
 template void serialize(boost::archive::binary_oarchive&, boost::any&, const unsigned int);
-template void serialize(boost::archive::binary_iarchive&, boost::any&, const unsigned int);
+template void serialize(kt::bounded_binary_iarchive&, boost::any&, const unsigned int);
 
 } // namespace serialization
 } // namespace boost
@@ -236,7 +236,7 @@ void InterpolationCurveBuilder<T>::serialize(Archive& archive, const unsigned in
 
 template void InterpolationCurveBuilder<double>::serialize(boost::archive::binary_oarchive&,
                                                            const unsigned int);
-template void InterpolationCurveBuilder<double>::serialize(boost::archive::binary_iarchive&,
+template void InterpolationCurveBuilder<double>::serialize(kt::bounded_binary_iarchive&,
                                                            const unsigned int);
 
 } // namespace numeric
@@ -296,7 +296,7 @@ template <class Archive> void bmp_image::serialize(Archive& archive, const unsig
 }
 
 template void bmp_image::serialize(boost::archive::binary_oarchive&, const unsigned int);
-template void bmp_image::serialize(boost::archive::binary_iarchive&, const unsigned int);
+template void bmp_image::serialize(kt::bounded_binary_iarchive&, const unsigned int);
 
 } // namespace image
 } // namespace kt

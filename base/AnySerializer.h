@@ -15,15 +15,17 @@
 namespace boost {
 namespace archive {
 class binary_oarchive;
-class binary_iarchive;
 } // namespace archive
 } // namespace boost
 
 // Dynamically typed values in Boost binary archives: each boost::any is written as a short type tag and
 // then its value, and read back by looking the tag up in a registry of the known value types. Containers
-// of boost::any (parameter maps, vectors, pairs) nest to any depth. Only the binary archives are
-// supported; the archive types are instantiated in the library.
+// of boost::any (parameter maps, vectors, pairs) nest to any depth. Values are written to Boost's
+// binary_oarchive and read from kt::bounded_binary_iarchive (base/BoundedArchive.h), the same format read
+// without trusting the sizes it claims; the archive types are instantiated in the library.
 namespace kt {
+
+class bounded_binary_iarchive;
 
 template <class Archive> class AnyWrapperSerializerBase {
 public:

@@ -1,18 +1,22 @@
+#include "MemoryLimit.h"
 #include "base/AnySerializer.h"
+#include "base/BoundedArchive.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/archive/archive_exception.hpp>
-#include <boost/archive/binary_iarchive.hpp>
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/vector.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <streambuf>
 
 namespace {
 
@@ -33,7 +37,7 @@ std::string write(const boost::any& value) {
 
 boost::any read(const std::string& bytes, boost::any value = boost::any()) {
     std::istringstream in(bytes);
-    boost::archive::binary_iarchive archive(in);
+    kt::bounded_binary_iarchive archive(in);
     archive >> value;
     return value;
 }
@@ -46,7 +50,7 @@ boost::any roundTrip(const boost::any& value) {
 // tag as a string.
 std::string firstTag(const std::string& bytes) {
     std::istringstream in(bytes);
-    boost::archive::binary_iarchive archive(in);
+    kt::bounded_binary_iarchive archive(in);
     // Skip the class information the way Boost reads it for an object of an untracked class.
     boost::archive::tracking_type tracking;
     boost::archive::version_type version;
@@ -227,7 +231,7 @@ TEST(AnySerializer, DamagedArchivesFailAndLeaveTheTarget) {
     for (size_t cut : {bytes.size() - 1, bytes.size() / 2, size_t(45)}) {
         boost::any target = 42;
         std::istringstream in(bytes.substr(0, cut));
-        boost::archive::binary_iarchive archive(in);
+        kt::bounded_binary_iarchive archive(in);
         EXPECT_ANY_THROW(archive >> target) << cut;
         EXPECT_EQ(boost::any_cast<int>(target), 42);
     }
@@ -288,6 +292,102 @@ TEST(AnySerializer, OlderImageVersionsReadRawBitsAndNewerOnesAreRefused) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Obsolete software");
     }
+}
+
+// The bytes of an archive through a stream buffer that cannot seek, as a pipe would give them.
+class PipeBuffer : public std::streambuf {
+public:
+    explicit PipeBuffer(std::string bytes) : m_bytes(std::move(bytes)) {
+        setg(&m_bytes[0], &m_bytes[0], &m_bytes[0] + m_bytes.size());
+    }
+
+private:
+    std::string m_bytes;
+};
+
+boost::any readThroughPipe(const std::string& bytes) {
+    PipeBuffer pipe(bytes);
+    kt::bounded_binary_iarchive archive(pipe);
+    boost::any value;
+    archive >> value;
+    return value;
+}
+
+std::string eightBytes(std::uint64_t value) {
+    std::string bytes(8, '\0');
+    std::memcpy(&bytes[0], &value, sizeof value);
+    return bytes;
+}
+
+// The archive with the first eight-byte `count` after `marker` (a size or an element count) replaced by
+// `claim`.
+std::string claiming(std::string bytes, const std::string& marker, std::uint64_t count, std::uint64_t claim) {
+    const size_t at = bytes.find(eightBytes(count), bytes.find(marker));
+    EXPECT_NE(at, std::string::npos) << marker;
+    if (at != std::string::npos) bytes.replace(at, 8, eightBytes(claim));
+    return bytes;
+}
+
+// A few bytes that claim a gigabyte for a string, a wide string, an array of numbers or a vector of values
+// are refused as a damaged archive, before anything that size is made; also when the stream cannot tell
+// its length.
+TEST(AnySerializer, ClaimedSizesAreBoundedByTheBytesLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+    const std::uint64_t gigabyte = std::uint64_t(1) << 30;
+    // A wide string, which the writer never makes, holds four bytes a character.
+    std::string wide = write(std::string("abcdef"));
+    wide.replace(wide.find("string") - 8, 14, eightBytes(7) + "wstring");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"the type tag", claiming(write(std::string("abcdef")), "serialization::archive", 6, gigabyte)},
+        {"a string", claiming(write(std::string("abcdef")), "string", 6, gigabyte)},
+        {"a wide string", claiming(wide, "wstring", 6, gigabyte)},
+        {"numbers", claiming(write(std::vector<float>(5, 1.0f)), "float_vector", 5, gigabyte)},
+        {"texts", claiming(write(std::vector<std::string>(5, "a")), "string_vector", 5, gigabyte)},
+        {"parameter maps",
+         claiming(write(std::vector<kt::parameter_map_t>(5, {{"a", 1}})), "parameter_map_vector", 5, gigabyte)},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(c.bytes.find(eightBytes(gigabyte)), std::string::npos) << c.name;
+    for (const auto& c : cases) {
+        for (bool seekable : {true, false}) {
+            EXPECT_EQ(0, underMemoryLimit(std::size_t(256) << 20,
+                                          [&] {
+                                              try {
+                                                  seekable ? read(c.bytes) : readThroughPipe(c.bytes);
+                                              } catch (const boost::archive::archive_exception& e) {
+                                                  return e.code ==
+                                                         boost::archive::archive_exception::input_stream_error;
+                                              }
+                                              return false;
+                                          }))
+                << c.name << (seekable ? "" : " through a pipe");
+        }
+    }
+}
+
+// Large values still come back whole, also when the stream cannot tell its length and they are read in
+// steps.
+TEST(AnySerializer, LargeValuesReadThroughAStreamThatCannotSeek) {
+    std::string longText(300000, 'q');
+    longText[123456] = 'z';
+    std::vector<double> numbers(70000);
+    for (size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = double(i) * 0.5;
+    const std::vector<std::string> texts(3000, "text");
+    for (const boost::any& value : {boost::any(longText), boost::any(numbers), boost::any(texts)}) {
+        const std::string bytes = write(value);
+        const boost::any fromPipe = readThroughPipe(bytes), fromString = read(bytes);
+        ASSERT_EQ(fromPipe.type(), value.type());
+        ASSERT_EQ(fromString.type(), value.type());
+    }
+    EXPECT_EQ(boost::any_cast<std::string>(readThroughPipe(write(longText))), longText);
+    EXPECT_EQ(boost::any_cast<std::vector<double>>(readThroughPipe(write(numbers))), numbers);
+    EXPECT_EQ(boost::any_cast<std::vector<std::string>>(readThroughPipe(write(texts))), texts);
 }
 
 } // namespace

@@ -1,10 +1,18 @@
+#include "base/AnySerializer.h"
+#include "base/BoundedArchive.h"
 #include "base/bmp_image.h"
+
+#include <boost/archive/archive_exception.hpp>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 
-// Feeds the bytes to both readers. A successful read must give a consistent image.
+// Feeds the bytes to the BMP and PNG readers and, as a stored value, to the archive reader. A successful
+// image read must give a consistent image; the archive reader may only refuse with its own errors.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kt::image::bmp_image::setLoadLimit(8u << 20);
     for (int reader = 0; reader < 2; ++reader) {
@@ -16,6 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ok && img.bits.size() != static_cast<size_t>(img.width) * static_cast<size_t>(img.height) *
                                          static_cast<size_t>(img.numComponents()))
             std::abort();
+    }
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    try {
+        kt::bounded_binary_iarchive archive(in);
+        boost::any value;
+        archive >> value;
+    } catch (const boost::archive::archive_exception&) {
+    } catch (const std::runtime_error&) {
     }
     return 0;
 }

@@ -1,11 +1,10 @@
+#include "../base/MemoryLimit.h"
 #include "host/ModelStorage.h"
 #include "host/SketchUpExtension.h"
 #include "host/SketchUpTool.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -157,29 +156,6 @@ TEST(ModelStorage, DamagedLayoutsAreRefusedAndLeaveTheOutput) {
         EXPECT_FALSE(error.empty()) << c.name;
         EXPECT_EQ(bytes("kept"), out) << c.name;
     }
-}
-
-// Runs `work` in a child process whose address space may grow by `extra` bytes at most: 0 when it returned
-// true, 1 when false, 2 when it ran out of memory.
-int underMemoryLimit(std::size_t extra, const std::function<bool()>& work) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    std::size_t used = 0;
-    while (std::getline(status, line))
-        if (line.compare(0, 7, "VmSize:") == 0) used = std::stoul(line.substr(7)) * 1024;
-    const pid_t child = fork();
-    if (child == 0) {
-        rlimit limit{used + extra, RLIM_INFINITY};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-        try {
-            _exit(work() ? 0 : 1);
-        } catch (const std::bad_alloc&) {
-            _exit(2);
-        }
-    }
-    int result = 0;
-    waitpid(child, &result, 0);
-    return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
 }
 
 // A few stored bytes that claim a gigabyte are refused before anything that size is made.
