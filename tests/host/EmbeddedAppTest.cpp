@@ -1,31 +1,17 @@
 // The embedded application as the host starts it: its idle timer's ticks, delivered as the library
 // delivers them, pump the library's events and lay the top window out only after a resize; the final drain
 // at shutdown leaves nothing pending.
-#include "../base/TestDisplay.h"
-#include "host/EmbeddedApp.h"
+#include "StartedApp.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/timer.h>
 
 #include <functional>
 
 namespace {
-
-bool g_started = false;
-
-// Cleaning up a library that never started makes GTK fail hard, hiding why it did not start.
-class AppCleanup : public ::testing::Environment {
-public:
-    void TearDown() override {
-        if (g_started) wxEntryCleanup();
-    }
-};
-
-const auto* const g_appCleanup = ::testing::AddGlobalTestEnvironment(new AppCleanup);
 
 // A top window that counts its layouts; it is never shown, so no native event lays it out.
 class CountingFrame : public wxFrame {
@@ -41,9 +27,7 @@ public:
 class EmbeddedApp : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(openTestDisplay()) << "no display";
-        ASSERT_TRUE(host::startEmbeddedApp()) << "the user-interface library did not start";
-        g_started = true;
+        ASSERT_TRUE(startEmbeddedAppOnce());
         ASSERT_NE(host::embeddedAppTimerId(), 0);
     }
     void TearDown() override {

@@ -1,8 +1,7 @@
 // The welcome window with the user-interface library started as the host starts it, under the display
 // that scripts/test provides. A timer in the event loop plays the user: it waits until the modal dialog is
 // on screen, looks at it, and clicks.
-#include "../base/TestDisplay.h"
-#include "host/EmbeddedApp.h"
+#include "StartedApp.h"
 #include "host/HtmlDlg.h"
 #include "host/SketchUpExtension.h"
 
@@ -28,18 +27,6 @@
 #include <vector>
 
 namespace {
-
-bool g_uiStarted = false;
-
-// Cleaning up a library that never started makes GTK fail hard (a trap), hiding why it did not start.
-class WxCleanup : public ::testing::Environment {
-public:
-    void TearDown() override {
-        if (g_uiStarted) wxEntryCleanup();
-    }
-};
-
-const auto* const g_wxCleanup = ::testing::AddGlobalTestEnvironment(new WxCleanup);
 
 class WelcomeHost : public SketchUpExtension {
 public:
@@ -124,10 +111,7 @@ void saveScreenshot(wxWindow& window, const std::string& name) {
 class Welcome : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (g_uiStarted) return;
-        ASSERT_TRUE(openTestDisplay()) << "no display; run under xvfb-run";
-        ASSERT_TRUE(host::startEmbeddedApp()) << "the user-interface library did not start";
-        g_uiStarted = true;
+        ASSERT_TRUE(startEmbeddedAppOnce());
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     }
 
