@@ -176,7 +176,7 @@ void AnySerializer<boost::archive::binary_oarchive>::serializeAny(boost::archive
 
 template <>
 void AnySerializer<kt::bounded_binary_iarchive>::serializeAny(kt::bounded_binary_iarchive& archive,
-                                                                  boost::any& value) {
+                                                              boost::any& value) {
     init();
     std::string tag;
     archive& tag;
@@ -236,8 +236,7 @@ void InterpolationCurveBuilder<T>::serialize(Archive& archive, const unsigned in
 
 template void InterpolationCurveBuilder<double>::serialize(boost::archive::binary_oarchive&,
                                                            const unsigned int);
-template void InterpolationCurveBuilder<double>::serialize(kt::bounded_binary_iarchive&,
-                                                           const unsigned int);
+template void InterpolationCurveBuilder<double>::serialize(kt::bounded_binary_iarchive&, const unsigned int);
 
 } // namespace numeric
 

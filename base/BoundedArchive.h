@@ -32,7 +32,9 @@ class bounded_binary_iarchive
     friend class boost::archive::load_access;
 
 public:
-    explicit bounded_binary_iarchive(std::istream& is, unsigned int flags = 0) : base(is, flags) { init(flags); }
+    explicit bounded_binary_iarchive(std::istream& is, unsigned int flags = 0) : base(is, flags) {
+        init(flags);
+    }
     explicit bounded_binary_iarchive(std::streambuf& sb, unsigned int flags = 0) : base(sb, flags) {
         init(flags);
     }
@@ -43,7 +45,8 @@ public:
     // Reads `bytes` bytes of values of `unit` bytes into the buffer that grow(n) makes n bytes long: at
     // once when the claim was checked, else in steps, so that a false claim ends at the stream's end.
     template <class Grow> void loadInSteps(std::size_t bytes, bool known, std::size_t unit, Grow grow) {
-        const std::size_t step = known ? bytes : std::max<std::size_t>(1, (std::size_t(1) << 16) / unit) * unit;
+        const std::size_t step =
+            known ? bytes : std::max<std::size_t>(1, (std::size_t(1) << 16) / unit) * unit;
         for (std::size_t done = 0; done < bytes;) {
             const std::size_t n = std::min(step, bytes - done);
             load_binary(grow(done + n) + done, n);

@@ -62,10 +62,14 @@ public:
         std::vector<std::pair<std::string, int>> state{{"GL_DRAW_FRAMEBUFFER_BINDING", draw},
                                                        {"GL_READ_FRAMEBUFFER_BINDING", read}};
         static const std::pair<const char*, GLenum> parameters[] = {
-            {"GL_PACK_SWAP_BYTES", GL_PACK_SWAP_BYTES},   {"GL_PACK_LSB_FIRST", GL_PACK_LSB_FIRST},
-            {"GL_PACK_ROW_LENGTH", GL_PACK_ROW_LENGTH},   {"GL_PACK_IMAGE_HEIGHT", GL_PACK_IMAGE_HEIGHT},
-            {"GL_PACK_SKIP_ROWS", GL_PACK_SKIP_ROWS},     {"GL_PACK_SKIP_PIXELS", GL_PACK_SKIP_PIXELS},
-            {"GL_PACK_SKIP_IMAGES", GL_PACK_SKIP_IMAGES}, {"GL_PACK_ALIGNMENT", GL_PACK_ALIGNMENT},
+            {"GL_PACK_SWAP_BYTES", GL_PACK_SWAP_BYTES},
+            {"GL_PACK_LSB_FIRST", GL_PACK_LSB_FIRST},
+            {"GL_PACK_ROW_LENGTH", GL_PACK_ROW_LENGTH},
+            {"GL_PACK_IMAGE_HEIGHT", GL_PACK_IMAGE_HEIGHT},
+            {"GL_PACK_SKIP_ROWS", GL_PACK_SKIP_ROWS},
+            {"GL_PACK_SKIP_PIXELS", GL_PACK_SKIP_PIXELS},
+            {"GL_PACK_SKIP_IMAGES", GL_PACK_SKIP_IMAGES},
+            {"GL_PACK_ALIGNMENT", GL_PACK_ALIGNMENT},
             {"GL_READ_BUFFER", GL_READ_BUFFER}};
         for (const auto& parameter : parameters) {
             GLint value = 0;

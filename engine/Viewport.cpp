@@ -84,14 +84,15 @@ void Layer::getScreenSize(int& width, int& height) {
 }
 
 unsigned char* Layer::createViewportDepth(int width, int height) {
-    return createDepth<unsigned char>("createViewportDepth", width, height, [](HostView& view, int w, int h, unsigned char* out) {
-        return view.readDepthBytes(w, h, out);
-    });
+    return createDepth<unsigned char>(
+        "createViewportDepth", width, height,
+        [](HostView& view, int w, int h, unsigned char* out) { return view.readDepthBytes(w, h, out); });
 }
 
 float* Layer::createViewportDepthFloat(int width, int height) {
     return createDepth<float>(
-        "createViewportDepthFloat", width, height, [](HostView& view, int w, int h, float* out) { return view.readDepth(w, h, out); });
+        "createViewportDepthFloat", width, height,
+        [](HostView& view, int w, int h, float* out) { return view.readDepth(w, h, out); });
 }
 
 void Layer::initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepthMask, bool invertMask,

@@ -348,23 +348,23 @@ TEST(AnySerializer, ClaimedSizesAreBoundedByTheBytesLeft) {
         {"a wide string", claiming(wide, "wstring", 6, gigabyte)},
         {"numbers", claiming(write(std::vector<float>(5, 1.0f)), "float_vector", 5, gigabyte)},
         {"texts", claiming(write(std::vector<std::string>(5, "a")), "string_vector", 5, gigabyte)},
-        {"parameter maps",
-         claiming(write(std::vector<kt::parameter_map_t>(5, {{"a", 1}})), "parameter_map_vector", 5, gigabyte)},
+        {"parameter maps", claiming(write(std::vector<kt::parameter_map_t>(5, {{"a", 1}})),
+                                    "parameter_map_vector", 5, gigabyte)},
     };
     for (const auto& c : cases)
         EXPECT_NE(c.bytes.find(eightBytes(gigabyte)), std::string::npos) << c.name;
     for (const auto& c : cases) {
         for (bool seekable : {true, false}) {
-            EXPECT_EQ(0, underMemoryLimit(std::size_t(256) << 20,
-                                          [&] {
-                                              try {
-                                                  seekable ? read(c.bytes) : readThroughPipe(c.bytes);
-                                              } catch (const boost::archive::archive_exception& e) {
-                                                  return e.code ==
-                                                         boost::archive::archive_exception::input_stream_error;
-                                              }
-                                              return false;
-                                          }))
+            EXPECT_EQ(0, underMemoryLimit(
+                             std::size_t(256) << 20,
+                             [&] {
+                                 try {
+                                     seekable ? read(c.bytes) : readThroughPipe(c.bytes);
+                                 } catch (const boost::archive::archive_exception& e) {
+                                     return e.code == boost::archive::archive_exception::input_stream_error;
+                                 }
+                                 return false;
+                             }))
                 << c.name << (seekable ? "" : " through a pipe");
         }
     }

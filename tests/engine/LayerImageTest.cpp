@@ -164,7 +164,8 @@ TEST(DepthMask, TheLayersMaskIsOverItsDepthAtItsProcessingSize) {
     for (bool invert : {false, true}) {
         std::unique_ptr<unsigned char[]> mask(layer->getMaskViewportDepth(invert, false));
         ASSERT_TRUE(mask);
-        std::unique_ptr<unsigned char[]> same(limnex::Layer::getMaskViewportDepth(invert, false, depth.data(), 3, 2));
+        std::unique_ptr<unsigned char[]> same(
+            limnex::Layer::getMaskViewportDepth(invert, false, depth.data(), 3, 2));
         EXPECT_EQ(0, std::memcmp(mask.get(), same.get(), depth.size()));
         EXPECT_EQ(mask[0], invert ? 0 : 255);
         EXPECT_EQ(mask[2], invert ? 255 : 0);

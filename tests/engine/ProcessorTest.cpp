@@ -460,7 +460,8 @@ TEST(Viewport, DepthResamplingAndSizes) {
 class StateView : public FakeView {
 public:
     std::vector<std::pair<std::string, int>> readBackState() override {
-        return {{"GL_DRAW_FRAMEBUFFER_BINDING", 3}, {"GL_READ_FRAMEBUFFER_BINDING", 4}, {"GL_PACK_ALIGNMENT", 1}};
+        return {
+            {"GL_DRAW_FRAMEBUFFER_BINDING", 3}, {"GL_READ_FRAMEBUFFER_BINDING", 4}, {"GL_PACK_ALIGNMENT", 1}};
     }
 };
 
