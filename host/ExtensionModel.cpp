@@ -6,7 +6,10 @@
 #include "host/RenderApi.h"
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
+#include "host/SketchUpExtension.h"
 #include "render/AnimationRenderer.h"
+
+#include <wx/app.h>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/iostreams/device/array.hpp>
@@ -20,11 +23,16 @@ ExtensionModel::ExtensionModel(Extension* extension) : SketchUpExtensionModel(ex
     if (!m_extension->m_extensionFolder.empty())
         boost::filesystem::current_path(m_extension->m_extensionFolder, ec);
     if (ec) m_extension->log("Cannot make the extension folder the working folder: " + ec.message());
+    // The window lives exactly as long as this object; it is hidden until the tool shows it. Without
+    // the toolkit (it could not start) there is no window to delete.
+    if (m_extension->m_uiStarted)
+        m_layerStackFrame.reset(new limnex::LayerStackFrame(nullptr, this), [](limnex::LayerStackFrame* frame) {
+            if (wxTheApp) delete frame;
+        });
     m_layerStack = boost::make_shared<limnex::LayerStack>();
     m_layerProcessor = boost::make_shared<limnex::LayerProcessor>(m_layerStack);
-    // Without the layer-stack window the renderers' progress windows have no parent.
-    m_batchRenderer = boost::make_shared<limnex::batch_renderer_t>(this, nullptr);
-    m_animationRenderer = boost::make_shared<limnex::animation_renderer_t>(this, nullptr);
+    m_batchRenderer = boost::make_shared<limnex::batch_renderer_t>(this, m_layerStackFrame.get());
+    m_animationRenderer = boost::make_shared<limnex::animation_renderer_t>(this, m_layerStackFrame.get());
     m_layerProcessor->m_progressCallback = [this](int progress, const std::string& text) {
         updateProgress(progress, text);
     };
@@ -41,6 +49,7 @@ ExtensionModel::~ExtensionModel() {
     }
     m_animationRenderer.reset();
     m_batchRenderer.reset();
+    m_layerStackFrame.reset();
     m_layerProcessor.reset();
     m_layerStack.reset();
 }
@@ -71,6 +80,7 @@ void ExtensionModel::viewChanged(HostChange change) {
 }
 
 bool ExtensionModel::autoUpdate() const {
+    if (m_layerStackFrame) return m_layerStackFrame->autoUpdate();
     bool value = true;
     kt::get_param("auto_update", m_extension->m_settings, value);
     return value;
@@ -152,10 +162,52 @@ VALUE ExtensionModel::AOProgressCallback(VALUE progress, VALUE rendererId) {
     return m_layerProcessor->AOProgressCallback(float(value), int(id)) ? Qtrue : Qfalse;
 }
 
-void ExtensionModel::updateProgress(int, const std::string& text) {
-    // The layer-stack window's gauge follows the progress too once the window exists.
+void ExtensionModel::updateProgress(int progress, const std::string& text) {
     VALUE sketchup = rbx::constant(rb_cObject, "Sketchup");
     if (!NIL_P(sketchup)) rbx::call(sketchup, "status_text=", {rb_str_new(text.data(), long(text.size()))});
+    if (m_layerStackFrame) m_layerStackFrame->updateProgress(progress, text);
+}
+
+kt::parameter_map_t& ExtensionModel::settings() {
+    return m_extension->m_settings;
+}
+
+void ExtensionModel::refreshViewport() {
+    ::refreshViewport();
+}
+
+void ExtensionModel::openHelp() {
+    m_extension->on_help();
+}
+
+void ExtensionModel::enableHostWindows(bool enable) {
+    SketchUpExtension::enableSketchUpWindows(enable);
+}
+
+void ExtensionModel::webLog(const std::string& type, const std::string& params) {
+    m_extension->web_log(type, params);
+}
+
+std::string ExtensionModel::extensionFolder() const {
+    return m_extension->m_extensionFolder.string();
+}
+
+bool ExtensionModel::renderersRunning() const {
+    return (m_batchRenderer && m_batchRenderer->running()) || (m_animationRenderer && m_animationRenderer->running());
+}
+
+bool ExtensionModel::renderersIdle() const {
+    return m_batchRenderer && m_batchRenderer->state() == limnex::batch_renderer_t::Idle && m_animationRenderer &&
+           m_animationRenderer->state() == limnex::batch_renderer_t::Idle;
+}
+
+void ExtensionModel::stopRenderers() {
+    if (m_animationRenderer) m_animationRenderer->stop();
+    if (m_batchRenderer) m_batchRenderer->stop();
+}
+
+void ExtensionModel::reportError(const std::string& message) {
+    m_extension->log(message);
 }
 
 VALUE ExtensionModel::renderFrameStart(VALUE fileName, VALUE options, VALUE callback, VALUE callbackData) {

@@ -3,6 +3,7 @@
 #include "host/LimnexTool.h"
 #include "host/SketchUpExtensionModel.h"
 #include "params/ParameterMap.h"
+#include "ui/LayerStackFrame.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -18,9 +19,9 @@ class animation_renderer_t;
 } // namespace limnex
 
 // The product's object for the active model: the model's layer stack, which the model file keeps as a
-// project stream, the processor that evaluates it over the view, and the batch and animation renderers
-// that the tool's timer drives. The layer-stack window joins these members once it exists.
-class ExtensionModel : public SketchUpExtensionModel {
+// project stream, the processor that evaluates it over the view, the layer-stack window (created hidden;
+// the tool shows it) and the batch and animation renderers that the tool's timer drives.
+class ExtensionModel : public SketchUpExtensionModel, public limnex::LayerStackFrameOwner {
 public:
     explicit ExtensionModel(Extension* extension);
     ~ExtensionModel() override;
@@ -51,14 +52,28 @@ public:
     VALUE renderFrameResume(VALUE) { return Qtrue; }
     VALUE renderFrameStop(VALUE);
 
-    // Whether the view follows every change ("auto_update" in the extension's settings, default on).
-    // The layer-stack window takes this setting over once it exists.
+    // Whether the view follows every change: the window's setting, or without a window (no user
+    // interface) "auto_update" in the extension's settings, default on.
     bool autoUpdate() const;
+
+    // What the layer-stack window asks of its model object.
+    kt::parameter_map_t& settings() override;
+    void refreshViewport() override;
+    void openHelp() override;
+    void enableHostWindows(bool enable) override;
+    void webLog(const std::string& type, const std::string& params) override;
+    std::string extensionFolder() const override;
+    bool renderersRunning() const override;
+    bool renderersIdle() const override;
+    void stopRenderers() override;
+    void reportError(const std::string& message) override;
     // The model's tool instance of the product while it is the current tool; null otherwise.
     LimnexToolInstance* currentLimnexTool() const;
 
     boost::shared_ptr<limnex::LayerStack> m_layerStack;
     boost::shared_ptr<limnex::LayerProcessor> m_layerProcessor;
+    // Null when the extension runs without a user interface.
+    boost::shared_ptr<limnex::LayerStackFrame> m_layerStackFrame;
     boost::shared_ptr<limnex::batch_renderer_t> m_batchRenderer;
     boost::shared_ptr<limnex::animation_renderer_t> m_animationRenderer;
     VALUE m_renderCallback = Qnil;

@@ -8,6 +8,7 @@
 #include "host/RubyHelpers.h"
 #include "host/SketchUpExtension.h"
 #include "render/AnimationRenderer.h"
+#include "ui/LayerStackFrame.h"
 
 #include <algorithm>
 
@@ -34,6 +35,10 @@ boost::shared_ptr<limnex::LayerStack> LimnexToolInstance::layerStack() const {
 
 boost::shared_ptr<limnex::LayerProcessor> LimnexToolInstance::layerProcessor() const {
     return productModel()->m_layerProcessor;
+}
+
+boost::shared_ptr<limnex::LayerStackFrame> LimnexToolInstance::layerStackFrame() const {
+    return productModel()->m_layerStackFrame;
 }
 
 boost::shared_ptr<limnex::batch_renderer_t> LimnexToolInstance::activeBatchRenderer() const {
@@ -81,15 +86,25 @@ void LimnexToolInstance::driveRenderer() {
 
 void LimnexToolInstance::on_activate(VALUE) {
     if (!m_productModel) return;
-    // The layer-stack window is shown and handed the stack and the processor here once it exists.
+    const boost::shared_ptr<limnex::LayerStackFrame> frame = layerStackFrame();
+    // A processor serving the render API is not shown to the user.
+    if (frame && !frame->IsShown() && !layerProcessor()->usingAPI()) frame->Show(true);
+    if (frame) {
+        frame->setLayerProcessor(layerProcessor());
+        frame->setLayerStack(layerStack());
+    }
     layerStack()->clearCache();
     if (!layerProcessor()->usingAPI()) layerProcessor()->makeDirty();
 }
 
 void LimnexToolInstance::on_deactivate(VALUE) {
     if (!m_productModel) return;
-    // Leaving the tool ends an interactive run and a batch or animation; a run of the render API goes on
-    // (its request notices when it cannot advance). The window hides here once it exists.
+    // Leaving the tool with its window shown hides the window and ends the user's runs; with the window
+    // already hidden by the user, runs go on. A run of the render API goes on either way (its request
+    // notices when it cannot advance).
+    const boost::shared_ptr<limnex::LayerStackFrame> frame = layerStackFrame();
+    if (!frame || !frame->IsShown()) return;
+    frame->Show(false);
     if (productModel()->m_batchRenderer) productModel()->m_batchRenderer->stop();
     if (productModel()->m_animationRenderer) productModel()->m_animationRenderer->stop();
     if (!layerProcessor()->usingAPI()) layerProcessor()->stop();

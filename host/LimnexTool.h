@@ -14,6 +14,7 @@ namespace limnex {
 class LayerStack;
 class LayerProcessor;
 class batch_renderer_t;
+class LayerStackFrame;
 } // namespace limnex
 
 // What a host notification reports as changed: the camera, the shadow settings, or the model's content
@@ -48,6 +49,8 @@ public:
     ExtensionModel* productModel() const;
     boost::shared_ptr<limnex::LayerStack> layerStack() const;
     boost::shared_ptr<limnex::LayerProcessor> layerProcessor() const;
+    // Null when the extension runs without a user interface.
+    boost::shared_ptr<limnex::LayerStackFrame> layerStackFrame() const;
 
     // The renderer that drives the processor: the batch renderer while it runs, else the animation renderer.
     boost::shared_ptr<limnex::batch_renderer_t> activeBatchRenderer() const;

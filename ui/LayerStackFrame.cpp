@@ -1,5 +1,7 @@
 #include "ui/LayerStackFrame.h"
 
+#include "ui/LayerSelectionDlg.h"
+
 #include "engine/Layer.h"
 #include "engine/LayerInfo.h"
 #include "engine/LayerProcessor.h"
@@ -186,7 +188,8 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
 
     auto* listRow = new wxBoxSizer(wxHORIZONTAL);
     // Scrolled vertically by its own bar until the themed scroll bar takes over.
-    m_effectsList = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL);
+    m_effectsList = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL,
+                                         "effectsList");
     m_effectsList->SetScrollRate(5, 5);
     m_effectsList->SetMinSize(wxSize(390, 200));
     m_effectsListSizer = new wxBoxSizer(wxVERTICAL);
@@ -662,6 +665,22 @@ void LayerStackFrame::layerAddedFunc() {
 
 void LayerStackFrame::OnAddLayer(wxCommandEvent& event) {
     event.Skip();
+    guarded("Add effect", [&] {
+        LayerSelectionDlg dialog(this);
+        OrvaneWidgets::OrvGraphicLayout::resizeFontRelative(wxSize(25, -1), &dialog, 0);
+        dialog.Centre(wxBOTH);
+        // The host's windows come back whatever the dialog or the addition does.
+        struct HostWindows {
+            LayerStackFrameOwner* owner;
+            explicit HostWindows(LayerStackFrameOwner* o) : owner(o) {
+                if (owner) owner->enableHostWindows(false);
+            }
+            ~HostWindows() {
+                if (owner) owner->enableHostWindows(true);
+            }
+        } hostWindows(m_owner);
+        if (dialog.ShowModal() == wxID_OK) addLayer(dialog.getLayerType());
+    });
 }
 
 void LayerStackFrame::OnAddLayerUpdateUI(wxUpdateUIEvent& event) {

@@ -1,5 +1,7 @@
 #include "ui/LayerStackFrame.h"
 
+#include "ui/LayerSelectionDlg.h"
+
 #include "engine/Layer.h"
 #include "engine/LayerInfo.h"
 #include "engine/LayerProcessor.h"
@@ -17,6 +19,7 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/gauge.h>
 #include <wx/toolbar.h>
 #include <wx/dialog.h>
@@ -44,6 +47,7 @@ struct Owner : limnex::LayerStackFrameOwner {
     bool throwOnRefresh = false;
     int stops = 0;
     int helps = 0;
+    std::vector<bool> hostWindows;
     std::vector<std::string> errors, logs;
     kt::parameter_map_t& settings() override { return m_settings; }
     void openHelp() override { ++helps; }
@@ -51,7 +55,7 @@ struct Owner : limnex::LayerStackFrameOwner {
         if (throwOnRefresh) throw std::runtime_error("view gone");
         ++refreshes;
     }
-    void enableHostWindows(bool) override {}
+    void enableHostWindows(bool enable) override { hostWindows.push_back(enable); }
     void webLog(const std::string& type, const std::string& params) override { logs.push_back(type + ":" + params); }
     std::string extensionFolder() const override { return LIMNEX_EXTENSION_DIR; }
     bool renderersRunning() const override { return busyRenderers; }
@@ -289,6 +293,7 @@ TEST_F(FrameTest, ClosingHidesClosesDialogsAndStopsRenderers) {
 
 TEST_F(FrameTest, Screenshot) {
     frame->selectLayer(blur);
+
     const std::string path = guitest::capture(frame, "layer-stack-window");
     ASSERT_FALSE(path.empty());
     wxImage image;
@@ -428,6 +433,40 @@ TEST_F(FrameTest, OptionBoxesStoreTheirSettingsAndReportChanges) {
     owner.m_settings["full_update"] = false;
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_FALSE(frame->m_fullUpdateCheckBox->GetValue());
+}
+
+TEST_F(FrameTest, AddEffectAsksForTheTypeWithTheHostDisabledAndAddsAfterTheSelection) {
+    frame->selectLayer(blur);
+    guitest::DialogAnswers answers;
+    int seenFamilies = 0;
+    answers.answer([&](wxDialog* dialog) {
+        auto* selection = dynamic_cast<limnex::LayerSelectionDlg*>(dialog);
+        if (!selection) return int(wxID_CANCEL);
+        seenFamilies = int(selection->m_familyChoice->GetCount());
+        EXPECT_EQ(owner.hostWindows, std::vector<bool>{false}) << "the host is disabled while the dialog is up";
+        selection->m_familyChoice->SetSelection(2);
+        selection->updateTypeChoice();
+        return int(wxID_OK);
+    });
+    answers.answer(wxID_CANCEL);
+    command(limnex::wxID_addLayer);
+    pump();
+    EXPECT_EQ(answers.titles(), std::vector<std::string>{"Effect"});
+    EXPECT_EQ(seenFamilies, 3);
+    ASSERT_EQ(stack->getLayerCount(), 4);
+    const boost::shared_ptr<limnex::Layer> added = stack->getLayer(1);
+    EXPECT_EQ(limnex::LayerInfo::getLayerInfo(added->getType()).category, limnex::LayerInfo::CategoryMask);
+    EXPECT_EQ(frame->getSelection(), std::set<int>{added->getId()});
+    EXPECT_EQ(rowIds(), stackIds());
+    EXPECT_EQ(owner.hostWindows, (std::vector<bool>{false, true}));
+
+    // Cancelled: nothing is added, the host comes back all the same.
+    stack->makeDirty(false);
+    command(limnex::wxID_addLayer);
+    pump();
+    EXPECT_EQ(stack->getLayerCount(), 4);
+    EXPECT_FALSE(stack->isDirty());
+    EXPECT_EQ(owner.hostWindows, (std::vector<bool>{false, true, false, true}));
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+// The layer-stack window in the stand-in host: the real loader and module in real Ruby, the window driven
+// from the script through a small extension that presses its tools and answers its dialog.
+#include "HostRun.h"
+
+#include "engine/LayerStack.h"
+#include "layers/filters/FilterLayers.h"
+#include "layers/filters/LayerVignette.h"
+
+namespace {
+
+class WindowRun : public HostRun {
+protected:
+    // A user who dismissed the welcome window long ago: applyEffect goes straight to the tool.
+    void SetUp() override {
+        HostRun::SetUp();
+        kt::parameter_map_t settings;
+        settings["show_welcome"] = false;
+        writeFile(settingsPath(), encode(settings));
+    }
+};
+
+TEST_F(WindowRun, TheToolShowsTheModelsStackAndTheWindowsEditsReachTheView) {
+    limnex::registerFilterLayers();
+    limnex::LayerStack stack;
+    ASSERT_TRUE(stack.appendLayer(limnex::LayerVignette::kType));
+    std::ostringstream out;
+    stack.save(out);
+    const fs::path file = m_home / "vignette.stack";
+    writeFile(file, out.str());
+    m_environment = "LIMNEX_STACK_FILE='" + file.string() + "' LIMNEX_WINDOW_DRIVER='" LIMNEX_WINDOW_DRIVER
+                    "' LIMNEX_ARTEFACTS='" LIMNEX_ARTEFACTS "'";
+    EXPECT_EQ(0, run(LIMNEX_LOADER, "window.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+}
+
+} // namespace
