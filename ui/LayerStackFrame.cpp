@@ -7,9 +7,12 @@
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
 #include "panels/OrvParamsPanel.h"
+#include "panels/ParamDescriptorGUI.h"
 #include "params/Equality.h"
 #include "params/ParameterMapVector.h"
+#include "widgets/OrvGauge.h"
 #include "widgets/OrvGraphicLayout.h"
+#include "widgets/OrvScrollBar.h"
 #include "widgets/ToolImages.h"
 
 #include <wx/bmpbuttn.h>
@@ -17,7 +20,6 @@
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/filefn.h>
-#include <wx/gauge.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/intl.h>
@@ -187,14 +189,16 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
     m_effectsHeaderPanel = titledPanel(this, m_effectsHeaderText, _("Effects list"));
 
     auto* listRow = new wxBoxSizer(wxHORIZONTAL);
-    // Scrolled vertically by its own bar until the themed scroll bar takes over.
-    m_effectsList = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL,
+    m_effectsList = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL,
                                          "effectsList");
     m_effectsList->SetScrollRate(5, 5);
     m_effectsList->SetMinSize(wxSize(390, 200));
     m_effectsListSizer = new wxBoxSizer(wxVERTICAL);
     m_effectsList->SetSizer(m_effectsListSizer);
     listRow->Add(m_effectsList, 1, wxEXPAND, 3);
+    m_effectsScrollBar = new OrvaneWidgets::OrvScrollBar(this, OrvaneWidgets::OrvScrollBar::Vertical, m_effectsList, true,
+                                                         wxID_ANY, wxDefaultPosition, wxSize(8, -1), 0, "scrollBar");
+    listRow->Add(m_effectsScrollBar, 0, wxEXPAND | wxALL, 1);
 
     m_paramTitlePanel = titledPanel(this, m_paramTitle, "");
 
@@ -213,8 +217,8 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
     m_gaugePanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxCLIP_CHILDREN | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE);
     auto* gaugeSizer = new wxBoxSizer(wxVERTICAL);
-    m_gauge = new wxGauge(m_gaugePanel, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 14), wxGA_HORIZONTAL, wxDefaultValidator,
-                          "gauge");
+    m_gauge = new OrvaneWidgets::OrvGauge(m_gaugePanel, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 14),
+                                          wxGA_HORIZONTAL, wxDefaultValidator, "gauge");
     gaugeSizer->Add(m_gauge, 0, wxEXPAND | wxALL, 1);
     m_gaugePanel->SetSizer(gaugeSizer);
     m_gaugePanel->Layout();
@@ -280,9 +284,13 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
                               wxCLIP_CHILDREN | wxTAB_TRAVERSAL),
       m_owner(owner) {
     enterExtensionFolder();
+    // Every descriptor control of every parameter panel in the process is drawn by the widget library.
+    OrvaneWidgets::ParamDescriptorGUI::m_bUseCustomControls = true;
     m_graphicLayout = boost::make_shared<OrvaneWidgets::OrvGraphicLayout>(true, GetContentScaleFactor() > 1.5 ? 2 : 1, 1);
     m_graphicLayout->enableButtonsFGRecolor(true);
     m_graphicLayout->installWindowPalette();
+    m_graphicLayout->m_buttonCornerRadius = 0;
+    m_paramsPanel->setGraphicLayout(m_graphicLayout);
     initToolbars();
 
     SetSize(300, 430);
@@ -294,8 +302,13 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
     SetBackgroundColour(kWindowColour);
     m_effectsList->SetBackgroundColour(kRowColour);
     m_paramsPanel->SetBackgroundColour(kWindowColour);
+    const wxColour listGrey(120, 120, 120);
+    m_effectsScrollBar->SetBackgroundColour(GetBackgroundColour());
+    m_effectsScrollBar->setColors(listGrey.ChangeLightness(180), listGrey.ChangeLightness(50));
     for (wxPanel* panel : {m_effectsHeaderPanel, m_paramTitlePanel, m_optionsPanel, m_gaugePanel})
         panel->SetBackgroundColour(kHeaderColour);
+    m_gauge->SetBackgroundColour(m_gaugePanel->GetBackgroundColour());
+    m_gauge->setGaugeColor(wxColour(60, 120, 60));
 
     m_paramsPanel->m_paramsChangedCallback = [this] { layerParamsChangedCallback(); };
 
@@ -505,7 +518,7 @@ bool LayerStackFrame::Show(bool show) {
 }
 
 void LayerStackFrame::updateProgress(int percent, const std::string&) {
-    m_gauge->SetValue(std::max(0, std::min(100, percent)));
+    m_gauge->setValue(std::max(0, percent));
     m_effectsToolBar->EnableTool(wxID_stop, stoppable());
     Update();
 }

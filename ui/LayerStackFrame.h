@@ -18,7 +18,6 @@
 class wxBitmap;
 class wxBoxSizer;
 class wxCheckBox;
-class wxGauge;
 class wxPanel;
 class wxScrolledWindow;
 class wxStaticText;
@@ -28,7 +27,9 @@ class wxButton;
 class wxBitmapButton;
 
 namespace OrvaneWidgets {
+class OrvGauge;
 class OrvGraphicLayout;
+class OrvScrollBar;
 class OrvParamsPanel;
 class ParamDescriptorGUI;
 } // namespace OrvaneWidgets
@@ -106,12 +107,13 @@ public:
     wxStaticText* m_effectsHeaderText = nullptr;
     wxScrolledWindow* m_effectsList = nullptr;
     wxBoxSizer* m_effectsListSizer = nullptr;
+    OrvaneWidgets::OrvScrollBar* m_effectsScrollBar = nullptr;
     wxPanel* m_paramTitlePanel = nullptr;
     wxStaticText* m_paramTitle = nullptr;
     wxPanel* m_paramPanelHost = nullptr;
     OrvaneWidgets::OrvParamsPanel* m_paramsPanel = nullptr;
     wxPanel* m_gaugePanel = nullptr;
-    wxGauge* m_gauge = nullptr;
+    OrvaneWidgets::OrvGauge* m_gauge = nullptr;
     wxPanel* m_optionsPanel = nullptr;
     wxCheckBox* m_autoUpdateCheckBox = nullptr;
     wxCheckBox* m_fullUpdateCheckBox = nullptr;

@@ -20,7 +20,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/gauge.h>
+#include "widgets/OrvGauge.h"
 #include <wx/toolbar.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
@@ -293,6 +293,9 @@ TEST_F(FrameTest, ClosingHidesClosesDialogsAndStopsRenderers) {
 
 TEST_F(FrameTest, Screenshot) {
     frame->selectLayer(blur);
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    // The toolkit animates a check box's mark for a moment after its state is set.
+    guitest::settle(std::chrono::milliseconds(400));
 
     const std::string path = guitest::capture(frame, "layer-stack-window");
     ASSERT_FALSE(path.empty());
@@ -378,10 +381,10 @@ TEST_F(FrameTest, WhileTheProcessorRunsOnlyHelpStaysEnabled) {
     // The progress moves the gauge and decides the Stop tool at once.
     frame->m_effectsToolBar->EnableTool(limnex::wxID_stop, true);
     frame->updateProgress(40, "Blur");
-    EXPECT_EQ(frame->m_gauge->GetValue(), 40);
+    EXPECT_EQ(frame->m_gauge->getValue(), 40);
     EXPECT_FALSE(frame->m_effectsToolBar->GetToolEnabled(limnex::wxID_stop)) << "a dirty processor cannot stop";
     frame->updateProgress(250, "");
-    EXPECT_EQ(frame->m_gauge->GetValue(), 100);
+    EXPECT_EQ(frame->m_gauge->getValue(), 100);
 
     command(limnex::wxID_help);
     EXPECT_EQ(owner.helps, 1);

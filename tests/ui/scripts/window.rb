@@ -40,8 +40,9 @@ end
 rows = LimnexWindow.rows
 check_equal(1, rows.size, "the rows of the stored stack #{rows.inspect}")
 first = rows[0]
-# A redraw of the view runs the (cached) stack again, so the gauge is read once a run has ended.
-full = Hostsim.run_until(10) { Sketchup.hostsim_status_text == 'Done' && LimnexWindow.gauge == 100 }
+# A redraw of the view runs the (cached) stack again, so the gauge is read once a run has ended. Its bar is
+# read from the screen, where the rounded ends leave a pixel or two.
+full = Hostsim.run_until(10) { Sketchup.hostsim_status_text == 'Done' && LimnexWindow.gauge >= 97 }
 check(full, "the gauge shows #{LimnexWindow.gauge} after a finished run")
 idle = LimnexWindow.enabled_tools
 check(idle.include?('Add effect') && idle.include?('Update') && !idle.include?('Stop'),
