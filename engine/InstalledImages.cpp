@@ -55,6 +55,10 @@ fs::path getInstalledImagesPath() {
     return extensionFolder() / "LayerImageImages";
 }
 
+fs::path getTempFolder() {
+    return tempFolder();
+}
+
 fs::path getInstalledStylesPath() {
     return extensionFolder() / "styles";
 }

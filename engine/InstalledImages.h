@@ -23,6 +23,9 @@ void setModelFolderLookup(std::function<bool(boost::filesystem::path&)> lookup);
 // The active model's folder through the installed lookup; false when there is none.
 bool getModelFolder(boost::filesystem::path& folder);
 
+// The extension's temporary folder, where previews are cached; empty until the host sets it.
+boost::filesystem::path getTempFolder();
+
 // "LayerImageImages" in the extension folder; not tested for existence.
 boost::filesystem::path getInstalledImagesPath();
 

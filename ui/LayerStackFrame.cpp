@@ -1,7 +1,10 @@
 #include "ui/LayerStackFrame.h"
 
+#include "ui/InstalledStyles.h"
+#include "ui/ItemSelectionDlg.h"
 #include "ui/LayerSelectionDlg.h"
 
+#include "engine/InstalledImages.h"
 #include "engine/Layer.h"
 #include "engine/LayerInfo.h"
 #include "engine/LayerProcessor.h"
@@ -22,6 +25,9 @@
 #include <wx/filefn.h>
 #include <wx/icon.h>
 #include <wx/image.h>
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+#include <wx/utils.h>
 #include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -31,9 +37,13 @@
 #include <wx/toolbar.h>
 #include <wx/wupdlock.h>
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -60,6 +70,9 @@ const int wxID_help = wxNewId();
 namespace {
 
 const int kCloseToolId = 5001;
+// The layer types whose file buttons offer the installed pictures and styles.
+const int kImageFileType = 11;
+const int kStyleType = 14;
 const wxColour kRowColour(160, 160, 160);
 const wxColour kSelectedRowColour(140, 180, 220);
 const wxColour kWindowColour(120, 120, 120);
@@ -149,6 +162,23 @@ wxToolBar* createToolBar(wxWindow* parent, long style, const ToolEntry* begin, c
     toolbar->Realize();
     return toolbar;
 }
+
+// The host's windows are disabled while a modal dialog of the window is up, and enabled again however
+// the dialog ends.
+class HostWindowsDisabled {
+public:
+    explicit HostWindowsDisabled(LayerStackFrameOwner* owner) : m_owner(owner) {
+        if (m_owner) m_owner->enableHostWindows(false);
+    }
+    ~HostWindowsDisabled() {
+        if (m_owner) m_owner->enableHostWindows(true);
+    }
+    HostWindowsDisabled(const HostWindowsDisabled&) = delete;
+    HostWindowsDisabled& operator=(const HostWindowsDisabled&) = delete;
+
+private:
+    LayerStackFrameOwner* m_owner;
+};
 
 wxPanel* titledPanel(wxWindow* parent, wxStaticText*& text, const wxString& label) {
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -311,6 +341,9 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
     m_gauge->setGaugeColor(wxColour(60, 120, 60));
 
     m_paramsPanel->m_paramsChangedCallback = [this] { layerParamsChangedCallback(); };
+    m_paramsPanel->setButtonCallback([this](const std::string& bind, OrvaneWidgets::ParamDescriptorGUI* control) {
+        layerParamsPanelButtonCallback(bind, control);
+    });
 
     wxImage productIcon;
     if (wxFileExists("icons/toolEx.png") && productIcon.LoadFile("icons/toolEx.png", wxBITMAP_TYPE_PNG)) {
@@ -682,16 +715,7 @@ void LayerStackFrame::OnAddLayer(wxCommandEvent& event) {
         LayerSelectionDlg dialog(this);
         OrvaneWidgets::OrvGraphicLayout::resizeFontRelative(wxSize(25, -1), &dialog, 0);
         dialog.Centre(wxBOTH);
-        // The host's windows come back whatever the dialog or the addition does.
-        struct HostWindows {
-            LayerStackFrameOwner* owner;
-            explicit HostWindows(LayerStackFrameOwner* o) : owner(o) {
-                if (owner) owner->enableHostWindows(false);
-            }
-            ~HostWindows() {
-                if (owner) owner->enableHostWindows(true);
-            }
-        } hostWindows(m_owner);
+        const HostWindowsDisabled hostWindows(m_owner);
         if (dialog.ShowModal() == wxID_OK) addLayer(dialog.getLayerType());
     });
 }
@@ -826,10 +850,27 @@ void LayerStackFrame::layerParamsChangedCallbackFunc() {
         const bool newDescriptors = layer->requireNewDescriptors(panelValues);
         kt::parameter_map_t copy = panelValues;
         m_layerStack->setLayerParameters(layer->getId(), copy);
+        // File paths inside the model's folder are kept relative to it, so the model can move with its
+        // pictures; the layer takes the relative form with the panel's next change.
+        const std::vector<kt::parameter_map_t> descriptors = layer->getParameterDescriptors();
+        bool shortened = false;
+        for (const kt::parameter_map_t& descriptor : descriptors) {
+            std::string type, bind, path;
+            if (!kt::get_param("type", descriptor, type) || type != "file" || !kt::get_param("bind", descriptor, bind))
+                continue;
+            if (!kt::get_param(bind.c_str(), copy, path) || !makePathModelRelative(path)) continue;
+            if (copy[bind].type() == typeid(std::wstring))
+                copy[bind] = wxString::FromUTF8(path).ToStdWstring();
+            else
+                copy[bind] = path;
+            shortened = true;
+        }
         if (newDescriptors) {
-            m_paramsPanel->setDescriptors(layer->getParameterDescriptors(), copy);
+            m_paramsPanel->setDescriptors(descriptors, copy);
             Layout();
             Fit();
+        } else if (shortened) {
+            m_paramsPanel->setParameters(copy);
         }
         if (m_layerStack->fixHierarchy() || layer->visible() != wasVisible || layer->getName() != oldName)
             generateControls();
@@ -837,6 +878,86 @@ void LayerStackFrame::layerParamsChangedCallbackFunc() {
             m_layerStack->makeDirty(true);
             if (m_owner) m_owner->refreshViewport();
         }
+    });
+}
+
+bool LayerStackFrame::makePathModelRelative(std::string& path) const {
+    boost::filesystem::path folder;
+    if (!getModelFolder(folder)) return false;
+    std::string base = folder.generic_string();
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (base.empty()) return false;
+    std::string copy = path;
+    std::replace(copy.begin(), copy.end(), '\\', '/');
+    // Only a path inside the folder: the folder's text must end at a separator ("/models/a" is not inside
+    // "/models/ab").
+    const size_t n = base.size();
+    if (n + 1 >= copy.size() || copy.compare(0, n, base) != 0 || copy[n] != '/') return false;
+    path = path.substr(n + 1);
+    return true;
+}
+
+void LayerStackFrame::layerParamsPanelButtonCallback(const std::string& bind, OrvaneWidgets::ParamDescriptorGUI*) {
+    guarded("Choose a file", [&] {
+        const boost::shared_ptr<Layer> layer = getSelectedLayer();
+        if (!layer) return;
+        const HostWindowsDisabled hostWindows(m_owner);
+        using Files = std::function<void(std::vector<boost::filesystem::path>&)>;
+        using Thumbnail = std::function<bool(const boost::filesystem::path&, int, int, double, wxBitmap&)>;
+        const char* title = nullptr;
+        Files files;
+        Thumbnail thumbnail;
+        if (layer->getType() == kImageFileType && bind == "file_name") {
+            title = "Default Images";
+            files = getInstalledImagesPaths;
+            thumbnail = [](const boost::filesystem::path& p, int w, int h, double s, wxBitmap& b) {
+                return getImageThumbnail(p, w, h, s, b);
+            };
+        } else if (layer->getType() == kStyleType && bind == "style_file_name") {
+            title = "Styles";
+            files = getInstalledStylesPaths;
+            thumbnail = getStyleThumbnail;
+        } else {
+            return;
+        }
+
+        const double scale = m_graphicLayout->contentRescale();
+        // The image list outlives the dialog that shows it.
+        wxImageList images(static_cast<int>(96 * scale), static_cast<int>(64 * scale), false);
+        ItemSelectionDlg dialog(this);
+        dialog.SetTitle(wxGetTranslation(title));
+        OrvaneWidgets::OrvGraphicLayout::resizeFontRelative(30, &dialog, 0);
+        dialog.Move(GetPosition().x, wxGetMousePosition().y - dialog.GetSize().y / 2);
+        dialog.m_listCtrl->SetImageList(&images, wxIMAGE_LIST_NORMAL);
+
+        std::vector<boost::filesystem::path> paths;
+        try {
+            files(paths);
+        } catch (const boost::filesystem::filesystem_error& e) {
+            // A missing folder offers nothing; the dialog can only be cancelled.
+            if (m_owner) m_owner->reportError(std::string("Choose a file: ") + e.what());
+        }
+        std::map<long, size_t> positions;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const std::string stem = paths[i].stem().string();
+            if (stem == "OrvColorPanelHueWheel") continue;
+            wxBitmap bitmap;
+            if (!thumbnail(paths[i], 96, 64, scale, bitmap)) continue;
+            images.Add(bitmap);
+            const long k = dialog.m_listCtrl->GetItemCount();
+            positions[k] = i;
+            dialog.m_listCtrl->InsertItem(k, wxString::FromUTF8(stem), static_cast<int>(k));
+        }
+
+        if (dialog.ShowModal() != wxID_OK || dialog.m_selectedIndex == -1) return;
+        const auto chosen = positions.find(dialog.m_selectedIndex);
+        if (chosen == positions.end()) return;
+        kt::parameter_map_t parameters = layer->getParameters();
+        parameters[bind] = paths[chosen->second].filename().string();
+        m_layerStack->setLayerParameters(layer->getId(), parameters);
+        CallAfter(&LayerStackFrame::updateSelectedLayerControls);
+        m_layerStack->makeDirty(true);
+        redrawWhenAutoUpdating();
     });
 }
 

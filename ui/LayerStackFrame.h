@@ -150,6 +150,12 @@ public:
     void updateSelectedLayerControls();
     void layerParamsChangedCallback();
     void layerParamsChangedCallbackFunc();
+    // The panel's buttons: the file of an image-from-file layer and the style of a style layer are picked
+    // among the installed ones.
+    void layerParamsPanelButtonCallback(const std::string& bind, OrvaneWidgets::ParamDescriptorGUI* control);
+    // Shortens a path inside the active model's folder to the part after that folder; false, with the path
+    // unchanged, for any other path or without a model folder.
+    bool makePathModelRelative(std::string& path) const;
 
     // The windows of one layer's row. The user-interface library refuses window ids beyond 16 bits, so
     // rows are found by layer id here rather than by window id.

@@ -14,6 +14,7 @@
 #include "widgets/OrvGraphicLayout.h"
 
 #include "GuiTest.h"
+#include "TestOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -39,30 +40,7 @@ using guitest::pump;
 
 constexpr int kMaskRadial = 16;
 
-// Records what the window asks of its model object.
-struct Owner : limnex::LayerStackFrameOwner {
-    kt::parameter_map_t m_settings;
-    int refreshes = 0;
-    bool busyRenderers = false;
-    bool throwOnRefresh = false;
-    int stops = 0;
-    int helps = 0;
-    std::vector<bool> hostWindows;
-    std::vector<std::string> errors, logs;
-    kt::parameter_map_t& settings() override { return m_settings; }
-    void openHelp() override { ++helps; }
-    void refreshViewport() override {
-        if (throwOnRefresh) throw std::runtime_error("view gone");
-        ++refreshes;
-    }
-    void enableHostWindows(bool enable) override { hostWindows.push_back(enable); }
-    void webLog(const std::string& type, const std::string& params) override { logs.push_back(type + ":" + params); }
-    std::string extensionFolder() const override { return LIMNEX_EXTENSION_DIR; }
-    bool renderersRunning() const override { return busyRenderers; }
-    bool renderersIdle() const override { return !busyRenderers; }
-    void stopRenderers() override { ++stops; }
-    void reportError(const std::string& message) override { errors.push_back(message); }
-};
+using Owner = TestOwner;
 
 class FrameTest : public ::testing::Test {
 protected:

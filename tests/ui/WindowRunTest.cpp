@@ -10,12 +10,9 @@ namespace {
 
 class WindowRun : public HostRun {
 protected:
-    // A user who dismissed the welcome window long ago: applyEffect goes straight to the tool.
     void SetUp() override {
         HostRun::SetUp();
-        kt::parameter_map_t settings;
-        settings["show_welcome"] = false;
-        writeFile(settingsPath(), encode(settings));
+        skipWelcome();
     }
 };
 

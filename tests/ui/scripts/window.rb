@@ -106,12 +106,7 @@ LimnexEx.applyEffect
 check(LimnexWindow.shown?, 'the tool shows a closed window again')
 
 # Saved and opened again, the model brings its stack back to a new window.
-path = File.join(Dir.mktmpdir, 'edited.json')
-model.save(path)
-model.close
-Sketchup.open_file(path)
-reopened = Sketchup.active_model
-check(Hostsim.run_until(3) { LimnexEx.observed_models == [reopened] }, 'no model object after reopening')
+reopen(model, File.join(Dir.mktmpdir, 'edited.json'))
 LimnexEx.applyEffect
 check(LimnexWindow.shown?, 'the reopened model shows its window')
 check_equal(stacked, LimnexWindow.rows, 'the rows of the saved stack')
