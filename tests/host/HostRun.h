@@ -53,6 +53,13 @@ protected:
 
     fs::path settingsPath() const { return m_home / "LimnexEx" / "settings" / "settings.bin"; }
 
+    // A user who dismissed the welcome window long ago: applyEffect goes straight to the tool.
+    void skipWelcome() {
+        kt::parameter_map_t settings;
+        settings["show_welcome"] = false;
+        writeFile(settingsPath(), encode(settings));
+    }
+
     static std::string encode(const kt::parameter_map_t& map) {
         std::ostringstream out;
         iface::write(out, map);

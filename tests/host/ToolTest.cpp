@@ -80,12 +80,9 @@ TEST(ToolImage, TheImageFillsTheViewsHeightCentred) {
 
 class ToolRun : public HostRun {
 protected:
-    // A user who dismissed the welcome window long ago: applyEffect goes straight to the tool.
     void SetUp() override {
         HostRun::SetUp();
-        kt::parameter_map_t settings;
-        settings["show_welcome"] = false;
-        writeFile(settingsPath(), encode(settings));
+        skipWelcome();
     }
 
     // Project streams for the scripts to store in their models: one inverting layer, and the sketch layer

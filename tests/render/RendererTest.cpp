@@ -11,9 +11,7 @@ class RenderRun : public HostRun {
 protected:
     void SetUp() override {
         HostRun::SetUp();
-        kt::parameter_map_t settings;
-        settings["show_welcome"] = false;
-        writeFile(settingsPath(), encode(settings));
+        skipWelcome();
         // One inverting layer, so that every image is a finished run of the stack; and an xdg-open that
         // only notes the folder it was asked to open.
         registerLayerFamilies();

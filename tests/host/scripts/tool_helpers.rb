@@ -9,8 +9,13 @@ def open_with_stack(bytes)
   check(Hostsim.run_until(3) { LimnexEx.observed_models == [model] }, 'no model object')
   d = model.attribute_dictionary('Limnex', true)
   Hostsim::RenderJob.stored_dictionary(bytes).each { |key, value| d[key] = value }
-  path = File.join(Dir.mktmpdir, 'with-stack.json')
-  model.save_copy(path)
+  reopen(model, File.join(Dir.mktmpdir, 'with-stack.json'), copy: true)
+end
+
+# Saves the model (or a copy of it) to the path, closes it and opens the file again; the reopened model,
+# once its model object exists.
+def reopen(model, path, copy: false)
+  copy ? model.save_copy(path) : model.save(path)
   model.close
   Sketchup.open_file(path)
   reopened = Sketchup.active_model
