@@ -236,7 +236,8 @@ void BM_Processor(benchmark::State& state) {
 }
 
 // Every installed preset from the start of an evaluation to its complete image, as after a change of the
-// view; with its longest single step and longest redraw. Arguments: the preset's index, threads.
+// view; with its longest single step and longest redraw, after one untimed run. Arguments: the preset's
+// index, threads.
 void BM_Preset(benchmark::State& state) {
     limnex::bench::ThreadScope threads(int(state.range(1)));
     limnex::presets::registerPresetLayers();
@@ -245,6 +246,12 @@ void BM_Preset(benchmark::State& state) {
     readWholeView(*stack);
     Scene scene(stack);
     double longestRedraw = 0.0, longestStep = 0.0;
+    // The first run of a process also starts the worker threads and fills the image buffer pool; the user
+    // waits for that once, and for every later view change what the measured runs take.
+    double firstRedraw = 0.0;
+    scene.processor.start(kt::parameter_map_t());
+    runToCompletion(scene.processor, firstRedraw);
+    state.counters["first_run_longest_step_ms"] = scene.processor.longestStep() * 1e3;
     for (auto _ : state) {
         scene.stack->clearCache();
         scene.processor.start(kt::parameter_map_t());
