@@ -134,7 +134,7 @@ TEST_F(SourcesRun, TheAmbientOcclusionLayerAsksTheSiblingAndFailsCleanly) {
                                            {"shadow_softness", 0.25f},
                                            {"ao_opacity", 0.75f},
                                            {"cuts_enabled", false}})}});
-    m_environment += " LIMNEX_AO_STALL_SECONDS=1";
+    m_environment += " LIMNEX_AO_STALL_SECONDS=2";
     EXPECT_EQ(0, runScript("ambient.rb", "--sibling")) << m_output;
 }
 
