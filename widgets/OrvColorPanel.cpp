@@ -5,6 +5,7 @@
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvSlider.h"
 #include "widgets/OrvTextCtrl.h"
+#include "widgets/cocoa/OrvCocoaStyling.h"
 
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
@@ -323,8 +324,14 @@ bool OrvColorPanel::SetBackgroundColour(const wxColour& colour) {
     for (int c = 0; c < ChannelCount; ++c) {
         m_letters[c]->SetBackgroundColour(colour);
         m_fields[c]->SetBackgroundColour(colour);
+#if LIMNEX_COCOA_STYLING
+        OWGLInitTextCtrl(m_fields[c], colour, m_fields[R]->GetForegroundColour());
+#endif
     }
     m_hexField->SetBackgroundColour(colour);
+#if LIMNEX_COCOA_STYLING
+    OWGLInitTextCtrl(m_hexField, colour, m_fields[R]->GetForegroundColour());
+#endif
     for (wxStaticText* l : {m_currentLabel, m_commonLabel, m_previousLabel, m_historyLabel})
         l->SetBackgroundColour(colour);
     return wxPanel::SetBackgroundColour(colour);

@@ -11,6 +11,7 @@
 #include "widgets/OrvTextCtrl.h"
 #include "panels/ParamDescriptorGUIStyle.h"
 #include "widgets/ToolImages.h"
+#include "widgets/cocoa/OrvCocoaStyling.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
@@ -74,9 +75,13 @@ void OrvGraphicLayout::initControl(wxWindow* window) {
 }
 
 void OrvGraphicLayout::initControl(wxAnyButton* button) {
+#if LIMNEX_COCOA_STYLING
+    OWGLInitButton(button, m_colours[ButtonBackground], m_colours[Foreground]);
+#else
     button->SetWindowStyle(button->GetWindowStyle() | wxBORDER_NONE);
     button->SetBackgroundColour(m_colours[ButtonBackground]);
     button->SetForegroundColour(m_colours[Foreground]);
+#endif
     button->Bind(wxEVT_ENTER_WINDOW, &OrvGraphicLayout::OnButtonMouseEnter, this);
     button->Bind(wxEVT_LEAVE_WINDOW, &OrvGraphicLayout::OnButtonMouseLeave, this);
 }
@@ -111,6 +116,9 @@ void OrvGraphicLayout::initControl(wxBitmapButton* button, bool applyContrast) {
                                     m_colours[ButtonOutline], ceilNonNegative(m_buttonCornerRadius * s),
                                     ceilNonNegative(m_buttonMargin * s), contrast, m_buttonContrastPivot,
                                     ceilNonNegative(m_buttonStrokeWidth * s));
+#if LIMNEX_COCOA_STYLING
+    OWGLInitBitmapButton(button);
+#endif
     m_buttonBitmaps[button->GetId()] = boost::shared_ptr<wxBitmap>(new wxBitmap(button->GetBitmapLabel()));
 }
 
@@ -225,18 +233,36 @@ void OrvGraphicLayout::initControl(OrvTextCtrl* text) {
         if (wxSizerItem* item = sizer->GetItem(static_cast<size_t>(0))) item->SetBorder(m_textCtrlBorder);
     text->SetForegroundColour(m_colours[Foreground]);
     text->SetBackgroundColour(m_colours[Field]);
+#if LIMNEX_COCOA_STYLING
+    const wxColour& back = m_colours[Background];
+    if (text->HasFlag(wxTE_MULTILINE) && back.Red() <= 99 && back.Green() <= 99 && back.Blue() <= 99) {
+        text->SetDefaultStyle(wxTextAttr(m_colours[Foreground], m_colours[Field]));
+        OWGLInitTextCtrl(text, m_colours[Field], m_colours[Foreground]);
+        text->setCustomPaint(false);
+    }
+#endif
 }
 
 void OrvGraphicLayout::initControl(wxCheckBox* checkBox) {
     checkBox->SetForegroundColour(m_colours[Foreground]);
+#if LIMNEX_COCOA_STYLING
+    OWGLInitCheckBox(checkBox, m_colours[Foreground]);
+#endif
 }
 
 void OrvGraphicLayout::initControl(wxListBox* listBox) {
     initControl(static_cast<wxWindow*>(listBox));
+#if LIMNEX_COCOA_STYLING
+    OWGLInitListBox(listBox, m_colours[Foreground], m_colours[ToolHighlight], m_colours[StaticText]);
+    listBox->Bind(wxEVT_LEFT_UP, [listBox](wxMouseEvent& event) { OWGLListBoxOnLeftUp(event, listBox); });
+#endif
 }
 
 void OrvGraphicLayout::initControl(wxStaticBox* box) {
     box->SetForegroundColour(m_colours[Foreground]);
+#if LIMNEX_COCOA_STYLING
+    OWGLInitStaticBox(box, m_colours[StaticText]);
+#endif
 }
 
 void OrvGraphicLayout::init(ParamDescriptorGUIStyle& style) {
@@ -245,7 +271,7 @@ void OrvGraphicLayout::init(ParamDescriptorGUIStyle& style) {
 
 void OrvGraphicLayout::highlightButton(bool on, wxAnyButton* button) const {
     button->Freeze();
-    button->SetBackgroundColour(m_colours[on ? ButtonActive : ButtonBackground]);
+    setButtonBackground(button, m_colours[on ? ButtonActive : ButtonBackground]);
     button->UpdateWindowUI(wxUPDATE_UI_NONE);
     button->Thaw();
 }
@@ -255,6 +281,9 @@ void OrvGraphicLayout::highlightButton(bool on, wxBitmapButton* button) const {
     if (button->GetBackgroundColour() == colour) return;
     button->Freeze();
     button->SetBackgroundColour(colour);
+#if LIMNEX_COCOA_STYLING
+    setButtonBackground(button, colour);
+#endif
     const auto remembered = m_buttonBitmaps.find(button->GetId());
     if (remembered != m_buttonBitmaps.end()) {
         button->SetBitmapLabel(on ? button->GetBitmapPressed() : *remembered->second);
@@ -311,16 +340,20 @@ void OrvGraphicLayout::initWindowChildren(wxWindow* parent) {
 
 void OrvGraphicLayout::OnButtonMouseEnter(wxMouseEvent& event) {
     auto* button = dynamic_cast<wxAnyButton*>(event.GetEventObject());
-    if (button && !dynamic_cast<wxToggleButton*>(button)) button->SetBackgroundColour(m_colours[ButtonHover]);
+    if (button && !dynamic_cast<wxToggleButton*>(button)) setButtonBackground(button, m_colours[ButtonHover]);
 }
 
 void OrvGraphicLayout::OnButtonMouseLeave(wxMouseEvent& event) {
     auto* button = dynamic_cast<wxAnyButton*>(event.GetEventObject());
-    if (button && !dynamic_cast<wxToggleButton*>(button)) button->SetBackgroundColour(m_colours[ButtonBackground]);
+    if (button && !dynamic_cast<wxToggleButton*>(button)) setButtonBackground(button, m_colours[ButtonBackground]);
 }
 
 void OrvGraphicLayout::setButtonBackground(wxAnyButton* button, const wxColour& colour) {
+#if LIMNEX_COCOA_STYLING
+    OWGLSetButtonBackgroundColor(button, colour);
+#else
     button->SetBackgroundColour(colour);
+#endif
 }
 
 wxPanel* OrvGraphicLayout::createOrvTextCtrlStatic(wxWindow* parent, OrvTextCtrl** out, long style,

@@ -1,9 +1,12 @@
 // The macOS control styling against the simulated Cocoa views: what each call tells the native view,
-// the list-box delegate's cells, and the selection a list box reports after every left-button release.
+// the list-box delegate's cells, the selection a list box reports after every left-button release, and
+// the theme's and the colour panel's macOS branch.
 #include "WidgetTest.h"
 
 #include "hostsim/cocoa/Simulation.h"
 #include "widgets/cocoa/OWGLDelegate.h"
+#include "widgets/OrvColorPanel.h"
+#include "widgets/OrvTextCtrl.h"
 #include "widgets/cocoa/OrvCocoaStyling.h"
 
 #include <wx/bmpbuttn.h>
@@ -207,6 +210,112 @@ TEST_F(CocoaStylingTest, EveryReleaseOnAListBoxReportsTheSelection) {
     using Reports = std::vector<std::pair<int, wxObject*>>;
     EXPECT_EQ(Reports({{wxNOT_FOUND, list}}), releases(wxNOT_FOUND, 1));
     EXPECT_EQ(Reports({{1, list}, {1, list}}), releases(1, 2)) << "the same selection again";
+}
+
+// The theme's macOS branch: each kind of native control gets its palette slots.
+class CocoaThemeTest : public CocoaStylingTest {
+protected:
+    using Layout = OrvaneWidgets::OrvGraphicLayout;
+    std::vector<double> slot(Layout::Colour colour) const { return rgba(theme->m_colours[colour]); }
+    boost::shared_ptr<Layout> theme = widgettest::windowTheme();
+};
+
+TEST_F(CocoaThemeTest, AButtonTakesItsSlotsAndFollowsThePointerAndTheHighlight) {
+    auto* button = new wxButton(frame.panel(), wxID_ANY, "Apply");
+    NSButton* native = CocoaSimulation::attachButton(button, "Apply");
+    theme->initControl(static_cast<wxAnyButton*>(button));
+    EXPECT_EQ(slot(Layout::ButtonBackground), rgba(native->cell()->backgroundColor()));
+    EXPECT_EQ(slot(Layout::Foreground), rgba(titleColour(native->attributedTitle())));
+    EXPECT_FALSE(native->isBordered());
+
+    auto send = [button](wxEventType type) {
+        wxMouseEvent event(type);
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+    };
+    send(wxEVT_ENTER_WINDOW);
+    EXPECT_EQ(slot(Layout::ButtonHover), rgba(native->cell()->backgroundColor()));
+    send(wxEVT_LEAVE_WINDOW);
+    EXPECT_EQ(slot(Layout::ButtonBackground), rgba(native->cell()->backgroundColor()));
+    theme->highlightButton(true, static_cast<wxAnyButton*>(button));
+    EXPECT_EQ(slot(Layout::ButtonActive), rgba(native->cell()->backgroundColor()));
+    theme->highlightButton(false, static_cast<wxAnyButton*>(button));
+    EXPECT_EQ(slot(Layout::ButtonBackground), rgba(native->cell()->backgroundColor()));
+}
+
+TEST_F(CocoaThemeTest, CheckBoxesStaticBoxesAndListBoxesTakeTheirSlots) {
+    theme->m_colours[Layout::StaticText] = kBorder;
+    auto* checkBox = new wxCheckBox(frame.panel(), wxID_ANY, "Visible");
+    NSButton* boxButton = CocoaSimulation::attachButton(checkBox, "Visible");
+    auto* box = new wxStaticBox(frame.panel(), wxID_ANY, "Options");
+    NSBox* nativeBox = CocoaSimulation::attachBox(box);
+    auto* list = new wxListBox(frame.panel(), wxID_ANY);
+    auto* table = dynamic_cast<NSTableView*>(CocoaSimulation::attachListBox(list)->documentView());
+    theme->initControl(checkBox);
+    theme->initControl(box);
+    theme->initControl(list);
+    EXPECT_EQ(slot(Layout::Foreground), rgba(titleColour(boxButton->attributedTitle())));
+    EXPECT_EQ(slot(Layout::StaticText), rgba(nativeBox->borderColor()));
+    EXPECT_EQ(slot(Layout::StaticText), rgba(table->layer()->borderColor()));
+    auto* delegate = dynamic_cast<OWGLDelegate*>(table->delegate());
+    ASSERT_TRUE(delegate);
+    EXPECT_EQ(theme->m_colours[Layout::Foreground], delegate->foregroundColor());
+    EXPECT_EQ(theme->m_colours[Layout::ToolHighlight], delegate->selectionColor());
+
+    // The theme binds the release that reports the selection.
+    int reported = 0;
+    list->Bind(wxEVT_LISTBOX, [&](wxCommandEvent&) { ++reported; });
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    release.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(release);
+    EXPECT_TRUE(guitest::waitFor([&] { return reported == 1; }));
+}
+
+// The layer-stack window's palette leaves the static-text slot unset: boxes and list borders keep their
+// native colours instead of reading an invalid one.
+TEST_F(CocoaThemeTest, AnUnsetSlotLeavesTheNativeColour) {
+    ASSERT_FALSE(theme->m_colours[Layout::StaticText].IsOk());
+    auto* box = new wxStaticBox(frame.panel(), wxID_ANY, "Options");
+    NSBox* nativeBox = CocoaSimulation::attachBox(box);
+    auto* list = new wxListBox(frame.panel(), wxID_ANY);
+    auto* table = dynamic_cast<NSTableView*>(CocoaSimulation::attachListBox(list)->documentView());
+    theme->initControl(box);
+    theme->initControl(list);
+    EXPECT_EQ(nullptr, nativeBox->borderColor());
+    EXPECT_FALSE(nativeBox->wantsLayer());
+    EXPECT_FALSE(table->wantsLayer());
+    EXPECT_EQ(NSTableViewSelectionHighlightStyleNone, table->selectionHighlightStyle()) << "the rest is styled";
+    EXPECT_EQ(0, CocoaSimulation::liveCGColors());
+}
+
+// A multi-line text control is styled natively only on a dark theme.
+TEST_F(CocoaThemeTest, AMultiLineTextControlOnADarkTheme) {
+    for (const wxColour& background : {wxColour(40, 40, 40), wxColour(120, 120, 120)}) {
+        theme->m_colours[Layout::Background] = background;
+        OrvaneWidgets::OrvTextCtrl* text = nullptr;
+        Layout::createOrvTextCtrlStatic(frame.panel(), &text, wxTE_MULTILINE, wxDefaultSize);
+        auto* view = dynamic_cast<NSTextView*>(CocoaSimulation::attachTextView(text)->documentView());
+        theme->initControl(text);
+        const bool dark = background.Red() < 100;
+        EXPECT_EQ(dark ? slot(Layout::Field) : std::vector<double>(), rgba(view->backgroundColor()));
+        EXPECT_EQ(dark ? slot(Layout::Foreground) : std::vector<double>(), rgba(view->textColor()));
+        EXPECT_FALSE(text->customPaint());
+    }
+}
+
+TEST_F(CocoaThemeTest, TheColourPanelStylesItsSevenFieldsWithItsBackground) {
+    OrvaneWidgets::OrvColorPanel panel(frame.panel(), theme, {}, {}, false);
+    std::vector<NSTextField*> fields;
+    for (int c = 0; c < OrvaneWidgets::OrvColorPanel::ChannelCount; ++c)
+        fields.push_back(CocoaSimulation::attachTextField(
+            panel.field(static_cast<OrvaneWidgets::OrvColorPanel::Channel>(c))));
+    fields.push_back(CocoaSimulation::attachTextField(panel.hexField()));
+    panel.field(OrvaneWidgets::OrvColorPanel::R)->SetForegroundColour(kText);
+    panel.SetBackgroundColour(kBackground);
+    for (NSTextField* field : fields) {
+        EXPECT_EQ(rgba(kBackground), rgba(field->backgroundColor()));
+        EXPECT_EQ(rgba(kText), rgba(field->window()->fieldEditor_forObject(NO, field)->insertionPointColor()));
+    }
 }
 
 } // namespace

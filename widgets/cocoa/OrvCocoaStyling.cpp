@@ -13,8 +13,10 @@
 
 namespace {
 
-// The colour's own alpha is not used: the views get opaque colours.
+// The colour's own alpha is not used: the views get opaque colours. An unset palette slot (the window
+// palette leaves some) gives no colour, and the view keeps its own.
 NSColor* nativeColour(const wxColour& colour) {
+    if (!colour.IsOk()) return nullptr;
     return NSColor::colorWithCalibratedRed_green_blue_alpha(colour.Red() / 255.0, colour.Green() / 255.0,
                                                             colour.Blue() / 255.0, 1.0);
 }
@@ -88,17 +90,19 @@ void OWGLInitBitmapButton(wxBitmapButton* button) {
 }
 
 void OWGLSetButtonBackgroundColor(wxAnyButton* button, const wxColour& colour) {
-    if (NSButton* view = peer<NSButton>(button)) view->cell()->setBackgroundColor(nativeColour(colour));
+    NSButton* view = peer<NSButton>(button);
+    if (view && colour.IsOk()) view->cell()->setBackgroundColor(nativeColour(colour));
 }
 
 void OWGLInitCheckBox(wxCheckBox* checkBox, const wxColour& text) {
-    if (NSButton* view = peer<NSButton>(checkBox)) colourTitle(view, text);
+    NSButton* view = peer<NSButton>(checkBox);
+    if (view && text.IsOk()) colourTitle(view, text);
 }
 
 void OWGLInitStaticBox(wxStaticBox* box, const wxColour& colour) {
     NSBox* view = peer<NSBox>(box);
-    if (!view) return;
     NSColor* native = nativeColour(colour);
+    if (!view || !native) return;
     view->titleCell()->setTextColor(native);
     view->setBorderColor(native);
     frameLayer(view, native);
@@ -110,15 +114,15 @@ void OWGLInitTextCtrl(wxTextCtrl* text, const wxColour& background, const wxColo
     if (text->HasFlag(wxTE_MULTILINE)) {
         auto* scroll = dynamic_cast<NSScrollView*>(native);
         view = scroll ? dynamic_cast<NSTextView*>(scroll->documentView()) : nullptr;
-        if (view) view->setTextColor(nativeColour(textColour));
+        if (view && textColour.IsOk()) view->setTextColor(nativeColour(textColour));
     } else {
         view = dynamic_cast<NSTextField*>(native);
     }
     if (!view) return;
-    if (view->window())
+    if (view->window() && textColour.IsOk())
         if (NSTextView* editor = view->window()->fieldEditor_forObject(YES, view))
             editor->setInsertionPointColor(nativeColour(textColour));
-    view->setBackgroundColor(nativeColour(background));
+    if (background.IsOk()) view->setBackgroundColor(nativeColour(background));
 }
 
 void OWGLInitListBox(wxListBox* listBox, const wxColour& text, const wxColour& selection,
@@ -127,7 +131,7 @@ void OWGLInitListBox(wxListBox* listBox, const wxColour& text, const wxColour& s
     NSTableView* table = scroll ? dynamic_cast<NSTableView*>(scroll->documentView()) : nullptr;
     if (!table) return;
     scroll->setWantsLayer(YES);
-    frameLayer(table, nativeColour(border));
+    if (border.IsOk()) frameLayer(table, nativeColour(border));
     table->setStyle(NSTableViewStylePlain);
     table->setSelectionHighlightStyle(NSTableViewSelectionHighlightStyleNone);
     // The table view does not own its delegate; it is never released and outlives the list box.

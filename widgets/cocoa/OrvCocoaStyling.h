@@ -4,6 +4,12 @@
 // static boxes, text controls and list boxes, whose look ignores most of the library's colour setters.
 // Elsewhere the theme uses the library's own setters and this is not part of the product.
 
+// On macOS the theme and the colour panel call these (LIMNEX_COCOA_STYLING); the widget tests build that
+// branch too, against the stand-in's simulated Cocoa views.
+#if defined(__WXOSX__) && !defined(LIMNEX_COCOA_STYLING)
+#define LIMNEX_COCOA_STYLING 1
+#endif
+
 class wxAnyButton;
 class wxBitmapButton;
 class wxCheckBox;
