@@ -10,9 +10,7 @@
 #include "panels/OrvParamsPanelEvent.h"
 #include "panels/ParamDescriptorGUI.h"
 #include "params/ParameterMapVector.h"
-#ifdef LIMNEX_PANELS_THEMED
 #include "widgets/OrvGraphicLayout.h"
-#endif
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
@@ -39,12 +37,8 @@ public:
     std::string m_bind;
 };
 
-#ifdef LIMNEX_PANELS_THEMED
 // A theme user, so that a theme styling a window hands itself on to the panels inside it.
 class OrvParamsPanel : public wxPanel, public OrvThemeUser {
-#else
-class OrvParamsPanel : public wxPanel {
-#endif
 public:
     OrvParamsPanel(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style, const wxString& name,
                    const ParamDescriptorGUIStyle& descriptorStyle, button_callback_t buttonCallback,
@@ -55,11 +49,7 @@ public:
                    button_callback_t buttonCallback);
     ~OrvParamsPanel() override;
 
-#ifdef LIMNEX_PANELS_THEMED
     void setGraphicLayout(theme_ptr_t theme) override;
-#else
-    void setGraphicLayout(theme_ptr_t theme);
-#endif
     theme_ptr_t getGraphicLayout() const;
     void setButtonCallback(button_callback_t callback);
     void setUnitsManager(units_ptr_t units);

@@ -1,5 +1,5 @@
 // Every layer type on the build shows its panel, built from the layer's own descriptor table, as the
-// layer-stack window builds it (themed widgets when the widget library is built, the window's style); a value edited in the panel reaches
+// layer-stack window builds it (themed widgets, the window's style); a value edited in the panel reaches
 // the layer's parameter map and changes nothing else there.
 #include "panels/BoolDescriptorGUI.h"
 #include "panels/NumericDescriptorGUI.h"
@@ -12,11 +12,9 @@
 #include "layers/masks/MaskLayers.h"
 #include "layers/sketch/LayerSketch.h"
 #include "params/AnyCompare.h"
-#ifdef LIMNEX_PANELS_THEMED
 #include "widgets/OrvCheckBox.h"
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvTextCtrl.h"
-#endif
 
 #include "GuiTest.h"
 
@@ -94,10 +92,8 @@ std::vector<std::string> differingKeys(const kt::parameter_map_t& a, const kt::p
 class LayerPanel : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-#ifdef LIMNEX_PANELS_THEMED
         static const bool registered = (OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons"), true);
         (void)registered;
-#endif
         ParamDescriptorGUI::m_bUseCustomControls = true;
     }
     void TearDown() override { ParamDescriptorGUI::m_bUseCustomControls = false; }
@@ -111,12 +107,10 @@ TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
     auto* panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                      wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, 0, 2, 5, "OrvParamsPanel",
                                      button_callback_t());
-#ifdef LIMNEX_PANELS_THEMED
     auto theme = boost::make_shared<OrvGraphicLayout>(true, 1, 1);
     theme->installWindowPalette();
     frame->SetBackgroundColour(theme->m_colours[OrvGraphicLayout::Background]);
     panel->setGraphicLayout(theme);
-#endif
     // The owner's part: every change goes into the layer, as the layer-stack window does it.
     int reports = 0;
     panel->m_paramsChangedCallback = [&] {
@@ -140,9 +134,7 @@ TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
     const kt::parameter_map_t before = layer->getParameters();
     std::string edited;
     if (NumericDescriptorGUI* number = editableNumber(*panel)) {
-#ifdef LIMNEX_PANELS_THEMED
         EXPECT_NE(dynamic_cast<OrvTextCtrl*>(number->m_textCtrl), nullptr) << "themed widgets";
-#endif
         float min = 0, max = 0;
         kt::get_param("min", number->m_descriptor, min);
         kt::get_param("max", number->m_descriptor, max);
@@ -163,9 +155,7 @@ TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
         // Layers without a ranged number: the visibility every layer has, by a click on its check box.
         auto* visible = dynamic_cast<BoolDescriptorGUI*>(panel->getControls().at("visible").get());
         ASSERT_NE(visible, nullptr);
-#ifdef LIMNEX_PANELS_THEMED
         EXPECT_NE(dynamic_cast<OrvCheckBox*>(visible->m_checkBox), nullptr) << "themed widgets";
-#endif
         const wxSize size = visible->m_checkBox->GetSize();
         guitest::click(visible->m_checkBox, wxPoint(size.x / 2, size.y / 2));
         guitest::pump();

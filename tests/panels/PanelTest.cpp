@@ -8,13 +8,11 @@
 #include "base/DocumentationProvider.h"
 #include "params/MathTypes.h"
 #include "params/UnitsManager.h"
-#ifdef LIMNEX_PANELS_THEMED
 #include "widgets/OrvCheckBox.h"
 #include "widgets/OrvComboBox.h"
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvSlider.h"
 #include "widgets/OrvTextCtrl.h"
-#endif
 
 #include "GuiTest.h"
 
@@ -393,7 +391,6 @@ TEST_F(PanelFixture, ValuesOfAnotherTypeRebuildAndAreRepaired) {
     EXPECT_EQ(counter.builds, 2) << "fitting values only set the controls";
 }
 
-#ifdef LIMNEX_PANELS_THEMED
 TEST(ThemedPanel, EveryTypeOnTheLibrarysWidgets) {
     static const bool registered = (OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons"), true);
     (void)registered;
@@ -441,7 +438,6 @@ TEST(ThemedPanel, EveryTypeOnTheLibrarysWidgets) {
     EXPECT_EQ(reports, 2);
     EXPECT_EQ(panel->m_changedBinds, (std::set<std::string>{"mode", "opacity"}));
 }
-#endif
 
 TEST(ParamsPanel, TypeChoiceSwitchesAlternativesOfOneBind) {
     guitest::TestFrame frame(wxSize(500, 300));
