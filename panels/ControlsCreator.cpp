@@ -4,6 +4,9 @@
 #include "base/wxHelpers.h"
 #include "panels/BoolDescriptorGUI.h"
 #include "panels/ChoiceDescriptorGUI.h"
+#include "panels/ColorDescriptorGUI.h"
+#include "panels/FileDescriptorGUI.h"
+#include "panels/FloatVecDescriptorGUI.h"
 #include "panels/NumericDescriptorGUI.h"
 #include "panels/OrvParamsPanel.h"
 #include "panels/StringDescriptorGUI.h"
@@ -62,8 +65,24 @@ ControlsCreator::createParamDescriptorGUI(const kt::parameter_map_t& descriptor,
     if (type == "string_list")
         return boost::make_shared<StringListDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                            workingFolder);
-    // Types whose controls are not among these (files, vectors, colours, nested maps, grids, plots) hold
-    // their value in the base control, which shows nothing.
+    if (type == "file")
+        return boost::make_shared<FileDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
+    if (type == "point2" || type == "vec2")
+        return boost::make_shared<FloatVec2DescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
+                                                          alternative);
+    if (type == "vec3")
+        return boost::make_shared<FloatVec3DescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
+                                                          alternative);
+    if (type == "color")
+        return boost::make_shared<ColorDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
+    if (type == "gained_color")
+        return boost::make_shared<GainedColorDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
+                                                            alternative);
+    if (type == "blackbody")
+        return boost::make_shared<BlackbodyDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
+                                                          alternative);
+    // Types whose controls are not among these (nested maps, grids, plots) hold their value in the base
+    // control, which shows nothing.
     return boost::make_shared<ParamDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
 }
 

@@ -4,6 +4,12 @@
 #include "panels/Theming.h"
 #include "params/Descriptors.h"
 #include "params/MathTypes.h"
+#include "widgets/OrvGraphicLayout.h"
+
+#include <wx/artprov.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
 
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -170,6 +176,21 @@ const std::vector<kt::parameter_map_t>& getSubDescriptors(const kt::parameter_ma
         }
     }
     return scratch;
+}
+
+wxBitmap loadPanelIcon(const wxString& folder, const wxString& file, const wxString& stock) {
+    wxString path;
+    if (!folder.empty()) {
+        const wxFileName inFolder(folder + wxFILE_SEP_PATH + "icons", file);
+        if (inFolder.FileExists()) path = inFolder.GetFullPath();
+    }
+    if (path.empty()) path = OrvGraphicLayout::findBitmap(file);
+    if (!path.empty() && wxFileName::FileExists(path)) {
+        wxImage image;
+        wxLogNull quiet;
+        if (image.LoadFile(path, wxBITMAP_TYPE_ANY)) return wxBitmap(image);
+    }
+    return wxArtProvider::GetBitmap(stock, wxART_BUTTON);
 }
 
 bool getSpan(const kt::parameter_map_t& descriptor, wxGBSpan& span) {

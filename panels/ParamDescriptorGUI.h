@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class wxBitmap;
 class wxStaticText;
 class wxTextCtrl;
 class wxWindow;
@@ -102,6 +103,9 @@ wxTextCtrl* addTextControl(const kt::parameter_map_t& descriptor, theme_ptr_t th
 // The nested descriptor list of a map descriptor; `scratch` holds it when it must be gathered.
 const std::vector<kt::parameter_map_t>& getSubDescriptors(const kt::parameter_map_t& descriptor,
                                                           std::vector<kt::parameter_map_t>& scratch);
+// The icon "icons/<file>" of the resource folder, else the theme's bitmap of that name, else a stock image of
+// the same meaning, so a control always has a usable button.
+wxBitmap loadPanelIcon(const wxString& folder, const wxString& file, const wxString& stock);
 // Applies "span" (a wxGBSpan, a vec2<int> of rows and columns, or two ints) to the preset span.
 bool getSpan(const kt::parameter_map_t& descriptor, wxGBSpan& span);
 

@@ -18,22 +18,6 @@
 
 namespace OrvaneWidgets {
 
-namespace {
-
-// The icon file in the resource folder, else a stock image of the same meaning.
-wxBitmap loadIcon(const wxString& folder, const wxString& file, const wxArtID& stock) {
-    if (!folder.empty()) {
-        const wxFileName path(folder + wxFILE_SEP_PATH + "icons", file);
-        if (path.FileExists()) {
-            wxImage image;
-            wxLogNull quiet;
-            if (image.LoadFile(path.GetFullPath(), wxBITMAP_TYPE_ANY)) return wxBitmap(image);
-        }
-    }
-    return wxArtProvider::GetBitmap(stock, wxART_BUTTON);
-}
-
-} // namespace
 
 StringListDescriptorGUI::StringListDescriptorGUI(const kt::parameter_map_t& descriptor,
                                                  change_callback_t changeCallback, button_callback_t buttonCallback,
@@ -74,7 +58,7 @@ void StringListDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
         {&m_downButton, "paramsPanelDown.png", wxART_GO_DOWN, &StringListDescriptorGUI::OnDownStringListItem},
     };
     for (const ButtonSpec& spec : specs) {
-        *spec.button = new wxBitmapButton(holder, wxID_ANY, loadIcon(m_resourceFolder, spec.file, spec.stock));
+        *spec.button = new wxBitmapButton(holder, wxID_ANY, loadPanelIcon(m_resourceFolder, spec.file, spec.stock));
         (*spec.button)->Bind(wxEVT_BUTTON, spec.handler, this);
         buttons->Add(*spec.button, 0, consistentFlags(buttons, wxEXPAND | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL));
     }

@@ -1,0 +1,108 @@
+#include "panels/FileDescriptorGUI.h"
+
+#include "base/ClientData.h"
+#include "panels/ControlsCreator.h"
+#include "panels/Theming.h"
+#include "widgets/OrvGraphicLayout.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+namespace OrvaneWidgets {
+
+FileDescriptorGUI::FileDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
+                                     button_callback_t buttonCallback, units_ptr_t units, int alternative)
+    : StringDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative, false) {}
+
+FileDescriptorGUI::~FileDescriptorGUI() = default;
+
+void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
+                                  int row, int column, bool delayed) {
+    StringDescriptorGUI::createGUI(parent, sizer, style, row, column, delayed);
+    bool readOnly = false;
+    kt::get_param("read_only", m_descriptor, readOnly);
+    const theme_ptr_t theme = getTheme();
+    const wxString folder = m_creator ? m_creator->m_workingFolder : wxString();
+    auto* box = new wxBoxSizer(wxHORIZONTAL);
+
+    auto makeButton = [&](const char* file, const wxArtID& stock) {
+        // Sized by the toolkit around its 16-pixel bitmap: GTK buttons need room for their padding.
+        auto* button = new wxBitmapButton(parent, wxID_ANY, loadPanelIcon(folder, file, stock), wxDefaultPosition,
+                                          wxDefaultSize, 0, wxDefaultValidator, "button");
+        if (theme && !OrvGraphicLayout::findBitmap(file).empty()) {
+            // The theme reloads and recolours the icon from its file.
+            button->SetClientObject(new kt::wx::ClientData("original_bitmap_filename", file));
+            applyBitmapButtonTheme(theme, button);
+        } else {
+            applyTheme(theme, static_cast<wxAnyButton*>(button));
+        }
+        button->Enable(!readOnly);
+        return button;
+    };
+    auto* browse = makeButton("ow_opp_browse_16x16.png", wxART_FILE_OPEN);
+    if (m_callbackButton && theme) {
+        const double rescale = std::max(theme->contentRescale(), 1e-3);
+        m_callbackButton->SetMaxSize(wxSize(-1, int(browse->GetSize().y / rescale) + 1));
+    }
+    box->Add(browse, 0, wxALIGN_CENTER_VERTICAL, style.m_border);
+    browse->Bind(wxEVT_BUTTON, &FileDescriptorGUI::OnBrowseFile, this);
+
+    auto* clear = makeButton("ow_opp_x_16x16.png", wxART_DELETE);
+    clear->SetMaxSize(browse->GetMaxSize());
+    box->Add(clear, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, style.m_border);
+    clear->Bind(wxEVT_BUTTON, &FileDescriptorGUI::OnClearFile, this);
+
+    const int flags = wxALIGN_CENTER_VERTICAL | wxRIGHT | wxTOP | wxBOTTOM;
+    if (m_rowSizer) {
+        m_rowSizer->Add(box, 0, consistentFlags(m_rowSizer, flags), style.m_border);
+        m_usedRows = 1;
+        // Counted from the given column like every other control, so a side-by-side layout stays in step.
+        m_usedCols += 1;
+    } else {
+        addToGrid(sizer, box, row, column + m_usedCols, wxGBSpan(1, 1), flags, style.m_border);
+        m_usedCols += 1;
+    }
+    m_browseButton = browse;
+    m_clearButton = clear;
+}
+
+wxString FileDescriptorGUI::wildcard() const {
+    std::wstring extensions;
+    if (kt::get_param("extensions", m_descriptor, extensions)) return wxString(extensions);
+    return wxGetTranslation("all files (*.*)|*.*");
+}
+
+void FileDescriptorGUI::OnBrowseFile(wxCommandEvent&) {
+    if (!m_textCtrl) return;
+    std::string controlType;
+    kt::get_param("control_type", m_descriptor, controlType);
+    wxString path;
+    if (controlType == "folder") {
+        wxDirDialog dialog(nullptr, "Select a directory", wxEmptyString, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST,
+                           wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
+        if (dialog.ShowModal() != wxID_OK) return;
+        path = dialog.GetPath();
+    } else {
+        wxFileDialog dialog(m_browseButton ? m_browseButton->GetParent() : nullptr, "Select a file", wxEmptyString,
+                            wxEmptyString, wildcard(), wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
+        if (dialog.ShowModal() != wxID_OK) return;
+        path = dialog.GetPath();
+    }
+    // SetValue sends the text event, so a field that commits on text does so as well.
+    m_textCtrl->SetValue(path);
+    changed();
+}
+
+void FileDescriptorGUI::OnClearFile(wxCommandEvent&) {
+    if (!m_textCtrl) return;
+    m_textCtrl->SetValue(wxEmptyString);
+    changed();
+}
+
+} // namespace OrvaneWidgets
