@@ -9,6 +9,7 @@
 #include "panels/FloatVecDescriptorGUI.h"
 #include "panels/NumericDescriptorGUI.h"
 #include "panels/OrvParamsPanel.h"
+#include "panels/ParameterMapDescriptorGUI.h"
 #include "panels/StringDescriptorGUI.h"
 #include "panels/StringListDescriptorGUI.h"
 #include "panels/Theming.h"
@@ -81,8 +82,11 @@ ControlsCreator::createParamDescriptorGUI(const kt::parameter_map_t& descriptor,
     if (type == "blackbody")
         return boost::make_shared<BlackbodyDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                           alternative);
-    // Types whose controls are not among these (nested maps, grids, plots) hold their value in the base
-    // control, which shows nothing.
+    if (type == "parameter_map")
+        return boost::make_shared<ParameterMapDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
+                                                             workingFolder);
+    // Types whose controls are not among these (parameter vectors, multi-maps, grids, plots) hold their
+    // value in the base control, which shows nothing.
     return boost::make_shared<ParamDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
 }
 

@@ -211,6 +211,8 @@ void OrvParamsPanel::carryUp() {
 }
 
 void OrvParamsPanel::syncParameters() {
+    // Nested panels first, so a value still being typed several levels down is taken in as well.
+    for (OrvParamsPanel* child : std::set<OrvParamsPanel*>(m_childPanels)) child->syncParameters();
     m_ignoreChanges = true;
     for (const auto& entry : m_controls) {
         entry.second->changed();

@@ -1,0 +1,247 @@
+// Nested parameter maps and the parameter dialogs: a map three levels deep edited in place, on notebook
+// pages and in a pop-up dialog, each change reaching the top panel's owner under the top bind.
+#include "panels/NumericDescriptorGUI.h"
+#include "panels/OrvParamsDlg.h"
+#include "panels/OrvParamsPanel.h"
+#include "panels/ParameterMapDescriptorGUI.h"
+
+#include "params/Descriptors.h"
+#include "params/Equality.h"
+#include "widgets/OrvScrollBar.h"
+
+#include "GuiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+using namespace OrvaneWidgets;
+
+namespace {
+
+kt::parameter_map_t describe(const wchar_t* name, const char* bind, const char* type) {
+    kt::parameter_map_t d;
+    d["name"] = std::wstring(name);
+    d["bind"] = std::string(bind);
+    d["type"] = std::string(type);
+    return d;
+}
+
+kt::parameter_map_t nestedMap(const wchar_t* name, const char* bind, const std::string& style,
+                              std::vector<kt::parameter_map_t> subs) {
+    kt::parameter_map_t d = describe(name, bind, "parameter_map");
+    d["parameter_map_style"] = style;
+    d["parameter_map"] = subs;
+    return d;
+}
+
+// outer > middle > inner > depth (a float), with a sibling number at each level.
+std::vector<kt::parameter_map_t> threeLevels(const std::string& topStyle, const std::string& innerStyle) {
+    kt::parameter_map_t depth = describe(L"Depth", "depth", "float");
+    depth["default"] = 1.0f;
+    kt::parameter_map_t width = describe(L"Width", "width", "int");
+    width["default"] = 4;
+    kt::parameter_map_t inner = nestedMap(L"Inner", "inner", innerStyle, {depth});
+    kt::parameter_map_t middle = nestedMap(L"Middle", "middle", innerStyle, {width, inner});
+    kt::parameter_map_t outer = nestedMap(L"Outer", "outer", topStyle, {middle});
+    kt::parameter_map_t gain = describe(L"Gain", "gain", "float");
+    gain["default"] = 0.5f;
+    return {gain, outer};
+}
+
+struct MapsFixture : ::testing::Test {
+    guitest::TestFrame frame{wxSize(560, 560), "maps"};
+    OrvParamsPanel* panel = nullptr;
+    std::vector<std::string> reported;
+    int reports = 0;
+
+    void build(const std::vector<kt::parameter_map_t>& descriptors) {
+        panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, 0, 2, 5, "OrvParamsPanel",
+                                   button_callback_t());
+        panel->m_paramsChangedCallback = [this] { ++reports; };
+        panel->m_layoutChangedCallback = [this] { frame->Layout(); };
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(panel, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        panel->setDescriptors(descriptors, kt::parameter_map_t());
+        frame.show();
+        guitest::pump();
+        // The binds the top panel hears: its controls' change callbacks carry them.
+        for (const auto& entry : panel->getControls()) {
+            change_callback_t inner = entry.second->m_changeCallback;
+            entry.second->m_changeCallback = [this, inner](const std::string& bind) {
+                reported.push_back(bind);
+                inner(bind);
+            };
+        }
+    }
+
+    static OrvParamsPanel* sub(OrvParamsPanel* in, const std::string& bind) {
+        auto it = in->getControls().find(bind);
+        return it == in->getControls().end() ? nullptr : it->second->getSubPanel();
+    }
+    static NumericDescriptorGUI* number(OrvParamsPanel* in, const std::string& bind) {
+        return in ? dynamic_cast<NumericDescriptorGUI*>(in->getControls().at(bind).get()) : nullptr;
+    }
+    static void typeAndLeave(wxTextCtrl* text, const wxString& typed) {
+        guitest::setFocus(text);
+        text->SelectAll();
+        text->WriteText(typed);
+        guitest::killFocus(text);
+        guitest::pump();
+    }
+    static float depthIn(const kt::parameter_map_t& root) {
+        const auto& outer = boost::any_cast<const kt::parameter_map_t&>(root.at("outer"));
+        const auto& middle = boost::any_cast<const kt::parameter_map_t&>(outer.at("middle"));
+        const auto& inner = boost::any_cast<const kt::parameter_map_t&>(middle.at("inner"));
+        return boost::any_cast<float>(inner.at("depth"));
+    }
+};
+
+class NestedEdit : public MapsFixture, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(NestedEdit, ThreeLevelsDeepReachTheTopUnderTheTopBind) {
+    build(threeLevels(GetParam(), GetParam()));
+    OrvParamsPanel* middle = sub(sub(panel, "outer"), "middle");
+    OrvParamsPanel* inner = sub(middle, "inner");
+    NumericDescriptorGUI* depth = number(inner, "depth");
+    ASSERT_NE(depth, nullptr) << "every level built";
+    EXPECT_EQ(depthIn(panel->getParameters(false)), 1.0f) << "defaults three levels down";
+    guitest::capture(frame.get(), "nested_" + GetParam());
+
+    typeAndLeave(depth->m_textCtrl, "2.5");
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(reported, std::vector<std::string>{"outer"});
+    EXPECT_EQ(depthIn(panel->getParameters(false)), 2.5f);
+
+    typeAndLeave(number(middle, "width")->m_textCtrl, "9");
+    EXPECT_EQ(reports, 2);
+    const auto& outer = boost::any_cast<const kt::parameter_map_t&>(panel->getParameters(false).at("outer"));
+    EXPECT_EQ(boost::any_cast<int>(boost::any_cast<const kt::parameter_map_t&>(outer.at("middle")).at("width")), 9);
+    EXPECT_EQ(depthIn(panel->getParameters(false)), 2.5f) << "the sibling keeps its edit";
+
+    // A value set from outside reaches the deepest control.
+    kt::parameter_map_t values = panel->getParameters(false);
+    auto o = boost::any_cast<kt::parameter_map_t>(values["outer"]);
+    auto m = boost::any_cast<kt::parameter_map_t>(o["middle"]);
+    auto i = boost::any_cast<kt::parameter_map_t>(m["inner"]);
+    i["depth"] = 7.0f;
+    m["inner"] = i;
+    o["middle"] = m;
+    values["outer"] = o;
+    panel->setParameters(values);
+    guitest::pump();
+    depth = number(sub(sub(sub(panel, "outer"), "middle"), "inner"), "depth");
+    EXPECT_EQ(depth->m_textCtrl->GetValue(), "7.00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, NestedEdit, ::testing::Values("in_place", "tabbed"));
+
+TEST_F(MapsFixture, PopupReportsAtOnceAndCancelRestoresTheSnapshotExactly) {
+    build(threeLevels("popup_rt", "in_place"));
+    auto* control = dynamic_cast<ParameterMapDescriptorGUI*>(panel->getControls().at("outer").get());
+    ASSERT_NE(control->m_editButton, nullptr);
+    EXPECT_EQ(control->m_editButton->GetLabel(), "Edit");
+    const kt::parameter_map_t before = panel->getParameters(false);
+
+    guitest::DialogAnswers answers;
+    int reportsWhileOpen = -1;
+    float depthWhileOpen = 0;
+    answers.answer([&](wxDialog* dialog) {
+        auto* params = dynamic_cast<OrvParamsDlg*>(dialog);
+        if (!params) return int(wxID_OK);
+        OrvParamsPanel* inner = sub(sub(params->getParamsPanel(), "middle"), "inner");
+        typeAndLeave(number(inner, "depth")->m_textCtrl, "3");
+        typeAndLeave(number(sub(params->getParamsPanel(), "middle"), "width")->m_textCtrl, "11");
+        reportsWhileOpen = reports;
+        depthWhileOpen = depthIn(panel->getParameters(false));
+        return int(wxID_CANCEL);
+    });
+    guitest::click(control->m_editButton, wxPoint(4, 4));
+    guitest::pump();
+    ASSERT_EQ(answers.titles(), std::vector<std::string>{"Outer"});
+    EXPECT_EQ(reportsWhileOpen, 2) << "popup_rt: every edit inside is reported at once";
+    EXPECT_EQ(depthWhileOpen, 3.0f);
+    EXPECT_EQ(reports, 3) << "the cancel reports the restored value";
+    EXPECT_EQ(reported, (std::vector<std::string>{"outer", "outer", "outer"}));
+    EXPECT_TRUE(kt::equal(boost::any(before), boost::any(panel->getParameters(false)),
+                          kt::parameter_map_t{{"type", std::string("parameter_map")},
+                                              {"parameter_map", panel->getDescriptors()}}))
+        << "exactly the snapshot";
+    EXPECT_EQ(depthIn(panel->getParameters(false)), 1.0f);
+
+    // Cancelling without changes reports nothing.
+    answers.answer(wxID_CANCEL);
+    guitest::click(control->m_editButton, wxPoint(4, 4));
+    guitest::pump();
+    EXPECT_EQ(reports, 3);
+}
+
+TEST_F(MapsFixture, PlainPopupReportsOnlyOnOk) {
+    build(threeLevels("popup", "in_place"));
+    auto* control = dynamic_cast<ParameterMapDescriptorGUI*>(panel->getControls().at("outer").get());
+    guitest::DialogAnswers answers;
+    int reportsWhileOpen = -1;
+    answers.answer([&](wxDialog* dialog) {
+        auto* params = dynamic_cast<OrvParamsDlg*>(dialog);
+        OrvParamsPanel* inner = sub(sub(params->getParamsPanel(), "middle"), "inner");
+        // Typed but not yet committed: OK takes it in.
+        auto* field = number(inner, "depth")->m_textCtrl;
+        field->SelectAll();
+        field->WriteText("6");
+        reportsWhileOpen = reports;
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(params->FindWindow(wxID_OK));
+        params->OnOK(ok);
+        return int(wxID_OK);
+    });
+    guitest::click(control->m_editButton, wxPoint(4, 4));
+    guitest::pump();
+    EXPECT_EQ(reportsWhileOpen, 0);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(depthIn(panel->getParameters(false)), 6.0f);
+}
+
+TEST_F(MapsFixture, ValueCheckKeepsOnlyDescribedEntries) {
+    build(threeLevels("in_place", "in_place"));
+    auto* control = dynamic_cast<ParameterMapDescriptorGUI*>(panel->getControls().at("outer").get());
+    boost::any value = kt::parameter_map_t{{"stray", 1}, {"middle", std::string("not a map")}};
+    control->checkValue(value);
+    const auto& map = boost::any_cast<const kt::parameter_map_t&>(value);
+    EXPECT_EQ(map.count("stray"), 0u);
+    const auto& middle = boost::any_cast<const kt::parameter_map_t&>(map.at("middle"));
+    EXPECT_EQ(boost::any_cast<int>(middle.at("width")), 4) << "each level completed with its defaults";
+    boost::any notAMap = 5;
+    control->checkValue(notAMap);
+    EXPECT_NE(boost::any_cast<kt::parameter_map_t>(&notAMap), nullptr);
+}
+
+TEST(ParamsDialog, ReadOnlyDescriptorsShowOnlyOk) {
+    kt::parameter_map_t locked = describe(L"Locked", "locked", "float");
+    locked["read_only"] = true;
+    OrvParamsDlg dialog(nullptr, {locked}, kt::parameter_map_t(), wxDEFAULT_DIALOG_STYLE, ParamDescriptorGUIStyle(),
+                        wxString(), units_ptr_t(), theme_ptr_t(), button_callback_t());
+    EXPECT_EQ(dialog.GetTitle(), "Parameters");
+    EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsShown());
+    EXPECT_FALSE(dialog.FindWindow(wxID_CANCEL)->IsShown());
+    OrvParamsScrolledDlg scrolled(nullptr, {describe(L"Free", "free", "float")}, kt::parameter_map_t(),
+                                  wxDEFAULT_DIALOG_STYLE, ParamDescriptorGUIStyle(), wxString(), units_ptr_t(),
+                                  theme_ptr_t(), button_callback_t());
+    EXPECT_TRUE(scrolled.FindWindow(wxID_CANCEL)->IsShown());
+    OrvParamsDlg nested(nullptr, threeLevels("in_place", "in_place"), kt::parameter_map_t(), wxDEFAULT_DIALOG_STYLE,
+                        ParamDescriptorGUIStyle(), wxString(), units_ptr_t(), theme_ptr_t(), button_callback_t());
+    nested.Show();
+    guitest::waitShown(&nested);
+    guitest::capture(&nested, "dialog_three_levels");
+    EXPECT_EQ(scrolled.GetSize().x, scrolled.getParamsPanel()->GetBestSize().x + 40 + scrolled.m_verticalBar->GetSize().x)
+        << "without a theme the dialog is 40 pixels and the bar wider than its panel";
+    scrolled.Show();
+    guitest::waitShown(&scrolled);
+    guitest::capture(&scrolled, "scrolled_dialog");
+
+}
+
+} // namespace
