@@ -7,6 +7,7 @@
 #include "panels/ColorDescriptorGUI.h"
 #include "panels/FileDescriptorGUI.h"
 #include "panels/FloatVecDescriptorGUI.h"
+#include "panels/GridDescriptorGUI.h"
 #include "panels/NumericDescriptorGUI.h"
 #include "panels/OrvParamsPanel.h"
 #include "panels/ParameterMapDescriptorGUI.h"
@@ -82,10 +83,12 @@ ControlsCreator::createParamDescriptorGUI(const kt::parameter_map_t& descriptor,
     if (type == "blackbody")
         return boost::make_shared<BlackbodyDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                           alternative);
+    if (type == "grid")
+        return boost::make_shared<GridDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
     if (type == "parameter_map")
         return boost::make_shared<ParameterMapDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                              workingFolder);
-    // Types whose controls are not among these (parameter vectors, multi-maps, grids, plots) hold their
+    // Types whose controls are not among these (parameter vectors, multi-maps, plots) hold their
     // value in the base control, which shows nothing.
     return boost::make_shared<ParamDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
 }
