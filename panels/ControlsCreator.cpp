@@ -8,6 +8,7 @@
 #include "panels/FileDescriptorGUI.h"
 #include "panels/FloatVecDescriptorGUI.h"
 #include "panels/GridDescriptorGUI.h"
+#include "panels/MultiMapDescriptorGUI.h"
 #include "panels/NumericDescriptorGUI.h"
 #include "panels/OrvParamsPanel.h"
 #include "panels/ParameterMapDescriptorGUI.h"
@@ -83,12 +84,15 @@ ControlsCreator::createParamDescriptorGUI(const kt::parameter_map_t& descriptor,
     if (type == "blackbody")
         return boost::make_shared<BlackbodyDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                           alternative);
+    if (type == "multi_map")
+        return boost::make_shared<MultiMapDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
+                                                         workingFolder);
     if (type == "grid")
         return boost::make_shared<GridDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
     if (type == "parameter_map")
         return boost::make_shared<ParameterMapDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                              workingFolder);
-    // Types whose controls are not among these (parameter vectors, multi-maps, plots) hold their
+    // Types whose controls are not among these (parameter vectors, plots) hold their
     // value in the base control, which shows nothing.
     return boost::make_shared<ParamDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
 }
