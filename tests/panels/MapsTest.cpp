@@ -245,3 +245,48 @@ TEST(ParamsDialog, ReadOnlyDescriptorsShowOnlyOk) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MapsFixture, ParameterVectorElementsKeepTheirNamesWhenWrittenBack) {
+    kt::parameter_map_t weight = describe(L"Weight", "weight", "float");
+    weight["default"] = 1.0f;
+    kt::parameter_map_t element = nestedMap(L"Layer", "element", "in_place", {weight});
+    kt::parameter_map_t list = describe(L"Layers", "layers", "parameter_vector");
+    list["parameter_map"] = element;
+    build({list});
+    auto namedElement = [](const wchar_t* name, float w) {
+        return boost::any(kt::parameter_map_t{{"name", std::wstring(name)},
+                                              {"value", kt::parameter_map_t{{"weight", w}}}});
+    };
+    kt::parameter_map_t values;
+    values["layers"] = std::vector<boost::any>{namedElement(L"first", 1), namedElement(L"second", 2)};
+    panel->setParameters(values);
+    guitest::pump();
+    OrvParamsPanel* elements = sub(panel, "layers");
+    ASSERT_NE(elements, nullptr);
+    ASSERT_EQ(elements->getControls().size(), 2u);
+    std::wstring title;
+    kt::get_param("name", elements->getControls().at("1")->m_descriptor, title);
+    EXPECT_EQ(title, L"Layer - second");
+    guitest::capture(frame.get(), "parameter_vector");
+
+    const ParamDescriptorGUI* before = elements->getControls().at("0").get();
+    panel->setParameters(panel->getParameters(false));
+    guitest::pump();
+    EXPECT_EQ(elements->getControls().at("0").get(), before) << "the same list does not rebuild";
+
+    // The change callbacks of the top control were wrapped before the rebuild; count reports instead.
+    reports = 0;
+    typeAndLeave(number(sub(elements, "1"), "weight")->m_textCtrl, "5");
+    EXPECT_EQ(reports, 1);
+    const auto& stored = boost::any_cast<const std::vector<boost::any>&>(panel->getParameters(false).at("layers"));
+    ASSERT_EQ(stored.size(), 2u);
+    const auto& second = boost::any_cast<const kt::parameter_map_t&>(stored[1]);
+    EXPECT_EQ(boost::any_cast<std::wstring>(second.at("name")), L"second") << "the name is kept";
+    EXPECT_EQ(boost::any_cast<float>(boost::any_cast<const kt::parameter_map_t&>(second.at("value")).at("weight")), 5.0f);
+    const auto& first = boost::any_cast<const kt::parameter_map_t&>(stored[0]);
+    EXPECT_EQ(boost::any_cast<std::wstring>(first.at("name")), L"first");
+}
+
+} // namespace
