@@ -13,6 +13,7 @@
 #include "panels/OrvParamsPanel.h"
 #include "panels/ParameterMapDescriptorGUI.h"
 #include "panels/ParameterVectorDescriptorGUI.h"
+#include "panels/PlotDescriptorGUI.h"
 #include "panels/StringDescriptorGUI.h"
 #include "panels/StringListDescriptorGUI.h"
 #include "panels/Theming.h"
@@ -91,13 +92,15 @@ ControlsCreator::createParamDescriptorGUI(const kt::parameter_map_t& descriptor,
     if (type == "parameter_vector")
         return boost::make_shared<ParameterVectorDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                                 workingFolder);
+    if (type == "plot")
+        return boost::make_shared<PlotDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative,
+                                                     false);
     if (type == "grid")
         return boost::make_shared<GridDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
     if (type == "parameter_map")
         return boost::make_shared<ParameterMapDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                              workingFolder);
-    // Types whose controls are not among these (plots) hold their
-    // value in the base control, which shows nothing.
+    // Other types hold their value in the base control, which shows nothing.
     return boost::make_shared<ParamDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
 }
 

@@ -1,0 +1,222 @@
+// The plot: the parsed chart, the layout arithmetic, a known chart drawn and read out under the pointer,
+// and the exports (image at twice the size, CSV pinned by a fixture, failures reported).
+#include "panels/OrvParamsPanel.h"
+#include "panels/PlotDescriptorGUI.h"
+
+#include "GuiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace OrvaneWidgets;
+
+namespace {
+
+typedef std::vector<boost::any> list_t;
+
+boost::any pair(float x, float y) {
+    return list_t{x, y};
+}
+
+kt::parameter_map_t curve(std::vector<boost::any> points, const char* colour) {
+    return kt::parameter_map_t{{"points", list_t(points.begin(), points.end())}, {"color", std::string(colour)}};
+}
+
+// Two curves, A rising and B flat, with legends whose first name holds a quote and a comma.
+kt::parameter_map_t chart() {
+    kt::parameter_map_t value;
+    value["title"] = std::wstring(L"Response");
+    value["curves"] = list_t{curve({pair(0, 1), pair(1, 2), pair(2, 3.5f)}, "red"),
+                             curve({pair(0, 0), pair(1, 0.25f)}, "blue")};
+    value["legends"] = list_t{kt::parameter_map_t{{"value", std::wstring(L"Curve \"A\", left")}, {"color", std::string("red")}},
+                              kt::parameter_map_t{{"value", std::wstring(L"B")}, {"color", std::string("blue")}}};
+    kt::parameter_map_t image{{"width", 2}, {"height", 2}, {"bitmap", std::vector<unsigned int>{0xffffff, 0xeeeeee, 0xdddddd, 0xcccccc}},
+                              {"values", std::vector<float>{1, 2, 3, 4}}};
+    value["background_image"] = image;
+    value["__seed__"] = 7;
+    return value;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(PlotInput, ParsesWhatItCanAndKeepsDefaultsOtherwise) {
+    const PlotDescriptorGUIControlInput empty{boost::any()};
+    EXPECT_EQ(empty.m_fontHeight, 16);
+    EXPECT_EQ(empty.m_sampleFormat, L"%.4g ");
+    EXPECT_TRUE(empty.m_curves.empty());
+
+    kt::parameter_map_t value;
+    value["curves"] = list_t{curve({pair(1, 2), list_t{1.0f}, pair(3, 4), list_t{1, 2}}, "Red"), boost::any(5)};
+    const PlotDescriptorGUIControlInput parsed{boost::any(value)};
+    ASSERT_EQ(parsed.m_curves.size(), 2u) << "an element that is no map still gives a curve";
+    ASSERT_EQ(parsed.m_curves[0].m_points.size(), 3u) << "only pairs are points";
+    EXPECT_EQ(parsed.m_curves[0].m_points[2].x, 0.0f) << "integers are no coordinates";
+    EXPECT_EQ(parsed.m_curves[0].m_color.x, 0.0f) << "colour names are case-sensitive";
+    EXPECT_TRUE(parsed.m_curves[1].m_points.empty());
+
+    kt::math::vec4<float> colour(0, 0, 0, 0.25f);
+    EXPECT_TRUE(PlotDescriptorGUIControlCurve::toColor(list_t{1.0, 0.5, 0.0}, colour));
+    EXPECT_TRUE(colour.x == 1 && colour.y == 0.5f && colour.z == 0 && colour.w == 0.25f) << "alpha kept";
+
+    kt::parameter_map_t same;
+    same["curves"] = list_t{curve({pair(0, 1), pair(0, 2)}, "red")};
+    const PlotDescriptorGUIControlInput twice{boost::any(same)};
+    EXPECT_EQ(twice.getPointsMaps()[0].at(0.0f), 1) << "the later point wins";
+}
+
+TEST(PlotLayout, RectanglesArrowsLabelsAndSamples) {
+    auto input = boost::make_shared<PlotDescriptorGUIControlInput>(boost::any(chart()));
+    wxRect plot, legend;
+    PlotDescriptorGUIControl::computeRects(input, wxRect(0, 0, 400, 200), plot, legend, false, 1.0);
+    EXPECT_EQ(legend, wxRect(0, 103, 400, 96));
+    EXPECT_EQ(plot, wxRect(10, 42, 380, 52));
+
+    int size, cx, cy;
+    PlotDescriptorGUIControl::getExpandArrowInfo(wxRect(0, 0, 600, 300), size, cx, cy);
+    EXPECT_EQ(std::make_tuple(size, cx, cy), std::make_tuple(10, 584, 15));
+    PlotDescriptorGUIControl::getExpandArrowInfo(wxRect(0, 0, 60, 60), size, cx, cy);
+    EXPECT_EQ(std::make_tuple(size, cx, cy), std::make_tuple(3, 56, 3));
+
+    occupancy_t occupancy;
+    EXPECT_TRUE(PlotDescriptorGUIControl::checkValueVisibility(wxPoint(10, 50), wxSize(40, 12), 40, occupancy));
+    EXPECT_FALSE(PlotDescriptorGUIControl::checkValueVisibility(wxPoint(30, 55), wxSize(40, 12), 40, occupancy));
+    EXPECT_TRUE(PlotDescriptorGUIControl::checkValueVisibility(wxPoint(30, 70), wxSize(40, 12), 40, occupancy));
+
+    kt::parameter_map_t line;
+    line["curves"] = list_t{curve({pair(0, 0), pair(10, 10)}, "red")};
+    auto diagonal = boost::make_shared<PlotDescriptorGUIControlInput>(boost::any(line));
+    const wxRect area(0, 0, 100, 100);
+    const kt::math::vec2<float> offset(0, 0), scale(0.1f, 0.1f);
+    struct Case {
+        float dataX;
+        bool sampled;
+        float y;
+    };
+    for (const Case& c : {Case{5, true, 5}, Case{0, false, 0}, Case{10.5f, false, 0}, Case{10, true, 10}}) {
+        std::vector<kt::math::vec2<float>> values, points;
+        PlotDescriptorGUIControl::sample(diagonal, 0, c.dataX, area, offset, scale, values, points, false);
+        ASSERT_EQ(values.size(), c.sampled ? 1u : 0u) << c.dataX;
+        if (c.sampled) EXPECT_FLOAT_EQ(values[0].y, c.y) << c.dataX;
+    }
+}
+
+struct PlotFixture : ::testing::Test {
+    guitest::TestFrame frame{wxSize(640, 360), "plot"};
+    OrvParamsPanel* panel = nullptr;
+    PlotDescriptorGUI* control = nullptr;
+    int reports = 0;
+
+    void SetUp() override {
+        kt::parameter_map_t d;
+        d["name"] = std::wstring(L"Response");
+        d["bind"] = std::string("response");
+        d["type"] = std::string("plot");
+        d["size"] = wxSize(400, 240);
+        panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, 0, 2, 5, "OrvParamsPanel",
+                                   button_callback_t());
+        panel->m_paramsChangedCallback = [this] { ++reports; };
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(panel, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        panel->setDescriptors({d}, kt::parameter_map_t{{"response", chart()}});
+        frame.show();
+        guitest::pump();
+        control = dynamic_cast<PlotDescriptorGUI*>(panel->getControls().at("response").get());
+    }
+    std::string tempPath(const char* name) const { return (wxFileName::GetTempDir() + "/" + name).utf8_string(); }
+};
+
+TEST_F(PlotFixture, DrawsTheChartAndReadsOutTheCurvesUnderThePointer) {
+    ASSERT_NE(control, nullptr);
+    PlotDescriptorGUIControl* plot = control->m_plot;
+    ASSERT_TRUE(plot->getInput());
+    EXPECT_EQ(plot->GetMinSize(), wxSize(400, 240));
+    const wxImage shot = guitest::grab(plot);
+    guitest::capture(frame.get(), "plot_panel");
+    EXPECT_GT(guitest::countPixels(shot, wxColour(255, 0, 0)), 100) << "curve A drawn in red";
+    EXPECT_GT(guitest::countPixels(shot, wxColour(0, 0, 255)), 100) << "curve B and its legend square in blue";
+
+    // The pointer over data x 0.5: A reads 1.5, B reads 0.125 (more than 15 pixels apart, both shown).
+    const wxRect area = plot->m_lastPlotRect;
+    const int x = area.x + int(0.5f / 2.0f * area.width);
+    guitest::mouseMove(plot, wxPoint(x, area.y + area.height / 2));
+    guitest::pump();
+    ASSERT_EQ(plot->m_hoverValues.size(), 2u);
+    const float dataX = (x - area.x) / (area.width * plot->m_lastScale.x) - plot->m_lastOffset.x;
+    EXPECT_NEAR(plot->m_hoverValues[0].y, 1 + dataX, 1e-4);
+    EXPECT_NEAR(plot->m_hoverValues[1].y, 0.25f * dataX, 1e-4);
+    EXPECT_EQ(plot->hoverText(0), wxString::Format("%.4g ", double(plot->m_hoverValues[0].y)));
+    guitest::capture(frame.get(), "plot_hover");
+    EXPECT_EQ(reports, 0) << "a plot is display only";
+}
+
+TEST_F(PlotFixture, ExportsAnImageAtTwiceItsSizeAndTheDataAsCsv) {
+    PlotDescriptorGUIControl* plot = control->m_plot;
+    const std::string png = tempPath("plot-export.png");
+    ASSERT_TRUE(plot->exportTo(wxString::FromUTF8(png), 0));
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(image.GetSize(), plot->GetSize() * 2);
+    EXPECT_EQ(plot->getInput()->m_fontHeight, 16) << "the font height is back";
+    image.SaveFile(wxString::FromUTF8(guitest::artefactPath("plot_export")), wxBITMAP_TYPE_PNG);
+
+    const std::string csv = tempPath("plot-export.png.csv");
+    ASSERT_TRUE(plot->exportTo(wxString::FromUTF8(csv), 2)) << "the CSV filter writes CSV whatever the name";
+    EXPECT_EQ(readFile(csv), readFile(LIMNEX_TEST_DATA "/plot.csv"));
+    std::remove(png.c_str());
+    std::remove(csv.c_str());
+}
+
+TEST_F(PlotFixture, ExportButtonAsksForAFileAndAFailedExportIsReported) {
+    PlotDescriptorGUIControl* plot = control->m_plot;
+    guitest::DialogAnswers answers;
+    std::string wildcard;
+    answers.answer([&](wxDialog* dialog) {
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) wildcard = files->GetWildcard().utf8_string();
+        return int(wxID_CANCEL);
+    });
+    wxString label;
+    wxPoint at;
+    wxSize text;
+    int margin = 0;
+    plot->getExportButtonInfo(nullptr, label, at, text, margin);
+    ASSERT_GT(text.x, 0) << "measured at the last paint";
+    guitest::click(plot, at + wxPoint(text.x / 2, text.y + margin));
+    EXPECT_EQ(wildcard, "png files (*.png)|*.png|jpeg files (*.jpeg)|*.jpg|csv files (*.csv)|*.csv");
+
+    // A file inside a regular file's "folder" cannot be written.
+    const std::string blocker = tempPath("plot-blocker");
+    std::ofstream(blocker) << "x";
+    answers.answer(wxID_OK);
+    plot->exportChosen(wxString::FromUTF8(blocker + "/plot.csv"), 2);
+    plot->exportChosen(wxString::FromUTF8(blocker + "/plot.png"), 0);
+    EXPECT_EQ(answers.titles().size(), 3u) << "the file dialog, then one message per failed export";
+    std::remove(blocker.c_str());
+}
+
+TEST_F(PlotFixture, AValueWithTheSameSeedIsNotParsedAgain) {
+    const plot_input_ptr_t first = control->m_plot->getInput();
+    control->set(chart());
+    EXPECT_EQ(control->m_plot->getInput(), first);
+    kt::parameter_map_t changed = chart();
+    changed["__seed__"] = 8;
+    control->set(changed);
+    EXPECT_NE(control->m_plot->getInput(), first);
+}
+
+} // namespace
