@@ -110,7 +110,9 @@ TEST(PlotLayout, RectanglesArrowsLabelsAndSamples) {
         std::vector<kt::math::vec2<float>> values, points;
         PlotDescriptorGUIControl::sample(diagonal, 0, c.dataX, area, offset, scale, values, points, false);
         ASSERT_EQ(values.size(), c.sampled ? 1u : 0u) << c.dataX;
-        if (c.sampled) EXPECT_FLOAT_EQ(values[0].y, c.y) << c.dataX;
+        if (c.sampled) {
+            EXPECT_FLOAT_EQ(values[0].y, c.y) << c.dataX;
+        }
     }
 }
 
