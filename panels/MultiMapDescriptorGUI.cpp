@@ -103,11 +103,7 @@ void MultiMapDescriptorGUI::resetColumn() {
 void MultiMapDescriptorGUI::createTab() {
     wxWindow* page = m_parent;
     if (!page) return;
-    wxSizer* pageSizer = page->GetSizer();
-    if (!pageSizer) {
-        pageSizer = new wxBoxSizer(wxVERTICAL);
-        page->SetSizer(pageSizer);
-    }
+    wxSizer* pageSizer = notebookPageSizer(page);
     bool readOnly = false;
     kt::get_param("read_only", m_descriptor, readOnly);
     if (m_style.m_centerVertical) pageSizer->AddStretchSpacer(1);
@@ -162,16 +158,10 @@ void MultiMapDescriptorGUI::createTab() {
     pageSizer->Add(column, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, m_style.m_border);
 
     if (m_subPanel) m_subPanel->Destroy();
-    m_subPanel = new OrvParamsPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN,
-                                    "OrvParamsPanel", m_style, m_buttonCallback, boost::function<void(wxWindow*)>());
+    m_subPanel = createNestedPanel(page, wxDefaultSize, m_style, m_buttonCallback, notebookOwner(page), m_workingFolder,
+                                   m_units, [this] { changed(); });
     m_subPanel->SetBackgroundColour(page->GetBackgroundColour());
-    OrvParamsPanel* owner = page->GetParent() ? dynamic_cast<OrvParamsPanel*>(page->GetParent()->GetParent()) : nullptr;
-    m_subPanel->setParentParamsPanel(owner);
-    m_subPanel->m_workingFolder = m_workingFolder;
-    if (m_subPanel->getControlsCreator()) m_subPanel->getControlsCreator()->m_workingFolder = m_workingFolder;
-    m_subPanel->m_paramsChangedCallback = [this] { changed(); };
     m_subPanel->m_notebookSelectionCallback = [this](int selection) { notebookSelChanged(selection); };
-    m_subPanel->setUnitsManager(m_units);
     m_subPanel->setDescriptorsInternal(std::vector<kt::parameter_map_t>(), kt::parameter_map_t());
     pageSizer->Add(m_subPanel, 0, wxEXPAND, m_style.m_border);
     if (m_style.m_centerVertical) pageSizer->AddStretchSpacer(1);

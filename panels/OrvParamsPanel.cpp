@@ -833,4 +833,27 @@ void generateMultimapPostfixes(const kt::parameter_map_t& values, bool numbered,
     for (size_t i = 1; i <= values.size(); ++i) out.push_back(wxString::Format(" %i", int(i)).ToStdString());
 }
 
+OrvParamsPanel* createNestedPanel(wxWindow* parent, const wxSize& size, const ParamDescriptorGUIStyle& style,
+                                  button_callback_t buttonCallback, OrvParamsPanel* parentPanel,
+                                  const wxString& workingFolder, units_ptr_t units, boost::function<void()> changed) {
+    auto* panel = new OrvParamsPanel(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxCLIP_CHILDREN,
+                                     "OrvParamsPanel", style, buttonCallback, boost::function<void(wxWindow*)>());
+    panel->setParentParamsPanel(parentPanel);
+    panel->m_workingFolder = workingFolder;
+    if (panel->getControlsCreator()) panel->getControlsCreator()->m_workingFolder = workingFolder;
+    panel->m_paramsChangedCallback = changed;
+    panel->setUnitsManager(units);
+    if (parentPanel) panel->setGraphicLayout(parentPanel->getGraphicLayout());
+    return panel;
+}
+
+wxSizer* notebookPageSizer(wxWindow* page) {
+    if (!page->GetSizer()) page->SetSizer(new wxBoxSizer(wxVERTICAL));
+    return page->GetSizer();
+}
+
+OrvParamsPanel* notebookOwner(wxWindow* page) {
+    return page && page->GetParent() ? dynamic_cast<OrvParamsPanel*>(page->GetParent()->GetParent()) : nullptr;
+}
+
 } // namespace OrvaneWidgets

@@ -177,6 +177,16 @@ private:
     void reapplyParameters();
 };
 
+// A panel nested in a control of `parentPanel`: it takes the parent's theme, the working folder and the
+// units manager, and calls `changed` after every change it stores.
+OrvParamsPanel* createNestedPanel(wxWindow* parent, const wxSize& size, const ParamDescriptorGUIStyle& style,
+                                  button_callback_t buttonCallback, OrvParamsPanel* parentPanel,
+                                  const wxString& workingFolder, units_ptr_t units, boost::function<void()> changed);
+// The sizer of a sub-panel notebook page (made when the page has none), and the panel that owns the
+// notebook: the page's grandparent.
+wxSizer* notebookPageSizer(wxWindow* page);
+OrvParamsPanel* notebookOwner(wxWindow* page);
+
 // The postfixes of a multi-map's entries: the empty text, then " 1", " 2" ... per value when numbered.
 void generateMultimapPostfixes(const kt::parameter_map_t& values, bool numbered, std::vector<std::string>& out);
 

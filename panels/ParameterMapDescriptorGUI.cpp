@@ -130,15 +130,8 @@ void ParameterMapDescriptorGUI::enableInputs(bool enable) {
 OrvParamsPanel* ParameterMapDescriptorGUI::makeSubPanel(wxWindow* parent, OrvParamsPanel* parentPanel) {
     wxSize size;
     getSize(m_descriptor, "size", size, getTheme());
-    auto* panel = new OrvParamsPanel(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxCLIP_CHILDREN,
-                                     "OrvParamsPanel", m_style, m_buttonCallback, boost::function<void(wxWindow*)>());
-    panel->setParentParamsPanel(parentPanel);
-    panel->m_workingFolder = m_workingFolder;
-    if (panel->getControlsCreator()) panel->getControlsCreator()->m_workingFolder = m_workingFolder;
-    panel->m_paramsChangedCallback = [this] { changed(); };
-    panel->setUnitsManager(m_units);
-    if (parentPanel) panel->setGraphicLayout(parentPanel->getGraphicLayout());
-    return panel;
+    return createNestedPanel(parent, size, m_style, m_buttonCallback, parentPanel, m_workingFolder, m_units,
+                             [this] { changed(); });
 }
 
 void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
@@ -237,20 +230,14 @@ bool ParameterMapDescriptorGUI::createDelayedGUI() {
 void ParameterMapDescriptorGUI::createTab(const kt::parameter_map_t& parameters) {
     wxWindow* page = m_parent;
     if (!page) return;
-    wxSizer* pageSizer = page->GetSizer();
-    if (!pageSizer) {
-        pageSizer = new wxBoxSizer(wxVERTICAL);
-        page->SetSizer(pageSizer);
-    }
+    wxSizer* pageSizer = notebookPageSizer(page);
     if (m_style.m_centerVertical) pageSizer->AddStretchSpacer(1);
     wxBoxSizer* across = nullptr;
     if (m_style.m_centerHorizontal) {
         across = new wxBoxSizer(wxHORIZONTAL);
         across->AddStretchSpacer(1);
     }
-    // The panel that owns the notebook is the page's grandparent.
-    OrvParamsPanel* owner = page->GetParent() ? dynamic_cast<OrvParamsPanel*>(page->GetParent()->GetParent()) : nullptr;
-    m_subPanel = makeSubPanel(page, owner);
+    m_subPanel = makeSubPanel(page, notebookOwner(page));
     std::wstring name, typeName;
     kt::get_param("name", m_descriptor, name);
     wxString label(name);

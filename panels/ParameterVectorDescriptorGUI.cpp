@@ -63,14 +63,9 @@ void ParameterVectorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* s
     bool flag = false;
     if (kt::get_param("center_horizontal", m_descriptor, flag)) copy.m_centerHorizontal = flag;
     if (kt::get_param("center_vertical", m_descriptor, flag)) copy.m_centerVertical = flag;
-    m_subPanel = new OrvParamsPanel(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxCLIP_CHILDREN,
-                                    "OrvParamsPanel", copy, m_buttonCallback, boost::function<void(wxWindow*)>());
+    m_subPanel = createNestedPanel(parent, size, copy, m_buttonCallback, dynamic_cast<OrvParamsPanel*>(parent),
+                                   m_workingFolder, m_units, [this] { changed(); });
     m_subPanel->SetBackgroundColour(parent->GetBackgroundColour());
-    m_subPanel->setParentParamsPanel(dynamic_cast<OrvParamsPanel*>(parent));
-    m_subPanel->m_workingFolder = m_workingFolder;
-    if (m_subPanel->getControlsCreator()) m_subPanel->getControlsCreator()->m_workingFolder = m_workingFolder;
-    m_subPanel->m_paramsChangedCallback = [this] { changed(); };
-    m_subPanel->setUnitsManager(m_units);
     m_subPanel->setDescriptors(std::vector<kt::parameter_map_t>(), kt::parameter_map_t());
     std::string mapStyle;
     kt::get_param("parameter_map_style", m_descriptor, mapStyle);
