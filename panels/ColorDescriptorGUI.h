@@ -6,14 +6,15 @@
 
 #include "panels/NumericDescriptorGUI.h"
 #include "params/MathTypes.h"
+#include "widgets/OrvColorCtrl.h"
+
+#include <wx/weakref.h>
 
 #include <utility>
 
 class wxMouseEvent;
 
 namespace OrvaneWidgets {
-
-class OrvColorCtrl;
 
 class ColorDescriptorGUI : public ParamDescriptorGUI {
 public:
@@ -40,7 +41,8 @@ public:
 
     wxWindow* m_colourWidget = nullptr;
     wxStaticText* m_label = nullptr;
-    OrvColorCtrl* m_colorCtrl = nullptr;
+    // Null again once the pop-up is destroyed with its swatch.
+    wxWeakRef<OrvColorCtrl> m_colorCtrl;
     bool m_standardDialogOpen = false;
 
     static bool m_bContinuousUpdate;

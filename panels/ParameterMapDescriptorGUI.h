@@ -6,13 +6,14 @@
 
 #include "panels/ParamDescriptorGUI.h"
 
+#include "panels/OrvParamsDlg.h"
+
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 class wxButton;
 
 namespace OrvaneWidgets {
-
-class OrvParamsDlgCommon;
 
 class ParameterMapDescriptorGUI : public ParamDescriptorGUI {
 public:
@@ -43,7 +44,8 @@ public:
 
     wxString m_workingFolder;
     OrvParamsPanel* m_subPanel = nullptr;
-    OrvParamsDlgCommon* m_subDlg = nullptr;
+    // Null again once the dialog is destroyed with its parent window.
+    wxWeakRef<OrvParamsDlgCommon> m_subDlg;
     kt::parameter_map_t m_parameters;
     ParamDescriptorGUIStyle m_style;
     wxWindow* m_parent = nullptr;

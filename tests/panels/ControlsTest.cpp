@@ -166,7 +166,7 @@ TEST_F(ControlsFixture, FileBrowseStoresTheChosenPathAndClearEmptiesIt) {
         message = files->GetMessage().utf8_string();
         files->SetPath(chosen);
         // The toolkit's chooser selects the file once it has read the folder.
-        guitest::waitFor([files] { return !files->GetPath().empty(); });
+        guitest::waitFor([files] { return !files->GetPath().empty(); }, std::chrono::milliseconds(10000));
         return int(wxID_OK);
     });
     clickCentre(picture->m_browseButton);
@@ -310,7 +310,10 @@ TEST_F(ControlsFixture, ThemedSwatchOpensThePopupAndStoresEachChange) {
     EXPECT_EQ(stored.w, 1.0f);
     EXPECT_EQ(colour->m_colourWidget->GetBackgroundColour(), wxColour(127, 63, 255)) << "the swatch truncates";
     EXPECT_TRUE(colour->m_colorCtrl->IsShown()) << "continuous: the pop-up stays open";
-    colour->m_colorCtrl->Show(false);
+    // A rebuild destroys the swatch with its pop-up and then the control, which must not reach for it.
+    panel->setDescriptors(controls(), kt::parameter_map_t());
+    guitest::pump();
+    EXPECT_NE(control<ColorDescriptorGUI>("colour"), nullptr);
 }
 
 TEST_F(ControlsFixture, GainedColourShowsAndStoresTheGain) {
