@@ -140,7 +140,9 @@ void LayerProcessor::start(const kt::parameter_map_t& apiParameters) {
     m_hostRendered = m_hostAsked = false;
     m_longestStep = 0.0;
     if (&apiParameters != &m_apiParameters) m_apiParameters = apiParameters;
-    m_outputSaved = false;
+    // Only a new request forgets whether the last one's image was written: the user's own run can start
+    // between a request's end and the moment its caller asks how it went.
+    if (!m_apiParameters.empty()) m_outputSaved = false;
     stopAO();
     int width = 0, height = 0;
     getResolution(width, height);
