@@ -8,6 +8,7 @@
 #include "host/RubyHelpers.h"
 #include "host/SketchUpExtension.h"
 #include "render/AnimationRenderer.h"
+#include "widgets/OrvGraphicLayout.h"
 
 #include <wx/app.h>
 
@@ -31,8 +32,11 @@ ExtensionModel::ExtensionModel(Extension* extension) : SketchUpExtensionModel(ex
         });
     m_layerStack = boost::make_shared<limnex::LayerStack>();
     m_layerProcessor = boost::make_shared<limnex::LayerProcessor>(m_layerStack);
-    m_batchRenderer = boost::make_shared<limnex::batch_renderer_t>(this, m_layerStackFrame.get());
-    m_animationRenderer = boost::make_shared<limnex::animation_renderer_t>(this, m_layerStackFrame.get());
+    // The renderers' progress windows belong to the layer-stack window and share its theme.
+    const boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout =
+        m_layerStackFrame ? m_layerStackFrame->getGraphicLayout() : nullptr;
+    m_batchRenderer = boost::make_shared<limnex::batch_renderer_t>(this, m_layerStackFrame.get(), layout);
+    m_animationRenderer = boost::make_shared<limnex::animation_renderer_t>(this, m_layerStackFrame.get(), layout);
     m_layerProcessor->m_progressCallback = [this](int progress, const std::string& text) {
         updateProgress(progress, text);
     };
@@ -256,4 +260,16 @@ VALUE ExtensionModel::renderFrameStop(VALUE) {
     if (!NIL_P(m_renderCallback)) m_renderStopped = true;
     m_layerProcessor->stop();
     return Qtrue;
+}
+
+std::string ExtensionModel::videosFolder() const {
+    return static_cast<Extension*>(m_extension)->m_videosFolder.string();
+}
+
+void ExtensionModel::renderAnimation(const kt::parameter_map_t& parameters, int width, int height) {
+    m_animationRenderer->render(parameters, width, height);
+}
+
+void ExtensionModel::renderBatch(const kt::parameter_map_t& parameters, int width, int height) {
+    m_batchRenderer->render(parameters, width, height);
 }

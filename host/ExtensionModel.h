@@ -3,6 +3,7 @@
 #include "host/LimnexTool.h"
 #include "host/SketchUpExtensionModel.h"
 #include "params/ParameterMap.h"
+#include "render/HostRenderDialogHost.h"
 #include "ui/LayerStackFrame.h"
 
 #include <boost/shared_ptr.hpp>
@@ -67,6 +68,11 @@ public:
     bool renderersIdle() const override;
     void stopRenderers() override;
     void reportError(const std::string& message) override;
+    // What the window's batch and animation commands ask of it.
+    const limnex::RenderDialogHost& renderDialogHost() const override { return m_renderDialogHost; }
+    std::string videosFolder() const override;
+    void renderAnimation(const kt::parameter_map_t& parameters, int width, int height) override;
+    void renderBatch(const kt::parameter_map_t& parameters, int width, int height) override;
     // The model's tool instance of the product while it is the current tool; null otherwise.
     LimnexToolInstance* currentLimnexTool() const;
 
@@ -87,4 +93,5 @@ private:
                                  const std::string& failure);
 
     bool m_renderStopped = false;
+    limnex::HostRenderDialogHost m_renderDialogHost;
 };

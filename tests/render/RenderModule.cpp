@@ -3,8 +3,12 @@
 #include "host/Extension.h"
 #include "host/ExtensionModel.h"
 #include "host/RubyCall.h"
+#include "engine/LayerStack.h"
+#include "render/AnimationDialog.h"
 #include "render/AnimationRenderer.h"
+#include "render/BatchDialog.h"
 #include "render/ProgressFrame.h"
+#include "ui/LayerStackFrame.h"
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
@@ -36,6 +40,11 @@ protected:
             if (answer == "cancel") return wxID_CANCEL;
             if (!answer.empty()) folder->SetPath(wxString::FromUTF8(answer.c_str()));
             return wxID_OK;
+        }
+        if (dynamic_cast<AnimationDialog*>(dialog) || dynamic_cast<BatchDialog*>(dialog)) {
+            // The render dialogs confirm what the stack holds.
+            shownDialogs.push_back("dialog: " + std::string(dialog->GetTitle().utf8_str()));
+            return answer == "cancel" ? wxID_CANCEL : wxID_OK;
         }
         long style = 0;
         if (wxMessageDialog* message = dynamic_cast<wxMessageDialog*>(dialog)) {
@@ -155,6 +164,70 @@ VALUE pressCancel(VALUE, VALUE kind) {
     });
 }
 
+limnex::LayerStackFrame* window() {
+    ExtensionModel* model = productModel();
+    if (!model || !model->m_layerStackFrame) throw rbx::type_error("No layer-stack window");
+    return model->m_layerStackFrame.get();
+}
+
+int commandId(VALUE kind) {
+    const std::string name = rb_id2name(SYM2ID(kind));
+    if (name == "batch") return limnex::wxID_batch;
+    if (name == "animation") return limnex::wxID_animation;
+    throw rbx::type_error("Expected :batch or :animation");
+}
+
+// The window's command, as its tool sends it.
+VALUE command(VALUE, VALUE kind) {
+    return rbx::boundary([&]() -> VALUE {
+        wxCommandEvent event(wxEVT_MENU, commandId(kind));
+        event.SetEventObject(window());
+        window()->GetEventHandler()->ProcessEvent(event);
+        return Qtrue;
+    });
+}
+
+// Whether the window's update-UI handler enables the command now.
+VALUE commandEnabled(VALUE, VALUE kind) {
+    return rbx::boundary([&]() -> VALUE {
+        wxUpdateUIEvent event(commandId(kind));
+        event.SetEventObject(window());
+        window()->GetEventHandler()->ProcessEvent(event);
+        return event.GetEnabled() ? Qtrue : Qfalse;
+    });
+}
+
+VALUE windowShown(VALUE) {
+    return rbx::boundary([&]() -> VALUE { return window()->IsShown() ? Qtrue : Qfalse; });
+}
+
+// Lays the hash's values over the stack's settings, as an earlier session would have left them.
+VALUE setStackParameters(VALUE, VALUE hash) {
+    return rbx::boundary([&]() -> VALUE {
+        const boost::shared_ptr<limnex::LayerStack> stack = productModel()->m_layerStack;
+        kt::parameter_map_t merged = stack->getParameters();
+        for (const auto& entry : parameters(hash))
+            merged[entry.first] = entry.second;
+        stack->setParameters(merged);
+        return Qtrue;
+    });
+}
+
+VALUE stackParameter(VALUE, VALUE key) {
+    return rbx::boundary([&]() -> VALUE {
+        std::string name, value;
+        rbx::toString(key, name);
+        if (!kt::get_param(name.c_str(), productModel()->m_layerStack->getParameters(), value)) return Qnil;
+        return rbx::utf8(value);
+    });
+}
+
+VALUE videosFolder(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        return rbx::utf8(static_cast<Extension*>(theExtension())->m_videosFolder.string());
+    });
+}
+
 VALUE setAnswers(VALUE, VALUE list) {
     return rbx::boundary([&]() -> VALUE {
         answers.clear();
@@ -203,6 +276,12 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_render_test_m
             rb_define_module_function(module, "answers=", setAnswers, 1);
             rb_define_module_function(module, "dialogs", takeDialogs, 0);
             rb_define_module_function(module, "renderings_folder", renderingsFolder, 0);
+            rb_define_module_function(module, "videos_folder", videosFolder, 0);
+            rb_define_module_function(module, "command", command, 1);
+            rb_define_module_function(module, "command_enabled", commandEnabled, 1);
+            rb_define_module_function(module, "window_shown", windowShown, 0);
+            rb_define_module_function(module, "stack_parameters=", setStackParameters, 1);
+            rb_define_module_function(module, "stack_parameter", stackParameter, 1);
         });
         return Qnil;
     });

@@ -61,4 +61,8 @@ TEST_F(RenderRun, AnAnimationThatCannotStartSaysWhy) {
     EXPECT_EQ(0, script("animation_refusals.rb")) << m_output;
 }
 
+TEST_F(RenderRun, TheWindowsCommandsRunABatchAndAnAnimationToTheirEnd) {
+    EXPECT_EQ(0, script("commands.rb", "--size 161x121")) << m_output;
+}
+
 } // namespace
