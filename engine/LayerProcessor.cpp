@@ -3,14 +3,13 @@
 #include "engine/AORender.h"
 #include "engine/HostView.h"
 #include "engine/Image.h"
+#include "engine/ImageFile.h"
 #include "engine/Layer.h"
 #include "engine/Translate.h"
-#include "params/SysUtils.h"
 
 #include <boost/filesystem/path.hpp>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/string.h>
 
 #include <algorithm>
@@ -375,27 +374,11 @@ bool LayerProcessor::saveOutputImage() {
         fail(translate("No image to save to") + " " + fileName);
         return false;
     }
-    wxLogNull quiet;
     wxImage picture;
-    m_image->createImage(picture, m_image->width / 2 * 2, m_image->height / 2 * 2);
-    // The file's type follows its name; the bytes go to a new file beside it that then takes its place,
-    // so that a failure leaves what was there and a link at the name is replaced, never written through.
-    std::string extension = boost::filesystem::path(fileName).extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    const wxImageHandler* handler =
-        wxImage::FindHandler(wxString::FromUTF8(extension).Lower(), wxBITMAP_TYPE_ANY);
-    wxMemoryOutputStream encoded;
-    if (!handler || !picture.IsOk() || !picture.Mirror(false).SaveFile(encoded, handler->GetType())) {
-        fail(translate("Unable to save the image") + " " + fileName);
-        return false;
-    }
-    try {
-        sys::ReplacingFile file(fileName);
-        const wxStreamBuffer* bytes = encoded.GetOutputStreamBuffer();
-        file.write(static_cast<const char*>(bytes->GetBufferStart()), encoded.GetLength());
-        file.commit();
-    } catch (const std::exception& e) {
-        fail(translate("Unable to save the image") + " " + fileName + ": " + e.what());
+    std::string error;
+    if (!uprightPicture(*m_image, m_image->width / 2 * 2, m_image->height / 2 * 2, picture) ||
+        !writeImageFile(picture, fileName, error)) {
+        fail(translate("Unable to save the image") + " " + fileName + (error.empty() ? "" : ": " + error));
         return false;
     }
     m_outputSaved = true;

@@ -3,6 +3,7 @@
 #include "ui/InstalledStyles.h"
 #include "ui/ItemSelectionDlg.h"
 #include "ui/LayerSelectionDlg.h"
+#include "ui/ProjectFiles.h"
 
 #include "engine/InstalledImages.h"
 #include "engine/Layer.h"
@@ -162,23 +163,6 @@ wxToolBar* createToolBar(wxWindow* parent, long style, const ToolEntry* begin, c
     toolbar->Realize();
     return toolbar;
 }
-
-// The host's windows are disabled while a modal dialog of the window is up, and enabled again however
-// the dialog ends.
-class HostWindowsDisabled {
-public:
-    explicit HostWindowsDisabled(LayerStackFrameOwner* owner) : m_owner(owner) {
-        if (m_owner) m_owner->enableHostWindows(false);
-    }
-    ~HostWindowsDisabled() {
-        if (m_owner) m_owner->enableHostWindows(true);
-    }
-    HostWindowsDisabled(const HostWindowsDisabled&) = delete;
-    HostWindowsDisabled& operator=(const HostWindowsDisabled&) = delete;
-
-private:
-    LayerStackFrameOwner* m_owner;
-};
 
 wxPanel* titledPanel(wxWindow* parent, wxStaticText*& text, const wxString& label) {
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -356,7 +340,7 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
         m_titleToolBar->Realize();
     }
 
-
+    setPresetLabel("");
     Move(100, 100);
     Update();
     Refresh();
@@ -507,19 +491,6 @@ void LayerStackFrame::OnPurgeStylesCheckBoxUpdateUI(wxUpdateUIEvent& event) {
     event.Enable(!running());
 }
 
-template <class F> void LayerStackFrame::guarded(const char* what, F&& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        if (m_owner) m_owner->reportError(std::string(what) + ": " + e.what());
-    } catch (...) {
-        if (m_owner) m_owner->reportError(std::string(what) + ": unknown error");
-    }
-}
-
-// For the handlers kept in files of their own.
-template void LayerStackFrame::guarded<std::function<void()>>(const char*, std::function<void()>&&);
-
 void LayerStackFrame::enterExtensionFolder() const {
     if (!m_owner) return;
     const std::string folder = m_owner->extensionFolder();
@@ -527,9 +498,11 @@ void LayerStackFrame::enterExtensionFolder() const {
 }
 
 void LayerStackFrame::setLayerStack(boost::shared_ptr<LayerStack> stack) {
-    // The default preset is only for the first stack the window receives, when it is empty; presets are
-    // not built yet, so there is nothing to load here.
+    // The default preset is only for the first stack the window receives, and only when it is empty: a
+    // model whose stored data held layers keeps them, and a stack emptied later stays empty.
+    const bool first = !m_layerStack;
     m_layerStack = std::move(stack);
+    if (first && m_layerStack && m_layerStack->getLayerCount() == 0) loadDefaultPreset();
     generateControls();
 }
 
@@ -884,17 +857,7 @@ void LayerStackFrame::layerParamsChangedCallbackFunc() {
 bool LayerStackFrame::makePathModelRelative(std::string& path) const {
     boost::filesystem::path folder;
     if (!getModelFolder(folder)) return false;
-    std::string base = folder.generic_string();
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    if (base.empty()) return false;
-    std::string copy = path;
-    std::replace(copy.begin(), copy.end(), '\\', '/');
-    // Only a path inside the folder: the folder's text must end at a separator ("/models/a" is not inside
-    // "/models/ab").
-    const size_t n = base.size();
-    if (n + 1 >= copy.size() || copy.compare(0, n, base) != 0 || copy[n] != '/') return false;
-    path = path.substr(n + 1);
-    return true;
+    return makePathRelativeTo(folder.generic_string(), path);
 }
 
 void LayerStackFrame::layerParamsPanelButtonCallback(const std::string& bind, OrvaneWidgets::ParamDescriptorGUI*) {

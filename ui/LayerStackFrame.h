@@ -9,8 +9,10 @@
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 
+#include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <exception>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +75,23 @@ public:
     virtual std::string videosFolder() const { return std::string(); }
     virtual void renderAnimation(const kt::parameter_map_t&, int, int) {}
     virtual void renderBatch(const kt::parameter_map_t&, int, int) {}
+};
+
+// The host's windows are disabled while a modal dialog of the window is up, and enabled again however
+// the dialog ends.
+class HostWindowsDisabled {
+public:
+    explicit HostWindowsDisabled(LayerStackFrameOwner* owner) : m_owner(owner) {
+        if (m_owner) m_owner->enableHostWindows(false);
+    }
+    ~HostWindowsDisabled() {
+        if (m_owner) m_owner->enableHostWindows(true);
+    }
+    HostWindowsDisabled(const HostWindowsDisabled&) = delete;
+    HostWindowsDisabled& operator=(const HostWindowsDisabled&) = delete;
+
+private:
+    LayerStackFrameOwner* m_owner;
 };
 
 class LayerStackFrameBase : public wxFrame {
@@ -200,6 +219,15 @@ public:
     void OnHelp(wxCommandEvent& event);
     void OnHelpUpdateUI(wxUpdateUIEvent& event);
 
+    // Projects, presets and remembered folders (LayerStackFrameProject.cpp).
+    void setPresetLabel(const wxString& name);
+    // Reads a project or preset file into the stack; false when the file could not be opened. A damaged
+    // file leaves the stack as it was and is reported.
+    bool load(const boost::filesystem::path& file);
+    void loadDefaultPreset();
+    void getDefaultFolder(const std::string& kind, wxString& folder) const;
+    void setDefaultFolder(const std::string& kind, const wxString& folder);
+
 protected:
     void OnClose(wxCloseEvent& event) override;
     void OnCloseTool(wxCommandEvent& event) override;
@@ -213,12 +241,23 @@ protected:
     void OnLayerLeftUp(wxMouseEvent& event);
     void OnModifyLayerVisibility(wxCommandEvent& event);
 
+    void OnPresetButton(wxCommandEvent& event) override;
+    void OnPresetButtonUpdateUI(wxUpdateUIEvent& event) override;
+
 private:
     void initToolbars();
     // Update's work, also done when automatic update is switched back on.
     void updateNow();
     // Stores a check box's setting and sends its telemetry event.
     void storeOption(const char* key, const char* event, bool value);
+    // Reads the file into the stack; false when it could not be opened, `loaded` false when its content
+    // was refused (the stack then is as it was).
+    bool loadFile(const boost::filesystem::path& file, bool& loaded);
+    void rebuildAfterLoad();
+    // A text setting of the extension, `fallback` when it is absent.
+    std::string setting(const char* key, const std::string& fallback) const;
+    void storeSetting(const std::string& key, const std::string& value);
+    void enableWhenIdle(wxUpdateUIEvent& event) const;
     void generateLayerControl(const boost::shared_ptr<Layer>& layer);
     void moveSelectedLayer(bool up);
     void redrawWhenAutoUpdating();
@@ -238,5 +277,15 @@ private:
     wxBitmap m_invisibleBitmap;
     LayerStackFrameOwner* m_owner;
 };
+
+template <class F> void LayerStackFrame::guarded(const char* what, F&& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        if (m_owner) m_owner->reportError(std::string(what) + ": " + e.what());
+    } catch (...) {
+        if (m_owner) m_owner->reportError(std::string(what) + ": unknown error");
+    }
+}
 
 } // namespace limnex

@@ -19,20 +19,6 @@ namespace limnex {
 
 namespace {
 
-// Re-enables the host's windows however the command ends.
-class HostWindowsDisabled {
-public:
-    explicit HostWindowsDisabled(LayerStackFrameOwner* owner) : m_owner(owner) {
-        if (m_owner) m_owner->enableHostWindows(false);
-    }
-    ~HostWindowsDisabled() {
-        if (m_owner) m_owner->enableHostWindows(true);
-    }
-
-private:
-    LayerStackFrameOwner* m_owner;
-};
-
 // An owner without a host: no view and no scenes.
 class NoHost : public RenderDialogHost {
 public:

@@ -40,30 +40,35 @@ bool OrvTextCtrl::Enable(bool enable) {
 
 void OrvTextCtrl::OnPaint(wxPaintEvent& event) {
     wxPaintDC dc(this);
-    const wxPoint o = GetClientAreaOrigin();
-    const wxSize size = GetClientSize();
-    const wxColour bg = GetBackgroundColour();
+    paintBackgroundAndCaret(*this, dc, IsEditable() && HasFocus());
+    event.Skip();
+}
+
+int caretX(long style, int originX, int clientWidth, int headWidth, int tailWidth, int textWidth) {
+    if (style & wxTE_RIGHT) return originX + clientWidth - tailWidth - 2;
+    if (style & wxTE_CENTRE) return originX + (clientWidth - textWidth) / 2 + headWidth;
+    return originX + headWidth + 1;
+}
+
+void paintBackgroundAndCaret(wxTextCtrl& text, wxDC& dc, bool caret) {
+    const wxPoint o = text.GetClientAreaOrigin();
+    const wxSize size = text.GetClientSize();
+    const wxColour bg = text.GetBackgroundColour();
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxColour(bg.Red(), bg.Green(), bg.Blue(), 255)));
     dc.DrawRectangle(o.x, o.y, size.x, size.y);
     long from = 0, to = 0;
-    GetSelection(&from, &to);
-    if (IsEditable() && from == to && HasFocus()) {
-        dc.SetFont(GetFont());
-        const wxString value = GetValue();
-        const long ip = GetInsertionPoint();
-        const int h = dc.GetTextExtent("X").GetHeight();
-        int x;
-        if (HasFlag(wxTE_RIGHT))
-            x = o.x + size.x - dc.GetTextExtent(value.Mid(ip)).GetWidth() - 2;
-        else if (HasFlag(wxTE_CENTRE))
-            x = o.x + (size.x - dc.GetTextExtent(value).GetWidth()) / 2 + dc.GetTextExtent(value.Left(ip)).GetWidth();
-        else
-            x = o.x + dc.GetTextExtent(value.Left(ip)).GetWidth() + 1;
-        dc.SetPen(*wxWHITE_PEN);
-        dc.DrawLine(x, 2, x, h);
-    }
-    event.Skip();
+    text.GetSelection(&from, &to);
+    if (!caret || from != to) return;
+    dc.SetFont(text.GetFont());
+    const wxString value = text.GetValue();
+    const long ip = text.GetInsertionPoint();
+    const int h = dc.GetTextExtent("X").GetHeight();
+    const int x =
+        caretX(text.GetWindowStyle(), o.x, size.x, dc.GetTextExtent(value.Left(size_t(ip))).GetWidth(),
+               dc.GetTextExtent(value.Mid(size_t(ip))).GetWidth(), dc.GetTextExtent(value).GetWidth());
+    dc.SetPen(*wxWHITE_PEN);
+    dc.DrawLine(x, 2, x, h);
 }
 
 } // namespace OrvaneWidgets

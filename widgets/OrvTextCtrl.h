@@ -3,6 +3,8 @@
 // instead of greying the window out, so it keeps its focus and events.
 #include <wx/textctrl.h>
 
+class wxDC;
+
 namespace OrvaneWidgets {
 
 class OrvTextCtrl : public wxTextCtrl {
@@ -26,5 +28,13 @@ private:
     bool m_readOnly = false;
     wxColour m_background;
 };
+
+// The caret's x in a single-line text control from its alignment style: right-aligned counts back from the
+// right edge by the text after the insertion point, centred starts from the centred whole text,
+// left-aligned from the left; head is the text before the insertion point.
+int caretX(long style, int originX, int clientWidth, int headWidth, int tailWidth, int textWidth);
+// Fills the control's client area with its background colour made opaque and, when `caret` holds and
+// nothing is selected, draws a white caret at the insertion point; the native text is drawn over it.
+void paintBackgroundAndCaret(wxTextCtrl& text, wxDC& dc, bool caret);
 
 } // namespace OrvaneWidgets

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+class wxImage;
+
+namespace limnex {
+
+class Image;
+
+// The picture upright (the image's rows run bottom-up) as a three-channel wxImage of its bottom-left
+// width x height; false when the image has no pixels.
+bool uprightPicture(const Image& image, int width, int height, wxImage& out);
+
+// Writes the picture in the format its file name's extension names (any case). The bytes go to a new file
+// beside the target that then takes its place, so a failure leaves what was there, no partial file, and a
+// link at the name is replaced, never written through. False with the reason in `error`.
+bool writeImageFile(const wxImage& picture, const std::string& path, std::string& error);
+
+} // namespace limnex
