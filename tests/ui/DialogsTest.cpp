@@ -135,6 +135,18 @@ TEST_F(Dialogs, PresetsAreListedInPathOrderWithTheirPicturesOnly) {
     pump();
 }
 
+TEST_F(Dialogs, APictureThatCannotBeReadEndsTheList) {
+    for (const char* name : {"a", "b", "c"}) {
+        touch(folder / (std::string(name) + ".lmx"));
+        picture(folder / (std::string(name) + ".png"), 96, 64);
+    }
+    std::ofstream((folder / "b.png").string()) << "not a picture";
+    guitest::TestFrame parent;
+    limnex::PresetDlg dialog(parent, folder, nullptr);
+    EXPECT_EQ(dialog.presets(), std::vector<std::string>{(folder / "a.lmx").string()});
+    EXPECT_EQ(dialog.rows().size(), 1u);
+}
+
 TEST_F(Dialogs, APressOnARowPicksItsPresetAndMotionHighlightsIt) {
     guitest::TestFrame parent;
     parent.show();
