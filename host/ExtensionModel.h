@@ -64,6 +64,7 @@ public:
     void enableHostWindows(bool enable) override;
     void webLog(const std::string& type, const std::string& params) override;
     std::string extensionFolder() const override;
+    bool storedStackRefused() const override { return keepsStoredData(); }
     bool renderersRunning() const override;
     bool renderersIdle() const override;
     void stopRenderers() override;

@@ -499,10 +499,12 @@ void LayerStackFrame::enterExtensionFolder() const {
 
 void LayerStackFrame::setLayerStack(boost::shared_ptr<LayerStack> stack) {
     // The default preset is only for the first stack the window receives, and only when it is empty: a
-    // model whose stored data held layers keeps them, and a stack emptied later stays empty.
+    // model whose stored data held layers keeps them, a model whose stored data could not be read stays
+    // empty, and a stack emptied later stays empty.
     const bool first = !m_layerStack;
     m_layerStack = std::move(stack);
-    if (first && m_layerStack && m_layerStack->getLayerCount() == 0) loadDefaultPreset();
+    const bool refused = m_owner && m_owner->storedStackRefused();
+    if (first && m_layerStack && m_layerStack->getLayerCount() == 0 && !refused) loadDefaultPreset();
     generateControls();
 }
 

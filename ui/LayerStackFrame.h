@@ -69,6 +69,9 @@ public:
     virtual void stopRenderers() = 0;
     // A failure inside an event handler, for the extension's log.
     virtual void reportError(const std::string& message) = 0;
+    // True when the model's stored stack could not be read and is kept as it is: its empty stack is not
+    // filled with the default preset, so that nothing, not even a render, passes for the model's own work.
+    virtual bool storedStackRefused() const { return false; }
     // What the batch and animation commands need: the host's answers for their dialogs (by default no view
     // and no scenes), the extension's "videos" folder, and the model's renderers to start.
     virtual const RenderDialogHost& renderDialogHost() const;

@@ -8,6 +8,7 @@
 #include "render/AnimationDialog.h"
 #include "render/BatchDialog.h"
 #include "render/RenderDialogHost.h"
+#include "resources/presets/PresetBook.h"
 #include "widgets/OrvGraphicLayout.h"
 
 #include "GuiTest.h"
@@ -86,6 +87,7 @@ protected:
     static void SetUpTestSuite() {
         OrvaneWidgets::OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons");
         limnex::setHostView(boost::make_shared<OddView>());
+        limnex::presets::registerPresetLayers();
     }
     void SetUp() override {
         videos = fs::temp_directory_path() / fs::unique_path("limnex-videos-%%%%%%%%");

@@ -179,6 +179,21 @@ TEST_F(ProjectTest, AFreshModelGetsPencil1OnceAndTheLabelSaysSo) {
     EXPECT_EQ(emptied->getLayerCount(), 0);
 }
 
+// A model whose stored stack could not be read keeps an empty stack: a preset in its place would be
+// rendered, and saved, as if it were the model's own work.
+TEST_F(ProjectTest, AModelWhoseStoredStackWasRefusedGetsNoDefaultPreset) {
+    uitest::Owner refusing;
+    refusing.folder = kExtension.string();
+    refusing.refusedStack = true;
+    auto fresh = boost::make_shared<LayerStack>();
+    auto* window = new limnex::LayerStackFrame(nullptr, &refusing);
+    window->setLayerStack(fresh);
+    EXPECT_EQ(fresh->getLayerCount(), 0);
+    EXPECT_EQ(std::string(window->m_presetButton->GetLabel().utf8_str()), "Change preset");
+    window->Destroy();
+    pump();
+}
+
 TEST_F(ProjectTest, TheRememberedDefaultPresetReplacesPencil1WhenItExists) {
     for (const bool exists : {true, false}) {
         uitest::Owner other;

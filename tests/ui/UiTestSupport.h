@@ -17,6 +17,7 @@ struct Owner : limnex::LayerStackFrameOwner {
     int refreshes = 0;
     bool busyRenderers = false;
     bool throwOnRefresh = false;
+    bool refusedStack = false;
     int stops = 0;
     std::vector<bool> hostWindows;
     std::vector<std::string> errors, logs;
@@ -35,6 +36,7 @@ struct Owner : limnex::LayerStackFrameOwner {
     bool renderersIdle() const override { return !busyRenderers; }
     void stopRenderers() override { ++stops; }
     void reportError(const std::string& message) override { errors.push_back(message); }
+    bool storedStackRefused() const override { return refusedStack; }
     std::string text(const char* key) const {
         std::string value;
         kt::get_param(key, m_settings, value);
