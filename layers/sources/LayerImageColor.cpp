@@ -6,8 +6,6 @@
 #include "layers/sources/SourceDescriptors.h"
 #include "params/MathTypes.h"
 
-#include <memory>
-
 namespace limnex {
 
 std::vector<kt::parameter_map_t> LayerImageColor::m_parameterDescriptors;
@@ -25,21 +23,16 @@ LayerImageColor::LayerImageColor(int id) : LayerImage(id) {
 }
 
 int LayerImageColor::process(boost::shared_ptr<Image>& image, int step, int& steps) {
-    m_errorMessage.clear();
-    steps = 0;
-    if (step == 0) {
-        steps = 1;
-        std::unique_ptr<unsigned char[]> mask;
-        if (!beginSourceStep(*this, image, mask, translate("Unable to generate image"))) return LayerFailed;
-        kt::math::vec4<float> color(1.0f, 1.0f, 1.0f, 1.0f);
-        kt::get_param("color", m_parameters, color);
-        m_layerImage.reset(new Image(image->width, image->height, color, mask.get()));
-        if (!m_layerImage->isOk()) {
-            m_errorMessage = translate("Unable to generate image");
-            return LayerFailed;
-        }
-    }
-    return combineImage(image, m_layerImage, step, steps);
+    const std::string failed = translate("Unable to generate image");
+    return runSourceStep(*this, image, step, steps, failed,
+                         [&](const boost::shared_ptr<Image>& below, const unsigned char* mask) {
+                             kt::math::vec4<float> color(1.0f, 1.0f, 1.0f, 1.0f);
+                             kt::get_param("color", m_parameters, color);
+                             m_layerImage.reset(new Image(below->width, below->height, color, mask));
+                             if (m_layerImage->isOk()) return true;
+                             m_errorMessage = failed;
+                             return false;
+                         });
 }
 
 } // namespace limnex

@@ -5,8 +5,6 @@
 #include "layers/filters/LayerFilter.h"
 #include "layers/sources/SourceDescriptors.h"
 
-#include <memory>
-
 namespace limnex {
 
 std::vector<kt::parameter_map_t> LayerImageFile::m_parameterDescriptors;
@@ -25,25 +23,19 @@ LayerImageFile::LayerImageFile(int id) : LayerImage(id) {
 }
 
 int LayerImageFile::process(boost::shared_ptr<Image>& image, int step, int& steps) {
-    m_errorMessage.clear();
-    steps = 0;
-    if (step == 0) {
-        steps = 1;
-        std::unique_ptr<unsigned char[]> mask;
-        if (!beginSourceStep(*this, image, mask, translate("Invalid image"))) return LayerFailed;
-        std::string fileName;
-        bool preserveProportion = false;
-        kt::get_param("file_name", m_parameters, fileName);
-        kt::get_param("preserve_proportion", m_parameters, preserveProportion);
-        initImageFromFile(fileName, image->width, image->height, mask.get(), preserveProportion,
-                          m_layerImage);
-        if (!m_layerImage || !m_layerImage->isOk()) {
+    return runSourceStep(
+        *this, image, step, steps, translate("Invalid image"),
+        [this](const boost::shared_ptr<Image>& below, const unsigned char* mask) {
+            std::string fileName;
+            bool preserveProportion = false;
+            kt::get_param("file_name", m_parameters, fileName);
+            kt::get_param("preserve_proportion", m_parameters, preserveProportion);
+            initImageFromFile(fileName, below->width, below->height, mask, preserveProportion, m_layerImage);
+            if (m_layerImage && m_layerImage->isOk()) return true;
             m_errorMessage = fileName.empty() ? translate("No image specified")
                                               : translate("Unable to load image") + " \"" + fileName + "\"";
-            return LayerFailed;
-        }
-    }
-    return combineImage(image, m_layerImage, step, steps);
+            return false;
+        });
 }
 
 } // namespace limnex

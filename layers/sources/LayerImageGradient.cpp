@@ -4,8 +4,6 @@
 #include "engine/Translate.h"
 #include "layers/sources/SourceDescriptors.h"
 
-#include <memory>
-
 namespace limnex {
 
 std::vector<kt::parameter_map_t> LayerImageGradient::m_parameterDescriptors;
@@ -21,23 +19,19 @@ LayerImageGradient::LayerImageGradient(int id) : LayerImage(id) {
 }
 
 int LayerImageGradient::process(boost::shared_ptr<Image>& image, int step, int& steps) {
-    m_errorMessage.clear();
-    steps = 0;
-    if (step == 0) {
-        steps = 1;
-        std::unique_ptr<unsigned char[]> mask;
-        if (!beginSourceStep(*this, image, mask, translate("Invalid image"))) return LayerFailed;
-        // The 8-bit depth has one byte per pixel of the processing size; of another size it is not used.
-        const unsigned char* depth = getViewportDepth();
-        int width = 0, height = 0;
-        getProcessingSize(width, height);
-        if (width != image->width || height != image->height) depth = nullptr;
-        if (getGradient(image, depth, mask.get(), m_parameters, m_layerImage) == 2) {
-            m_errorMessage = translate("Unable to compute the gradient");
-            return LayerFailed;
-        }
-    }
-    return combineImage(image, m_layerImage, step, steps);
+    return runSourceStep(*this, image, step, steps, translate("Invalid image"),
+                         [this](const boost::shared_ptr<Image>& below, const unsigned char* mask) {
+                             // The 8-bit depth has one byte per pixel of the processing size; of another
+                             // size it is not used.
+                             const unsigned char* depth = getViewportDepth();
+                             int width = 0, height = 0;
+                             getProcessingSize(width, height);
+                             if (width != below->width || height != below->height) depth = nullptr;
+                             if (getGradient(below, depth, mask, m_parameters, m_layerImage) != 2)
+                                 return true;
+                             m_errorMessage = translate("Unable to compute the gradient");
+                             return false;
+                         });
 }
 
 } // namespace limnex

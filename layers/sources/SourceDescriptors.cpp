@@ -56,19 +56,27 @@ bool takeDepthMask(const LayerImage& layer, const Image& image, std::unique_ptr<
     return false;
 }
 
-bool beginSourceStep(LayerImage& layer, boost::shared_ptr<Image>& image, std::unique_ptr<unsigned char[]>& mask,
-                     const std::string& invalidImage) {
-    layer.startProcess();
-    if (!image) layer.Layer::initImageFromViewport(image, false, false, false);
-    if (!image || !image->isOk()) {
-        layer.m_errorMessage = invalidImage;
-        return false;
+int runSourceStep(
+    LayerImage& layer, boost::shared_ptr<Image>& image, int step, int& steps, const std::string& invalidImage,
+    const std::function<bool(const boost::shared_ptr<Image>& image, const unsigned char* mask)>& build) {
+    layer.m_errorMessage.clear();
+    steps = 0;
+    if (step == 0) {
+        steps = 1;
+        layer.startProcess();
+        if (!image) layer.Layer::initImageFromViewport(image, false, false, false);
+        if (!image || !image->isOk()) {
+            layer.m_errorMessage = invalidImage;
+            return LayerFailed;
+        }
+        std::unique_ptr<unsigned char[]> mask;
+        if (!takeDepthMask(layer, *image, mask)) {
+            layer.m_errorMessage = translate("The depth does not match the image size");
+            return LayerFailed;
+        }
+        if (!build(image, mask.get())) return LayerFailed;
     }
-    if (!takeDepthMask(layer, *image, mask)) {
-        layer.m_errorMessage = translate("The depth does not match the image size");
-        return false;
-    }
-    return true;
+    return layer.combineImage(image, layer.m_layerImage, step, steps);
 }
 
 } // namespace limnex

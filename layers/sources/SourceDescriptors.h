@@ -31,10 +31,12 @@ class Image;
 // made at another size than the image's, so that it cannot be laid over it.
 bool takeDepthMask(const LayerImage& layer, const Image& image, std::unique_ptr<unsigned char[]>& mask);
 
-// The start of a one-step source layer: the image below (the view when none is given) and the layer's
-// depth mask. False, with the layer's error message set, when either cannot be used; invalidImage is the
-// layer's own (translated) message for a missing image.
-bool beginSourceStep(LayerImage& layer, boost::shared_ptr<Image>& image, std::unique_ptr<unsigned char[]>& mask,
-                     const std::string& invalidImage);
+// The one step of a source layer that makes its image once and blends it onto the image below: takes the
+// image below (the view when none is given) and the layer's depth mask, lets build make the layer image
+// from them, then blends. build returns false with the layer's error message set when it cannot; an image
+// below that is missing takes invalidImage, the layer's own (translated) message.
+int runSourceStep(
+    LayerImage& layer, boost::shared_ptr<Image>& image, int step, int& steps, const std::string& invalidImage,
+    const std::function<bool(const boost::shared_ptr<Image>& image, const unsigned char* mask)>& build);
 
 } // namespace limnex
