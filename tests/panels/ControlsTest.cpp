@@ -12,7 +12,7 @@
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvTextCtrl.h"
 
-#include "GuiTest.h"
+#include "PanelTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +37,6 @@ typedef kt::math::vec2<float> vec2;
 typedef kt::math::vec3<float> vec3;
 typedef kt::math::vec4<float> vec4;
 typedef std::pair<float, float> kelvinGain;
-
-kt::parameter_map_t describe(const wchar_t* name, const char* bind, const char* type) {
-    kt::parameter_map_t d;
-    d["name"] = std::wstring(name);
-    d["bind"] = std::string(bind);
-    d["type"] = std::string(type);
-    return d;
-}
 
 std::vector<kt::parameter_map_t> controls() {
     std::vector<kt::parameter_map_t> list;
@@ -92,7 +84,8 @@ struct ControlsFixture : ::testing::Test {
                                    wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, 0, 2, 5, "OrvParamsPanel",
                                    button_callback_t());
         if (themed) {
-            static const bool registered = (OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons"), true);
+            static const bool registered =
+                (OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons"), true);
             (void)registered;
             theme = boost::make_shared<OrvGraphicLayout>(true, 1, 1);
             theme->installWindowPalette();
@@ -102,7 +95,8 @@ struct ControlsFixture : ::testing::Test {
         panel->m_paramsChangedCallback = [this] {
             // The panel reports the root map; the test records which descriptor's control changed last.
             auto it = panel->getParameters(false).find(m_lastBind);
-            reports.push_back({m_lastBind, it == panel->getParameters(false).end() ? boost::any() : it->second});
+            reports.push_back(
+                {m_lastBind, it == panel->getParameters(false).end() ? boost::any() : it->second});
         };
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(panel, 1, wxEXPAND);
@@ -117,18 +111,13 @@ struct ControlsFixture : ::testing::Test {
         auto it = panel->getControls().find(bind);
         return it == panel->getControls().end() ? nullptr : dynamic_cast<T*>(it->second.get());
     }
-    template <class T> T value(const std::string& bind) { return boost::any_cast<T>(panel->getParameters(false).at(bind)); }
+    template <class T> T value(const std::string& bind) {
+        return boost::any_cast<T>(panel->getParameters(false).at(bind));
+    }
 
     void expectReport(const std::string& bind) {
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].bind, bind);
-    }
-    void typeAndLeave(wxTextCtrl* text, const wxString& typed) {
-        guitest::setFocus(text);
-        text->SelectAll();
-        text->WriteText(typed);
-        guitest::killFocus(text);
-        guitest::pump();
     }
     void clickCentre(wxWindow* window) {
         const wxSize size = window->GetSize();
@@ -156,7 +145,8 @@ TEST_F(ControlsFixture, FileBrowseStoresTheChosenPathAndClearEmptiesIt) {
     ASSERT_NE(picture, nullptr);
     ASSERT_NE(picture->m_browseButton, nullptr);
     // An existing file: the toolkit's chooser selects only what exists.
-    const wxString chosen = wxFileName(LIMNEX_EXTENSION_DIR "/icons", "ow_ocb_ComboBoxArrow_16x16.png").GetFullPath();
+    const wxString chosen =
+        wxFileName(LIMNEX_EXTENSION_DIR "/icons", "ow_ocb_ComboBoxArrow_16x16.png").GetFullPath();
     std::string wildcard, message;
     guitest::DialogAnswers answers;
     answers.answer([&](wxDialog* dialog) {
@@ -268,7 +258,8 @@ TEST_F(ControlsFixture, NativeColourButtonStoresThePickedColourOpaque) {
     // The toolkit's dialog hands back the colour shown in it, which starts as the button's colour.
     wxColour offered;
     answers.answer([&offered](wxDialog* dialog) {
-        if (auto* picker = dynamic_cast<wxColourDialog*>(dialog)) offered = picker->GetColourData().GetColour();
+        if (auto* picker = dynamic_cast<wxColourDialog*>(dialog))
+            offered = picker->GetColourData().GetColour();
         return int(wxID_OK);
     });
     clickCentre(colour->m_colourWidget);
@@ -308,7 +299,8 @@ TEST_F(ControlsFixture, ThemedSwatchOpensThePopupAndStoresEachChange) {
     const vec4 stored = value<vec4>("colour");
     EXPECT_EQ(stored.x, 0.5f) << "the plain colour keeps the pop-up's fraction";
     EXPECT_EQ(stored.w, 1.0f);
-    EXPECT_EQ(colour->m_colourWidget->GetBackgroundColour(), wxColour(127, 63, 255)) << "the swatch truncates";
+    EXPECT_EQ(colour->m_colourWidget->GetBackgroundColour(), wxColour(127, 63, 255))
+        << "the swatch truncates";
     EXPECT_TRUE(colour->m_colorCtrl->IsShown()) << "continuous: the pop-up stays open";
     // A rebuild destroys the swatch with its pop-up and then the control, which must not reach for it.
     panel->setDescriptors(controls(), kt::parameter_map_t());
@@ -358,8 +350,8 @@ TEST(Blackbody, ColoursAlongThePlanckianLocus) {
         float r, g, b;
     };
     const Case cases[] = {
-        {6500, true, 1.0f, 0.984f, 1.0f},   {6500, false, 1.043f, 0.984f, 1.035f},
-        {1667, true, 1.0f, 0.521f, 0.0f},   {3000, true, 1.0f, 0.845f, 0.273f},
+        {6500, true, 1.0f, 0.984f, 1.0f},    {6500, false, 1.043f, 0.984f, 1.035f},
+        {1667, true, 1.0f, 0.521f, 0.0f},    {3000, true, 1.0f, 0.845f, 0.273f},
         {10000, true, 0.873f, 0.994f, 1.0f},
     };
     for (const Case& c : cases) {

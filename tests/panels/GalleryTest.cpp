@@ -4,7 +4,7 @@
 
 #include "widgets/OrvGraphicLayout.h"
 
-#include "GuiTest.h"
+#include "PanelTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,6 @@ using namespace OrvaneWidgets;
 namespace {
 
 typedef std::vector<boost::any> list_t;
-
-kt::parameter_map_t describe(const wchar_t* name, const char* bind, const char* type) {
-    kt::parameter_map_t d;
-    d["name"] = std::wstring(name);
-    d["bind"] = std::string(bind);
-    d["type"] = std::string(type);
-    return d;
-}
 
 struct Page {
     std::string name;
@@ -53,9 +45,11 @@ std::vector<Page> pages() {
     plot["size"] = wxSize(400, 200);
     kt::parameter_map_t chart;
     chart["title"] = std::wstring(L"Falloff");
-    chart["curves"] = list_t{kt::parameter_map_t{{"points", list_t{list_t{0.0f, 1.0f}, list_t{1.0f, 0.4f}, list_t{2.0f, 0.1f}}},
-                                                 {"color", std::string("blue")}}};
-    chart["legends"] = list_t{kt::parameter_map_t{{"value", std::wstring(L"Light")}, {"color", std::string("blue")}}};
+    chart["curves"] = list_t{
+        kt::parameter_map_t{{"points", list_t{list_t{0.0f, 1.0f}, list_t{1.0f, 0.4f}, list_t{2.0f, 0.1f}}},
+                            {"color", std::string("blue")}}};
+    chart["legends"] =
+        list_t{kt::parameter_map_t{{"value", std::wstring(L"Light")}, {"color", std::string("blue")}}};
     kt::parameter_map_t gained = describe(L"Light", "light", "gained_color");
     gained["default"] = std::make_pair(kt::math::vec4<float>(1, 0.8f, 0.4f, 1), 1.5f);
     kt::parameter_map_t colour = describe(L"Colour", "colour", "color");
@@ -70,8 +64,11 @@ std::vector<Page> pages() {
         {"parameter_map_in_place", map, boost::any()},
         {"parameter_map_popup", popup, boost::any()},
         {"parameter_vector", vector,
-         list_t{kt::parameter_map_t{{"name", std::wstring(L"base")}, {"value", kt::parameter_map_t{{"amount", 0.3f}}}}}},
-        {"multi_map", multi, kt::parameter_map_t{{"lights 1", kt::parameter_map_t{{"amount", 0.2f}}}, {"lights 2", kt::parameter_map_t{{"amount", 0.9f}}}}},
+         list_t{kt::parameter_map_t{{"name", std::wstring(L"base")},
+                                    {"value", kt::parameter_map_t{{"amount", 0.3f}}}}}},
+        {"multi_map", multi,
+         kt::parameter_map_t{{"lights 1", kt::parameter_map_t{{"amount", 0.2f}}},
+                             {"lights 2", kt::parameter_map_t{{"amount", 0.9f}}}}},
         {"grid", grid,
          std::vector<kt::parameter_map_t>{{{"name", std::wstring(L"Oak")}, {"weight", 0.7f}},
                                           {{"name", std::wstring(L"Steel")}, {"weight", 7.8f}}}},
@@ -79,15 +76,7 @@ std::vector<Page> pages() {
     };
 }
 
-class Gallery : public ::testing::TestWithParam<Page> {
-protected:
-    void SetUp() override {
-        static const bool registered = (OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons"), true);
-        (void)registered;
-        ParamDescriptorGUI::m_bUseCustomControls = true;
-    }
-    void TearDown() override { ParamDescriptorGUI::m_bUseCustomControls = false; }
-};
+class Gallery : public ThemedControls<::testing::TestWithParam<Page>> {};
 
 TEST_P(Gallery, Page) {
     const Page& page = GetParam();
@@ -98,8 +87,8 @@ TEST_P(Gallery, Page) {
     // Nested maps and multi-maps on notebook pages, as the layer-stack window shows them.
     const int subPanelMode = page.name == "multi_map" ? 1 : 0;
     auto* panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                     wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, subPanelMode, 2, 5, "OrvParamsPanel",
-                                     button_callback_t());
+                                     wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, subPanelMode, 2, 5,
+                                     "OrvParamsPanel", button_callback_t());
     panel->setGraphicLayout(theme);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(panel, 1, wxEXPAND);

@@ -3,11 +3,8 @@
 #include "panels/GridDescriptorGUI.h"
 #include "panels/OrvParamsPanel.h"
 
-#include "GuiTest.h"
+#include "PanelTesting.h"
 
-#include <gtest/gtest.h>
-
-#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include <climits>
@@ -33,11 +30,9 @@ kt::parameter_map_t row(const wchar_t* name, float size, int count, bool visible
     return r;
 }
 
-struct GridFixture : ::testing::Test {
-    guitest::TestFrame frame{wxSize(480, 360), "grid"};
-    OrvParamsPanel* panel = nullptr;
+struct GridFixture : PanelFrameFixture {
+    GridFixture() : PanelFrameFixture(wxSize(480, 360), "grid") {}
     GridDescriptorGUI* grid = nullptr;
-    int reports = 0;
 
     void SetUp() override {
         kt::parameter_map_t d;
@@ -49,25 +44,17 @@ struct GridFixture : ::testing::Test {
                                                           column(L"Count", "count", "int")};
         d["sorting_col"] = std::string("size");
         d["sorting_ascending"] = false;
-        panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                   wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, 0, 2, 5, "OrvParamsPanel",
-                                   button_callback_t());
-        panel->m_paramsChangedCallback = [this] { ++reports; };
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(panel, 1, wxEXPAND);
-        frame->SetSizer(sizer);
         kt::parameter_map_t values;
         values["lights"] = std::vector<kt::parameter_map_t>{row(L"a", 1, 10), row(L"hidden", 5, 50, false),
                                                             row(L"b", 3, 30), row(L"c", 2, 20)};
-        panel->setDescriptors({d}, values);
-        frame.show();
-        guitest::pump();
+        showPanel({d}, values);
         grid = dynamic_cast<GridDescriptorGUI*>(panel->getControls().at("lights").get());
     }
 
     std::vector<std::wstring> shownNames() const {
         std::vector<std::wstring> names;
-        for (int r = 0; r < grid->m_grid->GetNumberRows(); ++r) names.push_back(grid->m_grid->GetCellValue(r, 0).ToStdWstring());
+        for (int r = 0; r < grid->m_grid->GetNumberRows(); ++r)
+            names.push_back(grid->m_grid->GetCellValue(r, 0).ToStdWstring());
         return names;
     }
     std::vector<kt::parameter_map_t> stored() const {
@@ -92,12 +79,16 @@ struct GridFixture : ::testing::Test {
 
 TEST_F(GridFixture, ShowsVisibleRowsSortedAndEditsTheRightStoredRow) {
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(shownNames(), (std::vector<std::wstring>{L"b", L"c", L"a"})) << "descending by size, hidden row left out";
+    EXPECT_EQ(shownNames(), (std::vector<std::wstring>{L"b", L"c", L"a"}))
+        << "descending by size, hidden row left out";
     EXPECT_EQ(grid->m_grid->GetColLabelValue(0), "Light\nname") << "the first blank becomes a line break";
     guitest::capture(frame.get(), "grid_sorted_descending");
 
     int changes = 0;
-    grid->m_grid->Bind(wxEVT_GRID_CELL_CHANGED, [&changes](wxGridEvent& e) { ++changes; e.Skip(); });
+    grid->m_grid->Bind(wxEVT_GRID_CELL_CHANGED, [&changes](wxGridEvent& e) {
+        ++changes;
+        e.Skip();
+    });
     editCell(0, 0, "B2");
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(reports, 1);
@@ -111,8 +102,10 @@ TEST_F(GridFixture, ShowsVisibleRowsSortedAndEditsTheRightStoredRow) {
 }
 
 TEST_F(GridFixture, HeaderClicksFlipTheDirectionAndLeaveTheStoredOrder) {
-    const wxRect header(grid->m_grid->GetColSize(0), 0, grid->m_grid->GetColSize(1), grid->m_grid->GetColLabelSize());
-    guitest::click(grid->m_grid->GetGridColLabelWindow(), header.GetPosition() + wxPoint(header.width / 2, header.height / 2));
+    const wxRect header(grid->m_grid->GetColSize(0), 0, grid->m_grid->GetColSize(1),
+                        grid->m_grid->GetColLabelSize());
+    guitest::click(grid->m_grid->GetGridColLabelWindow(),
+                   header.GetPosition() + wxPoint(header.width / 2, header.height / 2));
     guitest::pump();
     EXPECT_TRUE(grid->m_grid->IsSortOrderAscending());
     EXPECT_EQ(shownNames(), (std::vector<std::wstring>{L"a", L"c", L"b"}));
@@ -120,7 +113,8 @@ TEST_F(GridFixture, HeaderClicksFlipTheDirectionAndLeaveTheStoredOrder) {
     const auto rows = stored();
     EXPECT_EQ(boost::any_cast<float>(rows[2].at("size")), 7.0f) << "grid row 2 shows stored row 2 (b)";
     EXPECT_EQ(boost::any_cast<std::wstring>(rows[0].at("name")), L"a") << "stored order unchanged";
-    guitest::click(grid->m_grid->GetGridColLabelWindow(), header.GetPosition() + wxPoint(header.width / 2, header.height / 2));
+    guitest::click(grid->m_grid->GetGridColLabelWindow(),
+                   header.GetPosition() + wxPoint(header.width / 2, header.height / 2));
     guitest::pump();
     EXPECT_FALSE(grid->m_grid->IsSortOrderAscending()) << "a second click flips it back";
 }
@@ -130,7 +124,8 @@ TEST_F(GridFixture, TypedNumbersAreCheckedBeforeTheyAreStored) {
     editCell(0, 2, "5000000000");
     EXPECT_EQ(boost::any_cast<int>(stored()[2].at("count")), INT_MAX) << "clamped, not wrapped";
     editCell(0, 1, "not a number");
-    EXPECT_EQ(boost::any_cast<float>(stored()[2].at("size")), 3.0f) << "text that is no number leaves the value";
+    EXPECT_EQ(boost::any_cast<float>(stored()[2].at("size")), 3.0f)
+        << "text that is no number leaves the value";
 }
 
 TEST_F(GridFixture, SettingTheSameRowsChangesNothing) {

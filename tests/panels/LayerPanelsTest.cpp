@@ -16,7 +16,7 @@
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvTextCtrl.h"
 
-#include "GuiTest.h"
+#include "PanelTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,8 @@ std::vector<int> registeredTypes() {
 
 std::string fileName(int type) {
     std::string name = "layer_" + std::to_string(type) + "_";
-    for (char c : limnex::LayerInfo::getLayerInfo(type).title) name += std::isalnum((unsigned char)c) ? char(std::tolower(c)) : '_';
+    for (char c : limnex::LayerInfo::getLayerInfo(type).title)
+        name += std::isalnum((unsigned char)c) ? char(std::tolower(c)) : '_';
     return name;
 }
 
@@ -54,7 +55,8 @@ NumericDescriptorGUI* editableNumber(const OrvParamsPanel& panel) {
         std::string bind, type;
         kt::get_param("bind", descriptor, bind);
         kt::get_param("type", descriptor, type);
-        if ((type != "float" && type != "int") || !kt::has_param("min", descriptor) || !kt::has_param("max", descriptor))
+        if ((type != "float" && type != "int") || !kt::has_param("min", descriptor) ||
+            !kt::has_param("max", descriptor))
             continue;
         auto it = panel.getControls().find(bind);
         if (it == panel.getControls().end() || !it->second->isVisible()) continue;
@@ -66,7 +68,8 @@ NumericDescriptorGUI* editableNumber(const OrvParamsPanel& panel) {
 bool sameValue(const boost::any& a, const boost::any& b) {
     if (a.type() != b.type()) return false;
     if (a.empty()) return true;
-    if (const auto* wide = boost::any_cast<std::wstring>(&a)) return *wide == boost::any_cast<std::wstring>(b);
+    if (const auto* wide = boost::any_cast<std::wstring>(&a))
+        return *wide == boost::any_cast<std::wstring>(b);
     if (const auto* colour = boost::any_cast<kt::math::vec4<float>>(&a)) {
         const auto& other = boost::any_cast<const kt::math::vec4<float>&>(b);
         return colour->x == other.x && colour->y == other.y && colour->z == other.z && colour->w == other.w;
@@ -89,21 +92,14 @@ std::vector<std::string> differingKeys(const kt::parameter_map_t& a, const kt::p
     return keys;
 }
 
-class LayerPanel : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override {
-        static const bool registered = (OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons"), true);
-        (void)registered;
-        ParamDescriptorGUI::m_bUseCustomControls = true;
-    }
-    void TearDown() override { ParamDescriptorGUI::m_bUseCustomControls = false; }
-};
+class LayerPanel : public ThemedControls<::testing::TestWithParam<int>> {};
 
 TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
     const int type = GetParam();
     boost::shared_ptr<limnex::Layer> layer = limnex::createRegisteredLayer(type, 1);
     ASSERT_TRUE(layer);
-    guitest::TestFrame frame(wxSize(420, 640), wxString::FromUTF8(limnex::LayerInfo::getLayerInfo(type).title));
+    guitest::TestFrame frame(wxSize(420, 640),
+                             wxString::FromUTF8(limnex::LayerInfo::getLayerInfo(type).title));
     auto* panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                      wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, 0, 2, 5, "OrvParamsPanel",
                                      button_callback_t());
@@ -125,7 +121,8 @@ TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
     guitest::pump();
 
     int shown = 0;
-    for (const auto& entry : panel->getControls()) shown += entry.second->isVisible();
+    for (const auto& entry : panel->getControls())
+        shown += entry.second->isVisible();
     EXPECT_GE(shown, 2) << "at least the layer's name and visibility";
     EXPECT_TRUE(differingKeys(panel->getParameters(false), layer->getParameters()).empty())
         << "the panel holds the layer's values as they are";

@@ -9,7 +9,7 @@
 #include "params/Equality.h"
 #include "widgets/OrvScrollBar.h"
 
-#include "GuiTest.h"
+#include "PanelTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,6 @@
 using namespace OrvaneWidgets;
 
 namespace {
-
-kt::parameter_map_t describe(const wchar_t* name, const char* bind, const char* type) {
-    kt::parameter_map_t d;
-    d["name"] = std::wstring(name);
-    d["bind"] = std::string(bind);
-    d["type"] = std::string(type);
-    return d;
-}
 
 kt::parameter_map_t nestedMap(const wchar_t* name, const char* bind, const std::string& style,
                               std::vector<kt::parameter_map_t> subs) {
@@ -51,24 +43,12 @@ std::vector<kt::parameter_map_t> threeLevels(const std::string& topStyle, const 
     return {gain, outer};
 }
 
-struct MapsFixture : ::testing::Test {
-    guitest::TestFrame frame{wxSize(560, 560), "maps"};
-    OrvParamsPanel* panel = nullptr;
+struct MapsFixture : PanelFrameFixture {
+    MapsFixture() : PanelFrameFixture(wxSize(560, 560), "maps") {}
     std::vector<std::string> reported;
-    int reports = 0;
 
     void build(const std::vector<kt::parameter_map_t>& descriptors) {
-        panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                   wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, 0, 2, 5, "OrvParamsPanel",
-                                   button_callback_t());
-        panel->m_paramsChangedCallback = [this] { ++reports; };
-        panel->m_layoutChangedCallback = [this] { frame->Layout(); };
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(panel, 1, wxEXPAND);
-        frame->SetSizer(sizer);
-        panel->setDescriptors(descriptors, kt::parameter_map_t());
-        frame.show();
-        guitest::pump();
+        showPanel(descriptors, kt::parameter_map_t());
         // The binds the top panel hears: its controls' change callbacks carry them.
         for (const auto& entry : panel->getControls()) {
             change_callback_t inner = entry.second->m_changeCallback;
@@ -85,13 +65,6 @@ struct MapsFixture : ::testing::Test {
     }
     static NumericDescriptorGUI* number(OrvParamsPanel* in, const std::string& bind) {
         return in ? dynamic_cast<NumericDescriptorGUI*>(in->getControls().at(bind).get()) : nullptr;
-    }
-    static void typeAndLeave(wxTextCtrl* text, const wxString& typed) {
-        guitest::setFocus(text);
-        text->SelectAll();
-        text->WriteText(typed);
-        guitest::killFocus(text);
-        guitest::pump();
     }
     static float depthIn(const kt::parameter_map_t& root) {
         const auto& outer = boost::any_cast<const kt::parameter_map_t&>(root.at("outer"));
@@ -120,7 +93,8 @@ TEST_P(NestedEdit, ThreeLevelsDeepReachTheTopUnderTheTopBind) {
     typeAndLeave(number(middle, "width")->m_textCtrl, "9");
     EXPECT_EQ(reports, 2);
     const auto& outer = boost::any_cast<const kt::parameter_map_t&>(panel->getParameters(false).at("outer"));
-    EXPECT_EQ(boost::any_cast<int>(boost::any_cast<const kt::parameter_map_t&>(outer.at("middle")).at("width")), 9);
+    EXPECT_EQ(
+        boost::any_cast<int>(boost::any_cast<const kt::parameter_map_t&>(outer.at("middle")).at("width")), 9);
     EXPECT_EQ(depthIn(panel->getParameters(false)), 2.5f) << "the sibling keeps its edit";
 
     // A value set from outside reaches the deepest control.
@@ -222,26 +196,28 @@ TEST_F(MapsFixture, ValueCheckKeepsOnlyDescribedEntries) {
 TEST(ParamsDialog, ReadOnlyDescriptorsShowOnlyOk) {
     kt::parameter_map_t locked = describe(L"Locked", "locked", "float");
     locked["read_only"] = true;
-    OrvParamsDlg dialog(nullptr, {locked}, kt::parameter_map_t(), wxDEFAULT_DIALOG_STYLE, ParamDescriptorGUIStyle(),
-                        wxString(), units_ptr_t(), theme_ptr_t(), button_callback_t());
+    OrvParamsDlg dialog(nullptr, {locked}, kt::parameter_map_t(), wxDEFAULT_DIALOG_STYLE,
+                        ParamDescriptorGUIStyle(), wxString(), units_ptr_t(), theme_ptr_t(),
+                        button_callback_t());
     EXPECT_EQ(dialog.GetTitle(), "Parameters");
     EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsShown());
     EXPECT_FALSE(dialog.FindWindow(wxID_CANCEL)->IsShown());
     OrvParamsScrolledDlg scrolled(nullptr, {describe(L"Free", "free", "float")}, kt::parameter_map_t(),
-                                  wxDEFAULT_DIALOG_STYLE, ParamDescriptorGUIStyle(), wxString(), units_ptr_t(),
-                                  theme_ptr_t(), button_callback_t());
+                                  wxDEFAULT_DIALOG_STYLE, ParamDescriptorGUIStyle(), wxString(),
+                                  units_ptr_t(), theme_ptr_t(), button_callback_t());
     EXPECT_TRUE(scrolled.FindWindow(wxID_CANCEL)->IsShown());
-    OrvParamsDlg nested(nullptr, threeLevels("in_place", "in_place"), kt::parameter_map_t(), wxDEFAULT_DIALOG_STYLE,
-                        ParamDescriptorGUIStyle(), wxString(), units_ptr_t(), theme_ptr_t(), button_callback_t());
+    OrvParamsDlg nested(nullptr, threeLevels("in_place", "in_place"), kt::parameter_map_t(),
+                        wxDEFAULT_DIALOG_STYLE, ParamDescriptorGUIStyle(), wxString(), units_ptr_t(),
+                        theme_ptr_t(), button_callback_t());
     nested.Show();
     guitest::waitShown(&nested);
     guitest::capture(&nested, "dialog_three_levels");
-    EXPECT_EQ(scrolled.GetSize().x, scrolled.getParamsPanel()->GetBestSize().x + 40 + scrolled.m_verticalBar->GetSize().x)
+    EXPECT_EQ(scrolled.GetSize().x,
+              scrolled.getParamsPanel()->GetBestSize().x + 40 + scrolled.m_verticalBar->GetSize().x)
         << "without a theme the dialog is 40 pixels and the bar wider than its panel";
     scrolled.Show();
     guitest::waitShown(&scrolled);
     guitest::capture(&scrolled, "scrolled_dialog");
-
 }
 
 } // namespace
@@ -256,8 +232,8 @@ TEST_F(MapsFixture, ParameterVectorElementsKeepTheirNamesWhenWrittenBack) {
     list["parameter_map"] = element;
     build({list});
     auto namedElement = [](const wchar_t* name, float w) {
-        return boost::any(kt::parameter_map_t{{"name", std::wstring(name)},
-                                              {"value", kt::parameter_map_t{{"weight", w}}}});
+        return boost::any(
+            kt::parameter_map_t{{"name", std::wstring(name)}, {"value", kt::parameter_map_t{{"weight", w}}}});
     };
     kt::parameter_map_t values;
     values["layers"] = std::vector<boost::any>{namedElement(L"first", 1), namedElement(L"second", 2)};
@@ -280,11 +256,14 @@ TEST_F(MapsFixture, ParameterVectorElementsKeepTheirNamesWhenWrittenBack) {
     reports = 0;
     typeAndLeave(number(sub(elements, "1"), "weight")->m_textCtrl, "5");
     EXPECT_EQ(reports, 1);
-    const auto& stored = boost::any_cast<const std::vector<boost::any>&>(panel->getParameters(false).at("layers"));
+    const auto& stored =
+        boost::any_cast<const std::vector<boost::any>&>(panel->getParameters(false).at("layers"));
     ASSERT_EQ(stored.size(), 2u);
     const auto& second = boost::any_cast<const kt::parameter_map_t&>(stored[1]);
     EXPECT_EQ(boost::any_cast<std::wstring>(second.at("name")), L"second") << "the name is kept";
-    EXPECT_EQ(boost::any_cast<float>(boost::any_cast<const kt::parameter_map_t&>(second.at("value")).at("weight")), 5.0f);
+    EXPECT_EQ(
+        boost::any_cast<float>(boost::any_cast<const kt::parameter_map_t&>(second.at("value")).at("weight")),
+        5.0f);
     const auto& first = boost::any_cast<const kt::parameter_map_t&>(stored[0]);
     EXPECT_EQ(boost::any_cast<std::wstring>(first.at("name")), L"first");
 }

@@ -3,7 +3,7 @@
 #include "panels/MultiMapDescriptorGUI.h"
 #include "panels/OrvParamsPanel.h"
 
-#include "GuiTest.h"
+#include "PanelTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,9 @@ kt::parameter_map_t item(float intensity) {
     return kt::parameter_map_t{{"intensity", intensity}};
 }
 
-struct MultiMapFixture : ::testing::Test {
-    guitest::TestFrame frame{wxSize(480, 520), "multi-map"};
-    OrvParamsPanel* panel = nullptr;
+struct MultiMapFixture : PanelFrameFixture {
+    MultiMapFixture() : PanelFrameFixture(wxSize(480, 520), "multi-map") {}
     MultiMapDescriptorGUI* lights = nullptr;
-    int reports = 0;
     std::vector<std::string> added, removed, swapped;
 
     void SetUp() override {
@@ -43,36 +41,30 @@ struct MultiMapFixture : ::testing::Test {
         d["type"] = std::string("multi_map");
         d["parameter_map"] = std::vector<kt::parameter_map_t>{light};
         d["__add_callback__"] = item_callback_t([this](const std::string& key) { added.push_back(key); });
-        d["__remove_callback__"] = item_callback_t([this](const std::string& key) { removed.push_back(key); });
+        d["__remove_callback__"] =
+            item_callback_t([this](const std::string& key) { removed.push_back(key); });
         d["__swap_callback__"] = swap_callback_t(
             [this](const std::string& a, const std::string& b) { swapped.push_back(a + "|" + b); });
-        panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                   wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, 1, 2, 5, "OrvParamsPanel",
-                                   button_callback_t());
-        panel->m_paramsChangedCallback = [this] { ++reports; };
-        panel->m_layoutChangedCallback = [this] { frame->Layout(); };
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(panel, 1, wxEXPAND);
-        frame->SetSizer(sizer);
         kt::parameter_map_t values;
-        values["light"] = kt::parameter_map_t{{"light 1", item(1)}, {"light 2", item(2)}, {"light 4", item(4)}};
-        panel->setDescriptors({d}, values);
-        frame.show();
-        guitest::pump();
+        values["light"] =
+            kt::parameter_map_t{{"light 1", item(1)}, {"light 2", item(2)}, {"light 4", item(4)}};
+        showPanel({d}, values, 1);
         lights = dynamic_cast<MultiMapDescriptorGUI*>(panel->getControls().at("light").get());
         reports = 0;
     }
 
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (int i = 0; i < lights->m_list->GetItemCount(); ++i) out.push_back(lights->m_list->GetItemText(i).ToStdString());
+        for (int i = 0; i < lights->m_list->GetItemCount(); ++i)
+            out.push_back(lights->m_list->GetItemText(i).ToStdString());
         return out;
     }
     const kt::parameter_map_t& stored() const {
         return boost::any_cast<const kt::parameter_map_t&>(panel->getParameters(false).at("light"));
     }
     float intensity(const std::string& key) const {
-        return boost::any_cast<float>(boost::any_cast<const kt::parameter_map_t&>(stored().at(key)).at("intensity"));
+        return boost::any_cast<float>(
+            boost::any_cast<const kt::parameter_map_t&>(stored().at(key)).at("intensity"));
     }
     std::string bindOfDescriptor(size_t i) const {
         std::string bind;
@@ -104,7 +96,8 @@ TEST_F(MultiMapFixture, AddTakesTheFirstFreeNumberInItsPlace) {
     EXPECT_EQ(added, std::vector<std::string>{"light 3"});
     EXPECT_EQ(reports, 1);
     int items = 0;
-    for (const auto& e : stored()) items += e.first.rfind("light ", 0) == 0;
+    for (const auto& e : stored())
+        items += e.first.rfind("light ", 0) == 0;
     EXPECT_EQ(items, 4);
     EXPECT_EQ(intensity("light 3"), 1.0f) << "the new item has the defaults";
     EXPECT_EQ(intensity("light 4"), 4.0f);

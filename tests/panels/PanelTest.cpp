@@ -14,7 +14,7 @@
 #include "widgets/OrvSlider.h"
 #include "widgets/OrvTextCtrl.h"
 
-#include "GuiTest.h"
+#include "PanelTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
@@ -118,7 +118,9 @@ std::string describeSizer(wxSizer* sizer) {
     std::string out = "[";
     for (wxSizerItem* item : sizer->GetChildren()) {
         if (out.size() > 1) out += ", ";
-        out += item->IsWindow() ? describeWindow(item->GetWindow()) : item->IsSizer() ? describeSizer(item->GetSizer()) : "space";
+        out += item->IsWindow()  ? describeWindow(item->GetWindow())
+               : item->IsSizer() ? describeSizer(item->GetSizer())
+                                 : "space";
     }
     return out + "]";
 }
@@ -136,7 +138,8 @@ std::vector<std::string> gridCells(wxGridBagSizer* grid) {
     }
     std::sort(cells.begin(), cells.end());
     std::vector<std::string> out;
-    for (const auto& c : cells) out.push_back(c.second);
+    for (const auto& c : cells)
+        out.push_back(c.second);
     return out;
 }
 
@@ -151,9 +154,10 @@ struct PanelFixture : ::testing::Test {
 
     void SetUp() override {
         units->setCurrentUnitsSet(L"US");
-        panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                   wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, 0, 2, 5, "OrvParamsPanel",
-                                   [this](const std::string& bind, ParamDescriptorGUI*) { buttons.push_back(bind); });
+        panel = new OrvParamsPanel(
+            frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0,
+            0, 2, 5, "OrvParamsPanel",
+            [this](const std::string& bind, ParamDescriptorGUI*) { buttons.push_back(bind); });
         panel->setUnitsManager(units);
         // Each report names the one root value that changed since the last one.
         panel->m_paramsChangedCallback = [this] {
@@ -196,15 +200,6 @@ struct PanelFixture : ::testing::Test {
         return it == panel->getControls().end() ? nullptr : dynamic_cast<T*>(it->second.get());
     }
 
-    // Types into a field and leaves it, as the user does.
-    void typeAndLeave(wxTextCtrl* text, const wxString& typed) {
-        guitest::setFocus(text);
-        text->SelectAll();
-        text->WriteText(typed);
-        guitest::killFocus(text);
-        guitest::pump();
-    }
-
     void expectOneReport(const std::string& bind) {
         ASSERT_EQ(reports.size(), 1u) << "reports for " << bind;
         EXPECT_EQ(reports[0].first, bind);
@@ -213,15 +208,24 @@ struct PanelFixture : ::testing::Test {
 
 TEST_F(PanelFixture, LaysOutEveryTypeInTheGrid) {
     const std::vector<std::string> expected = {
-        "0,0 1x1: label Count",      "0,1 1x1: text",   "0,2 1x1: label ft",
-        "1,0 1x1: label Opacity",    "1,1 1x1: text",   "1,3 1x3: slider",
-        "2,0 1x1: label Scale",      "2,1 1x1: text",
-        "3,0 1x1: label Enabled",    "3,1 1x1: check",
-        "4,0 1x1: label Mode",       "4,1 1x1: choice",
-        "5,0 1x1: label Title",      "5,1 1x1: [text, choice, button Browse]",
+        "0,0 1x1: label Count",
+        "0,1 1x1: text",
+        "0,2 1x1: label ft",
+        "1,0 1x1: label Opacity",
+        "1,1 1x1: text",
+        "1,3 1x3: slider",
+        "2,0 1x1: label Scale",
+        "2,1 1x1: text",
+        "3,0 1x1: label Enabled",
+        "3,1 1x1: check",
+        "4,0 1x1: label Mode",
+        "4,1 1x1: choice",
+        "5,0 1x1: label Title",
+        "5,1 1x1: [text, choice, button Browse]",
         "6,0 1x1: [line, label More, line]",
         "7,0 1x3: box",
-        "8,0 1x1: label Advanced",   "8,1 1x1: check",
+        "8,0 1x1: label Advanced",
+        "8,1 1x1: check",
         "9,0 1x4: button ?",
     };
     EXPECT_EQ(gridCells(panel->getGridSizer()), expected);
@@ -232,11 +236,12 @@ TEST_F(PanelFixture, LaysOutEveryTypeInTheGrid) {
 
 TEST_F(PanelFixture, ShowsStoredValuesInTheCurrentUnits) {
     kt::parameter_map_t values;
-    values["count"] = 10;           // metres, shown in feet
-    values["opacity"] = 0.25;       // a double under a float: converted, not replaced by the default
+    values["count"] = 10;     // metres, shown in feet
+    values["opacity"] = 0.25; // a double under a float: converted, not replaced by the default
     values["scale"] = 2.5;
     values["mode"] = std::string("Pen"); // the label, as older projects stored it
-    values["title"] = std::string("Gr\xc3\xbc\xc3\x9f" "e");
+    values["title"] = std::string("Gr\xc3\xbc\xc3\x9f"
+                                  "e");
     values["tags"] = std::vector<std::wstring>{L"x", L"y", L"z"};
     values["unknown"] = 7;
     panel->setParameters(values);
@@ -248,7 +253,9 @@ TEST_F(PanelFixture, ShowsStoredValuesInTheCurrentUnits) {
     EXPECT_EQ(boost::any_cast<float>(panel->getParameters(false).at("opacity")), 0.25f);
     EXPECT_EQ(boost::any_cast<std::string>(panel->getParameters(false).at("mode")), "pen");
     EXPECT_EQ(static_cast<wxChoice*>(control<ChoiceDescriptorGUI>("mode")->m_choice)->GetSelection(), 1);
-    EXPECT_EQ(control<StringDescriptorGUI>("title")->m_textCtrl->GetValue(), wxString::FromUTF8("Gr\xc3\xbc\xc3\x9f" "e"));
+    EXPECT_EQ(control<StringDescriptorGUI>("title")->m_textCtrl->GetValue(),
+              wxString::FromUTF8("Gr\xc3\xbc\xc3\x9f"
+                                 "e"));
     EXPECT_EQ(control<StringListDescriptorGUI>("tags")->m_list->GetItemCount(), 3);
     EXPECT_EQ(panel->getParameters(false).count("unknown"), 0u) << "only described values are kept";
     EXPECT_TRUE(reports.empty()) << "showing values reports nothing";
@@ -285,7 +292,8 @@ TEST_F(PanelFixture, ReportsEachEditOnceWithItsBindAndValue) {
     reports.clear();
 
     auto* enabled = control<BoolDescriptorGUI>("enabled");
-    guitest::click(enabled->m_checkBox, wxPoint(enabled->m_checkBox->GetSize().x / 2, enabled->m_checkBox->GetSize().y / 2));
+    guitest::click(enabled->m_checkBox,
+                   wxPoint(enabled->m_checkBox->GetSize().x / 2, enabled->m_checkBox->GetSize().y / 2));
     guitest::pump();
     expectOneReport("enabled");
     EXPECT_FALSE(boost::any_cast<bool>(reports[0].second));
@@ -402,8 +410,8 @@ TEST(ThemedPanel, EveryTypeOnTheLibrarysWidgets) {
     auto theme = boost::make_shared<OrvGraphicLayout>(true, 1, 1);
     theme->installWindowPalette();
     frame->SetBackgroundColour(theme->m_colours[OrvGraphicLayout::Background]);
-    auto* panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, 15, 0, 0, 2, 5,
-                                     "OrvParamsPanel", button_callback_t());
+    auto* panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, 15, 0, 0, 2,
+                                     5, "OrvParamsPanel", button_callback_t());
     panel->setGraphicLayout(theme);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(panel, 1, wxEXPAND);
@@ -419,9 +427,11 @@ TEST(ThemedPanel, EveryTypeOnTheLibrarysWidgets) {
     auto* opacity = dynamic_cast<NumericDescriptorGUI*>(controls.at("opacity").get());
     auto* slider = dynamic_cast<OrvSlider*>(opacity->m_slider);
     ASSERT_NE(slider, nullptr);
-    EXPECT_NE(dynamic_cast<OrvCheckBox*>(dynamic_cast<BoolDescriptorGUI*>(controls.at("enabled").get())->m_checkBox),
+    EXPECT_NE(dynamic_cast<OrvCheckBox*>(
+                  dynamic_cast<BoolDescriptorGUI*>(controls.at("enabled").get())->m_checkBox),
               nullptr);
-    auto* mode = dynamic_cast<OrvComboBox*>(dynamic_cast<ChoiceDescriptorGUI*>(controls.at("mode").get())->m_choice);
+    auto* mode =
+        dynamic_cast<OrvComboBox*>(dynamic_cast<ChoiceDescriptorGUI*>(controls.at("mode").get())->m_choice);
     ASSERT_NE(mode, nullptr);
     guitest::capture(frame.get(), "every_type_themed");
 
@@ -441,13 +451,14 @@ TEST(ThemedPanel, EveryTypeOnTheLibrarysWidgets) {
 
 TEST(ParamsPanel, TypeChoiceSwitchesAlternativesOfOneBind) {
     guitest::TestFrame frame(wxSize(500, 300));
-    auto* panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, 15, 0, 0, 2, 5,
-                                     "OrvParamsPanel", button_callback_t());
+    auto* panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, 15, 0, 0, 2,
+                                     5, "OrvParamsPanel", button_callback_t());
     int reports = 0;
     panel->m_paramsChangedCallback = [&reports] { ++reports; };
     kt::parameter_map_t asFloat = describe("Size", "size", "float", 1.5f);
     kt::parameter_map_t asText = describe("Size", "size", "string", std::wstring(L"auto"));
-    panel->setDescriptors({asFloat, asText, describe("After", "after", "bool", false)}, kt::parameter_map_t());
+    panel->setDescriptors({asFloat, asText, describe("After", "after", "bool", false)},
+                          kt::parameter_map_t());
     frame.show();
     const std::vector<std::string> expected = {"0,0 1x1: label Size", "0,1 1x1: choice", "0,2 1x1: text",
                                                "2,0 1x1: label After", "2,1 1x1: check"};
@@ -476,8 +487,9 @@ TEST(ParamsPanel, TreeShowsNestedMapsAndCarriesTheirEditsUp) {
     ParamDescriptorGUIStyle style;
     style.m_treeNavigation = 1;
     style.m_border = 2;
-    auto* panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "OrvParamsPanel",
-                                     style, button_callback_t(), boost::function<void(wxWindow*)>());
+    auto* panel =
+        new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "OrvParamsPanel",
+                           style, button_callback_t(), boost::function<void(wxWindow*)>());
     int reports = 0;
     panel->m_paramsChangedCallback = [&reports] { ++reports; };
     kt::parameter_map_t light = describe("Light", "light", "parameter_map", boost::any());
@@ -544,8 +556,9 @@ TEST(DescriptorControl, BaseControlHoldsAValueAndShowsNothing) {
     guitest::TestFrame frame;
     wxGridBagSizer grid;
     std::vector<std::string> binds;
-    ParamDescriptorGUI base(describe("X", "x", "unknown_type", boost::any()),
-                            [&binds](const std::string& b) { binds.push_back(b); }, {}, nullptr, -1);
+    ParamDescriptorGUI base(
+        describe("X", "x", "unknown_type", boost::any()),
+        [&binds](const std::string& b) { binds.push_back(b); }, {}, nullptr, -1);
     base.createGUI(frame.get(), &grid, ParamDescriptorGUIStyle(), 0, 0, false);
     EXPECT_FALSE(base.isVisible());
     EXPECT_EQ(grid.GetItemCount(), 0u);
@@ -561,8 +574,8 @@ TEST(DescriptorControl, BaseControlHoldsAValueAndShowsNothing) {
     EXPECT_EQ(binds, std::vector<std::string>{"x"});
     ParamDescriptorGUI unbound(kt::parameter_map_t(), {}, {}, nullptr, -1);
     EXPECT_NO_THROW(unbound.changed()) << "without a callback nothing is reported";
-    EXPECT_EQ(ControlsCreator::createParamDescriptorGUI(describe("S", "s", "irregular_spectrum", boost::any()),
-                                                        {}, {}, nullptr, -1, wxString()),
+    EXPECT_EQ(ControlsCreator::createParamDescriptorGUI(
+                  describe("S", "s", "irregular_spectrum", boost::any()), {}, {}, nullptr, -1, wxString()),
               nullptr);
 }
 
@@ -587,8 +600,8 @@ TEST(LayoutHelpers, SizesSpansAndTextFields) {
     odd["size"] = std::vector<boost::any>{1.0, 2.0};
     EXPECT_FALSE(getSize(odd, "size", size, nullptr));
     EXPECT_EQ(size, wxDefaultSize);
-    EXPECT_FALSE(addLabel(describe(nullptr, "n", "string", boost::any()), nullptr, frame.get(), &grid, style, 0, 0,
-                          false, false, 1, nullptr, true, 0));
+    EXPECT_FALSE(addLabel(describe(nullptr, "n", "string", boost::any()), nullptr, frame.get(), &grid, style,
+                          0, 0, false, false, 1, nullptr, true, 0));
 
     wxGBSpan span(1, 1);
     kt::parameter_map_t spanned;
@@ -598,7 +611,8 @@ TEST(LayoutHelpers, SizesSpansAndTextFields) {
 
     kt::parameter_map_t tall = describe("T", "t", "string", boost::any());
     tall["size"] = wxSize(200, 60);
-    EXPECT_TRUE(addTextControl(tall, nullptr, frame.get(), &grid, style, 1, 0, true, true, true)->IsMultiLine());
+    EXPECT_TRUE(
+        addTextControl(tall, nullptr, frame.get(), &grid, style, 1, 0, true, true, true)->IsMultiLine());
     tall["size"] = wxSize(200, 20);
     tall["read_only"] = true;
     wxTextCtrl* single = addTextControl(tall, nullptr, frame.get(), &grid, style, 2, 0, false, true, true);
@@ -607,9 +621,9 @@ TEST(LayoutHelpers, SizesSpansAndTextFields) {
     EXPECT_FALSE(single->IsEditable());
 
     kt::parameter_map_t nested;
-    nested["parameter_map"] = std::vector<boost::any>{kt::parameter_map_t{{"bind", std::string("a")}},
-                                                      std::string("stray"),
-                                                      kt::parameter_map_t{{"bind", std::string("b")}}};
+    nested["parameter_map"] =
+        std::vector<boost::any>{kt::parameter_map_t{{"bind", std::string("a")}}, std::string("stray"),
+                                kt::parameter_map_t{{"bind", std::string("b")}}};
     std::vector<kt::parameter_map_t> scratch;
     EXPECT_EQ(getSubDescriptors(nested, scratch).size(), 2u);
 }
@@ -645,8 +659,9 @@ TEST(ParamsPanelEvent, TypeIsFixedAndClonesCarryTheCommand) {
 
     // Another command is ignored by the string list.
     std::vector<std::string> binds;
-    StringListDescriptorGUI list(describe("L", "l", "string_list", boost::any()),
-                                 [&binds](const std::string& b) { binds.push_back(b); }, {}, nullptr, wxString());
+    StringListDescriptorGUI list(
+        describe("L", "l", "string_list", boost::any()),
+        [&binds](const std::string& b) { binds.push_back(b); }, {}, nullptr, wxString());
     OrvParamsPanelEvent other(static_cast<OrvParamsPanelEvent::Command>(2), ORV_PARAMS_PANEL_EVT, 0);
     list.ProcessEvent(other);
     EXPECT_TRUE(binds.empty());

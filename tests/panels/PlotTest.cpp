@@ -3,7 +3,7 @@
 #include "panels/OrvParamsPanel.h"
 #include "panels/PlotDescriptorGUI.h"
 
-#include "GuiTest.h"
+#include "PanelTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ boost::any pair(float x, float y) {
 }
 
 kt::parameter_map_t curve(std::vector<boost::any> points, const char* colour) {
-    return kt::parameter_map_t{{"points", list_t(points.begin(), points.end())}, {"color", std::string(colour)}};
+    return kt::parameter_map_t{{"points", list_t(points.begin(), points.end())},
+                               {"color", std::string(colour)}};
 }
 
 // Two curves, A rising and B flat, with legends whose first name holds a quote and a comma.
@@ -37,9 +38,12 @@ kt::parameter_map_t chart() {
     value["title"] = std::wstring(L"Response");
     value["curves"] = list_t{curve({pair(0, 1), pair(1, 2), pair(2, 3.5f)}, "red"),
                              curve({pair(0, 0), pair(1, 0.25f)}, "blue")};
-    value["legends"] = list_t{kt::parameter_map_t{{"value", std::wstring(L"Curve \"A\", left")}, {"color", std::string("red")}},
-                              kt::parameter_map_t{{"value", std::wstring(L"B")}, {"color", std::string("blue")}}};
-    kt::parameter_map_t image{{"width", 2}, {"height", 2}, {"bitmap", std::vector<unsigned int>{0xffffff, 0xeeeeee, 0xdddddd, 0xcccccc}},
+    value["legends"] = list_t{
+        kt::parameter_map_t{{"value", std::wstring(L"Curve \"A\", left")}, {"color", std::string("red")}},
+        kt::parameter_map_t{{"value", std::wstring(L"B")}, {"color", std::string("blue")}}};
+    kt::parameter_map_t image{{"width", 2},
+                              {"height", 2},
+                              {"bitmap", std::vector<unsigned int>{0xffffff, 0xeeeeee, 0xdddddd, 0xcccccc}},
                               {"values", std::vector<float>{1, 2, 3, 4}}};
     value["background_image"] = image;
     value["__seed__"] = 7;
@@ -60,7 +64,8 @@ TEST(PlotInput, ParsesWhatItCanAndKeepsDefaultsOtherwise) {
     EXPECT_TRUE(empty.m_curves.empty());
 
     kt::parameter_map_t value;
-    value["curves"] = list_t{curve({pair(1, 2), list_t{1.0f}, pair(3, 4), list_t{1, 2}}, "Red"), boost::any(5)};
+    value["curves"] =
+        list_t{curve({pair(1, 2), list_t{1.0f}, pair(3, 4), list_t{1, 2}}, "Red"), boost::any(5)};
     const PlotDescriptorGUIControlInput parsed{boost::any(value)};
     ASSERT_EQ(parsed.m_curves.size(), 2u) << "an element that is no map still gives a curve";
     ASSERT_EQ(parsed.m_curves[0].m_points.size(), 3u) << "only pairs are points";
@@ -92,9 +97,12 @@ TEST(PlotLayout, RectanglesArrowsLabelsAndSamples) {
     EXPECT_EQ(std::make_tuple(size, cx, cy), std::make_tuple(3, 56, 3));
 
     occupancy_t occupancy;
-    EXPECT_TRUE(PlotDescriptorGUIControl::checkValueVisibility(wxPoint(10, 50), wxSize(40, 12), 40, occupancy));
-    EXPECT_FALSE(PlotDescriptorGUIControl::checkValueVisibility(wxPoint(30, 55), wxSize(40, 12), 40, occupancy));
-    EXPECT_TRUE(PlotDescriptorGUIControl::checkValueVisibility(wxPoint(30, 70), wxSize(40, 12), 40, occupancy));
+    EXPECT_TRUE(
+        PlotDescriptorGUIControl::checkValueVisibility(wxPoint(10, 50), wxSize(40, 12), 40, occupancy));
+    EXPECT_FALSE(
+        PlotDescriptorGUIControl::checkValueVisibility(wxPoint(30, 55), wxSize(40, 12), 40, occupancy));
+    EXPECT_TRUE(
+        PlotDescriptorGUIControl::checkValueVisibility(wxPoint(30, 70), wxSize(40, 12), 40, occupancy));
 
     kt::parameter_map_t line;
     line["curves"] = list_t{curve({pair(0, 0), pair(10, 10)}, "red")};
@@ -116,11 +124,9 @@ TEST(PlotLayout, RectanglesArrowsLabelsAndSamples) {
     }
 }
 
-struct PlotFixture : ::testing::Test {
-    guitest::TestFrame frame{wxSize(640, 360), "plot"};
-    OrvParamsPanel* panel = nullptr;
+struct PlotFixture : PanelFrameFixture {
+    PlotFixture() : PanelFrameFixture(wxSize(640, 360), "plot") {}
     PlotDescriptorGUI* control = nullptr;
-    int reports = 0;
 
     void SetUp() override {
         kt::parameter_map_t d;
@@ -128,19 +134,12 @@ struct PlotFixture : ::testing::Test {
         d["bind"] = std::string("response");
         d["type"] = std::string("plot");
         d["size"] = wxSize(400, 240);
-        panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                   wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, 0, 2, 5, "OrvParamsPanel",
-                                   button_callback_t());
-        panel->m_paramsChangedCallback = [this] { ++reports; };
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(panel, 1, wxEXPAND);
-        frame->SetSizer(sizer);
-        panel->setDescriptors({d}, kt::parameter_map_t{{"response", chart()}});
-        frame.show();
-        guitest::pump();
+        showPanel({d}, kt::parameter_map_t{{"response", chart()}});
         control = dynamic_cast<PlotDescriptorGUI*>(panel->getControls().at("response").get());
     }
-    std::string tempPath(const char* name) const { return (wxFileName::GetTempDir() + "/" + name).utf8_string(); }
+    std::string tempPath(const char* name) const {
+        return (wxFileName::GetTempDir() + "/" + name).utf8_string();
+    }
 };
 
 TEST_F(PlotFixture, DrawsTheChartAndReadsOutTheCurvesUnderThePointer) {
@@ -151,7 +150,8 @@ TEST_F(PlotFixture, DrawsTheChartAndReadsOutTheCurvesUnderThePointer) {
     const wxImage shot = guitest::grab(plot);
     guitest::capture(frame.get(), "plot_panel");
     EXPECT_GT(guitest::countPixels(shot, wxColour(255, 0, 0)), 100) << "curve A drawn in red";
-    EXPECT_GT(guitest::countPixels(shot, wxColour(0, 0, 255)), 100) << "curve B and its legend square in blue";
+    EXPECT_GT(guitest::countPixels(shot, wxColour(0, 0, 255)), 100)
+        << "curve B and its legend square in blue";
 
     // The pointer over data x 0.5: A reads 1.5, B reads 0.125 (more than 15 pixels apart, both shown).
     const wxRect area = plot->m_lastPlotRect;

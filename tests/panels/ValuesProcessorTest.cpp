@@ -17,8 +17,8 @@ struct Bounds {
     boost::any min, max;
 };
 
-kt::parameter_map_t descriptor(const char* type, boost::any def, Bounds bounds, const wchar_t* format = nullptr,
-                               const wchar_t* unit = nullptr) {
+kt::parameter_map_t descriptor(const char* type, boost::any def, Bounds bounds,
+                               const wchar_t* format = nullptr, const wchar_t* unit = nullptr) {
     kt::parameter_map_t d;
     d["type"] = std::string(type);
     if (!def.empty()) d["default"] = def;
@@ -66,27 +66,30 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"float above max", descriptor("float", 2.5f, floatRange), false, "20", "10.00", 255},
         TextCase{"negative below min", descriptor("float", 2.5f, floatRange), false, "-3", "0.00", 0},
         TextCase{"letters give the default", descriptor("float", 2.5f, floatRange), false, "abc", "2.50", 63},
-        TextCase{"empty text gives the default", descriptor("float", 2.5f, floatRange), false, "", "2.50", 63},
-        TextCase{"number then letters", descriptor("float", 2.5f, Bounds{0.0f, 100.0f}), false, "12abc", "12.00", 30},
+        TextCase{"empty text gives the default", descriptor("float", 2.5f, floatRange), false, "", "2.50",
+                 63},
+        TextCase{"number then letters", descriptor("float", 2.5f, Bounds{0.0f, 100.0f}), false, "12abc",
+                 "12.00", 30},
         TextCase{"leading blanks", descriptor("float", 2.5f, floatRange), false, "  7.5", "7.50", 191},
         TextCase{"overflowing double", descriptor("float", 2.5f, floatRange), false, "1e999", "2.50", 63},
         TextCase{"not a number", descriptor("float", 2.5f, floatRange), false, "nan", "2.50", 63},
-        TextCase{"beyond float, clamped before narrowing", descriptor("float", 1.0f, Bounds{0.0f, 1e30f}), false,
-                 "1e200", "1000000015047466219876688855040.00", 255},
-        TextCase{"no default and no bounds", descriptor("float", boost::any(), Bounds{}), false, "x", "0.00", 0},
-        TextCase{"only min: raised, placed against max 0", descriptor("float", 0.0f, Bounds{5.0f, boost::any()}),
-                 false, "7", "7.00", -102},
+        TextCase{"beyond float, clamped before narrowing", descriptor("float", 1.0f, Bounds{0.0f, 1e30f}),
+                 false, "1e200", "1000000015047466219876688855040.00", 255},
+        TextCase{"no default and no bounds", descriptor("float", boost::any(), Bounds{}), false, "x", "0.00",
+                 0},
+        TextCase{"only min: raised, placed against max 0",
+                 descriptor("float", 0.0f, Bounds{5.0f, boost::any()}), false, "7", "7.00", -102},
         TextCase{"own format", descriptor("float", 0.0f, floatRange, L"%.1f%%"), false, "3.14", "3.1%", 80},
-        TextCase{"format with a second conversion is not used", descriptor("float", 0.0f, floatRange, L"%f %s"),
+        TextCase{"format with a second conversion is not used",
+                 descriptor("float", 0.0f, floatRange, L"%f %s"), false, "3", "3.00", 76},
+        TextCase{"format with a pointer conversion is not used", descriptor("float", 0.0f, floatRange, L"%n"),
                  false, "3", "3.00", 76},
-        TextCase{"format with a pointer conversion is not used", descriptor("float", 0.0f, floatRange, L"%n"), false,
-                 "3", "3.00", 76},
-        TextCase{"format with an integer conversion rounds", descriptor("float", 0.0f, floatRange, L"%d px"), false,
-                 "2.6", "3 px", 66},
+        TextCase{"format with an integer conversion rounds", descriptor("float", 0.0f, floatRange, L"%d px"),
+                 false, "2.6", "3 px", 66},
         TextCase{"double keeps its precision", descriptor("double", 0.0, Bounds{0.0, 1.0}, L"%.9f"), false,
                  "0.123456789", "0.123456789", 31},
-        TextCase{"double sentinel typed is shown as none",
-                 descriptor("double", 0.0, Bounds{}), false, "1.7976931348623157e308", "-", 0},
+        TextCase{"double sentinel typed is shown as none", descriptor("double", 0.0, Bounds{}), false,
+                 "1.7976931348623157e308", "-", 0},
         TextCase{"int stops at the decimal point", descriptor("int", 3, intRange), false, "7.9", "7", 178},
         TextCase{"int negative clamped to min", descriptor("int", 3, intRange), false, "-4", "0", 0},
         TextCase{"int empty text gives the default", descriptor("int", 3, intRange), false, "", "3", 76},
@@ -97,17 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "99999999999999999999999", "3", 7},
         TextCase{"int without bounds saturates at the smallest int", descriptor("int", 0, Bounds{}), false,
                  "-5000000000", "-2147483648", 0},
-        TextCase{"int largest is the no-value mark", descriptor("int", 0, Bounds{}), false, "2147483647", "-", 0},
-        TextCase{"metres typed in feet are stored in metres", descriptor("float", 0.0f, Bounds{0.0f, 10.0f}, nullptr, L"m"),
-                 true, "10", "10.00", 77},
-        TextCase{"bounds apply in SI, shown in feet", descriptor("float", 0.0f, Bounds{0.0f, 10.0f}, nullptr, L"m"),
-                 true, "100", "32.81", 255},
-        TextCase{"offset units", descriptor("double", 0.0, Bounds{-50.0, 50.0}, L"%.1f", L"\u00b0C"), true, "212",
-                 "122.0", 255},
-        TextCase{"no unit manager: no conversion", descriptor("float", 0.0f, Bounds{0.0f, 10.0f}, nullptr, L"m"),
-                 false, "5", "5.00", 127},
-        TextCase{"int with a unit shows the current unit", descriptor("int", 0, Bounds{0, 100}, nullptr, L"m"), true,
-                 "33", "33", 25},
+        TextCase{"int largest is the no-value mark", descriptor("int", 0, Bounds{}), false, "2147483647", "-",
+                 0},
+        TextCase{"metres typed in feet are stored in metres",
+                 descriptor("float", 0.0f, Bounds{0.0f, 10.0f}, nullptr, L"m"), true, "10", "10.00", 77},
+        TextCase{"bounds apply in SI, shown in feet",
+                 descriptor("float", 0.0f, Bounds{0.0f, 10.0f}, nullptr, L"m"), true, "100", "32.81", 255},
+        TextCase{"offset units", descriptor("double", 0.0, Bounds{-50.0, 50.0}, L"%.1f", L"\u00b0C"), true,
+                 "212", "122.0", 255},
+        TextCase{"no unit manager: no conversion",
+                 descriptor("float", 0.0f, Bounds{0.0f, 10.0f}, nullptr, L"m"), false, "5", "5.00", 127},
+        TextCase{"int with a unit shows the current unit",
+                 descriptor("int", 0, Bounds{0, 100}, nullptr, L"m"), true, "33", "33", 25},
         TextCase{"string passes through", descriptor("string", std::string("x"), Bounds{}), false, "12 abc",
                  "12 abc", -7},
         TextCase{"missing type passes through", kt::parameter_map_t(), false, "hello", "hello", -7}));
@@ -160,7 +164,8 @@ TEST(ValuesProcessorFormat, DataIsNeverTheFormatItself) {
     EXPECT_EQ(ValuesProcessor::format("%5.1f|", 2.25, "%g"), "  2.2|");
     EXPECT_EQ(ValuesProcessor::format("%+.2e", 1234.5, "%g"), "+1.23e+03");
     EXPECT_EQ(ValuesProcessor::format("%i%%", 49.6, "%g"), "50%");
-    EXPECT_EQ(ValuesProcessor::format(wxString::FromUTF8("%.0f\u00b0"), 45.0, "%g"), wxString::FromUTF8("45\u00b0"));
+    EXPECT_EQ(ValuesProcessor::format(wxString::FromUTF8("%.0f\u00b0"), 45.0, "%g"),
+              wxString::FromUTF8("45\u00b0"));
     EXPECT_EQ(ValuesProcessor::format("none", 1.0, "%g"), "none");
     EXPECT_EQ(ValuesProcessor::format("%s", 1.5, "%.1f"), "1.5");
     EXPECT_EQ(ValuesProcessor::format("%*f", 1.5, "%.1f"), "1.5");
