@@ -7,18 +7,7 @@
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
 
-#ifdef LIMNEX_HAS_FILTERS
-#include "layers/filters/FilterLayers.h"
-#endif
-#ifdef LIMNEX_HAS_MASKS
-#include "layers/masks/MaskLayers.h"
-#endif
-#ifdef LIMNEX_HAS_SKETCH
-#include "layers/sketch/LayerSketch.h"
-#endif
-#ifdef LIMNEX_HAS_SOURCES
-#include "layers/sources/SourceLayers.h"
-#endif
+#include "layers/LayerFamilies.h"
 
 #include <boost/make_shared.hpp>
 
@@ -66,18 +55,7 @@ public:
 };
 
 bool setUp() {
-#ifdef LIMNEX_HAS_FILTERS
-    limnex::registerFilterLayers();
-#endif
-#ifdef LIMNEX_HAS_MASKS
-    limnex::registerMaskLayers();
-#endif
-#ifdef LIMNEX_HAS_SKETCH
-    limnex::registerSketchLayer();
-#endif
-#ifdef LIMNEX_HAS_SOURCES
-    limnex::registerSourceLayers();
-#endif
+    limnex::registerBuiltLayerFamilies();
     limnex::setHostView(boost::make_shared<SmallView>());
     // One worker keeps every input's run the same; the thread code has tests of its own.
     limnex::setWorkerThreadCount(1);
