@@ -83,6 +83,9 @@ public:
     int m_height;
     F m_functor;
     std::vector<F> m_workers;
+    // Bands are never smaller than this; an operator that costs far more than a point operator per pixel
+    // lowers it so that a few rows still spread over the threads.
+    size_t m_minBandPixels = kMinBandPixels;
 
     Filter(int width, int height, const F& functor) : m_width(width), m_height(height), m_functor(functor) {
         m_functor.setSize(width, height);
@@ -131,7 +134,7 @@ private:
     int bandCount(int rows, int columns, int threads) const {
         if (threads < 2 || m_height < kMinBandedRows || rows < 2) return 1;
         const size_t pixels = size_t(rows) * size_t(columns);
-        const size_t bySize = pixels / kMinBandPixels;
+        const size_t bySize = pixels / std::max<size_t>(m_minBandPixels, 1);
         const size_t byThreads = size_t(threads) * size_t(kBandsPerThread);
         return int(std::max<size_t>(1, std::min({byThreads, size_t(rows), bySize})));
     }

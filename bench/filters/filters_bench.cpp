@@ -101,7 +101,9 @@ void BM_HSVShift(benchmark::State& state) {
     auto image = boost::make_shared<limnex::Image>(picture());
     limnex::bench::loopAgainstMemcpy(state, kBytes, [&] {
         int steps = 0;
-        layer.process(image, 0, steps);
+        // Layers that cut their work into several steps run them all.
+        for (int step = 0; layer.process(image, step, steps) == limnex::LayerAgain; ++step) {
+        }
         benchmark::ClobberMemory();
     });
     limnex::bench::labelThreads(state, 0);

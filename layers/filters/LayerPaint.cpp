@@ -110,32 +110,87 @@ void FilterFunctorPaint::row(int y, int x0, int x1, size_t index0) {
     }
 }
 
+struct LayerPaint::Run {
+    Image source;
+    std::vector<unsigned char> levelPlane;
+    int radius = 0;
+    int levels = 0;
+    int rowsPerStep = 1;
+    int nextRow = 0;
+};
+
 LayerPaint::LayerPaint(int id) : LayerFilter(id) {
     m_type = kType;
     makeDefaultParameters(LayerPaint::getParameterDescriptors());
 }
 
-int LayerPaint::process(boost::shared_ptr<Image>& image, int, int& steps) {
-    steps = 1;
+LayerPaint::~LayerPaint() = default;
+
+int LayerPaint::start(boost::shared_ptr<Image>& image) {
+    m_run.reset();
     if (!acquireImage(image)) return 2;
     if (image->channels < 3) return fail("Invalid image format");
     const kt::parameter_map_t parameters = parametersInRange(getParameterDescriptors());
-    const int radius = getRelativeDimension("radius", parameters, image, 3);
-    int levels = 20;
-    kt::get_param("intensity", parameters, levels);
+    auto run = std::make_unique<Run>();
+    run->radius = getRelativeDimension("radius", parameters, image, 3);
+    run->levels = 20;
+    kt::get_param("intensity", parameters, run->levels);
 
     // The operators read the copy and write the image, so no pixel sees another's result.
-    const Image source(*image);
-    std::vector<unsigned char> levelPlane(image->pixelCount());
+    run->source = *image;
+    run->levelPlane.resize(image->pixelCount());
     Filter<FilterFunctorPaintLevel> levelPass(
         image->width, image->height,
-        FilterFunctorPaintLevel(source.data, source.channels, levelPlane.data(), levels));
+        FilterFunctorPaintLevel(run->source.data, run->source.channels, run->levelPlane.data(), run->levels));
     if (!levelPass.doWork()) return fail("Unable to apply Paint filter");
-    Filter<FilterFunctorPaint> paint(image->width, image->height,
-                                     FilterFunctorPaint(source.data, source.channels, image->data,
-                                                        image->channels, levelPlane.data(), radius, levels));
-    if (!paint.doWork()) return fail("Unable to apply Paint filter");
+
+    const size_t levelCount = size_t(std::min(std::max(run->levels, 0), 255)) + 1;
+    const size_t rowWork = size_t(image->width) * (4 * size_t(std::max(run->radius, 0)) + 2 + levelCount);
+    const size_t stepWork = m_stepWork > 0 ? m_stepWork : kStepWorkPerThread * size_t(workerThreadCount());
+    run->rowsPerStep = int(std::min<size_t>(std::max<size_t>(stepWork / std::max<size_t>(rowWork, 1), 1),
+                                            size_t(image->height)));
+    m_run = std::move(run);
     return 1;
+}
+
+int LayerPaint::process(boost::shared_ptr<Image>& image, int step, int& steps) {
+    steps = 0;
+    if (step == 0) {
+        const int started = start(image);
+        if (started != 1) {
+            steps = 1;
+            return started;
+        }
+    } else if (!m_run) {
+        steps = 1;
+        return fail("The painting was not prepared");
+    }
+    Run& run = *m_run;
+    if (!image || !image->isOk() || image->width != run.source.width || image->height != run.source.height ||
+        image->channels != run.source.channels) {
+        m_run.reset();
+        steps = 1;
+        return fail("The image changed size while it was being painted");
+    }
+
+    const int first = run.nextRow, last = std::min(run.nextRow + run.rowsPerStep, image->height);
+    FilterFunctorPaint band(run.source.data, run.source.channels, image->data, image->channels,
+                            run.levelPlane.data(), run.radius, run.levels);
+    band.m_marginTop = first;
+    band.m_marginBottom = image->height - last;
+    Filter<FilterFunctorPaint> paint(image->width, image->height, band);
+    // A row costs hundreds of point operations per pixel, so a row or two is band enough.
+    paint.m_minBandPixels = size_t(image->width);
+    if (!paint.doWork()) {
+        m_run.reset();
+        steps = 1;
+        return fail("Unable to apply Paint filter");
+    }
+    run.nextRow = last;
+    if (last < image->height) return LayerAgain;
+    m_run.reset();
+    steps = 1;
+    return LayerDone;
 }
 
 } // namespace limnex

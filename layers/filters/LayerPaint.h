@@ -3,7 +3,10 @@
 #include "engine/Filter.h"
 #include "layers/filters/LayerFilter.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace limnex {
 
@@ -41,16 +44,35 @@ private:
     int leader(int x, int y0, int y1);
 };
 
+// Paints the image in bands of rows, as many steps as the work needs, so that the view stays responsive on
+// large images and wide windows; every row is painted from the picture as it was at the first step, so
+// the result is that of one pass. Only the last step counts towards progress.
 class LayerPaint : public LayerFilter {
 public:
     static constexpr int kType = 9;
+    // Work of one step per worker thread, in window updates: a row costs width x (4 x radius + 2 +
+    // levels). About a sixth of the image at 1920 x 1080 with the defaults on eight threads.
+    static constexpr size_t kStepWorkPerThread = size_t(1) << 21;
 
     explicit LayerPaint(int id);
+    ~LayerPaint() override;
 
     std::vector<kt::parameter_map_t>& getParameterDescriptors() override;
     int process(boost::shared_ptr<Image>& image, int step, int& steps) override;
+    // Tests cut small images into many steps with a lower limit (0 restores the default); a step paints
+    // at least one row.
+    void setStepWork(size_t work) { m_stepWork = work; }
 
     static std::vector<kt::parameter_map_t> m_parameterDescriptors;
+
+private:
+    struct Run;
+    // Prepares a run from the image as it is now: its copy, its level plane, the rows of a step.
+    int start(boost::shared_ptr<Image>& image);
+
+    size_t m_stepWork = 0;
+    // The evaluation under way, between its first and its last step.
+    std::unique_ptr<Run> m_run;
 };
 
 } // namespace limnex

@@ -51,7 +51,7 @@ TEST(LayerBlur, IsCImgsRecursiveBlurWithSigmaAThirdOfTheRadius) {
         LayerBlur layer(1);
         setParameter(layer, "size", c.size);
         auto image = test::copyOf(picture);
-        test::runStep(layer, image);
+        test::runSteps(layer, image);
         const auto expected =
             throughCImg(picture, [&](CImg<unsigned char>& p) { p.blur(c.sigma, 1, false); });
         EXPECT_TRUE(test::sameBytes(*expected, *image)) << c.width << "x" << c.height;
@@ -60,7 +60,7 @@ TEST(LayerBlur, IsCImgsRecursiveBlurWithSigmaAThirdOfTheRadius) {
     auto image = test::copyOf(flat);
     LayerBlur layer(1);
     setParameter(layer, "size", 60.0f);
-    test::runStep(layer, image);
+    test::runSteps(layer, image);
     EXPECT_TRUE(test::sameBytes(*flat, *image));
 }
 
@@ -70,7 +70,7 @@ TEST(LayerBloom, AddsTheSquaredBlurScaledByTheBrightness) {
         LayerBloom layer(1);
         setParameter(layer, "brightness", 1.5f);
         auto image = test::copyOf(picture);
-        test::runStep(layer, image);
+        test::runSteps(layer, image);
 
         // Size 10 on a larger side of 320: 3.2 rounds to 3 pixels, sigma 1.
         CImg<unsigned char> planes;
@@ -94,7 +94,7 @@ TEST(LayerBloom, WhiteStaysWhiteAndBlackStaysBlack) {
         auto image = test::solid(100, 60, 3, v, v, v);
         const auto before = test::copyOf(image);
         LayerBloom layer(1);
-        test::runStep(layer, image);
+        test::runSteps(layer, image);
         EXPECT_TRUE(test::sameBytes(*before, *image));
     }
 }
@@ -122,7 +122,7 @@ TEST(LayerSharpen, IsCImgsSharpenOnTheColourPlanes) {
         parameters["sigma"] = c.sigma;
         layer.setParameters(parameters);
         auto image = test::copyOf(picture);
-        test::runStep(layer, image);
+        test::runSteps(layer, image);
         const auto expected = throughCImg(picture, [&](CImg<unsigned char>& p) {
             p.sharpen(1.92f * c.size, c.shock, c.edge, 1.92f * c.alpha, 1.92f * c.sigma);
         });
@@ -147,7 +147,7 @@ TEST(LayerSharpen, InverseDiffusionIsCImgsOnAnyShapeAndThreadCount) {
             LayerSharpen layer(1);
             setParameter(layer, "size", c.size);
             auto image = test::copyOf(picture);
-            test::runStep(layer, image);
+            test::runSteps(layer, image);
             EXPECT_TRUE(test::sameBytes(*expected, *image)) << c.width << "x" << c.height << " " << threads;
         }
     }
@@ -155,7 +155,7 @@ TEST(LayerSharpen, InverseDiffusionIsCImgsOnAnyShapeAndThreadCount) {
     const auto flat = test::solid(300, 200, 3, 40, 90, 200);
     auto image = test::copyOf(flat);
     LayerSharpen layer(1);
-    test::runStep(layer, image);
+    test::runSteps(layer, image);
     EXPECT_TRUE(test::sameBytes(*flat, *image));
 }
 

@@ -90,7 +90,7 @@ protected:
         m_depth = test::depthRamp(picture->width, picture->height, 0.2f, 0.999f);
         layer.setViewportDepth(nullptr, m_depth.data(), 1.0f, 100.0f);
         auto image = test::copyOf(picture);
-        test::runStep(layer, image);
+        test::runSteps(layer, image);
         return image;
     }
 

@@ -75,12 +75,19 @@ public:
     ~ThreadCount() { setWorkerThreadCount(0); }
 };
 
-// One processing step; fails the test on a result other than 1.
-inline void runStep(Layer& layer, boost::shared_ptr<Image>& image) {
-    int steps = 0;
-    const int result = layer.process(image, 0, steps);
-    ASSERT_EQ(result, 1) << layer.m_errorMessage;
-    ASSERT_EQ(steps, 1);
+// One evaluation: steps from 0 while the layer asks for another. Checks that it ends done and that only
+// its last step counts towards progress; answers the number of steps it took.
+inline int runSteps(Layer& layer, boost::shared_ptr<Image>& image) {
+    int step = 0, counted = 0, result = LayerAgain;
+    while (result == LayerAgain && step < 100000) {
+        int steps = -1;
+        result = layer.process(image, step++, steps);
+        EXPECT_EQ(steps, result == LayerAgain ? 0 : 1);
+        counted += steps;
+    }
+    EXPECT_EQ(result, LayerDone) << layer.m_errorMessage;
+    EXPECT_EQ(counted, 1);
+    return step;
 }
 
 // A float depth buffer whose rows run from depth `top` (row 0) to `bottom` (last row).

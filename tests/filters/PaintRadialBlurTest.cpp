@@ -66,7 +66,7 @@ TEST(LayerPaint, MatchesAFreshHistogramPerPixel) {
             LayerPaint layer(1);
             setParameters(layer, {{"radius", c.radius}, {"intensity", c.intensity}});
             auto image = test::copyOf(picture);
-            test::runStep(layer, image);
+            test::runSteps(layer, image);
             EXPECT_TRUE(test::sameBytes(*paintReference(*picture, c.radiusPixels, c.intensity), *image))
                 << c.width << "x" << c.height << " radius " << c.radius << " intensity " << c.intensity;
         }
@@ -81,7 +81,7 @@ TEST(LayerPaint, WorkedCases) {
     test::setPixel(*wide, 0, 0, {10, 0, 0});
     test::setPixel(*wide, 1, 0, {20, 0, 0});
     test::setPixel(*wide, 2, 0, {31, 0, 0});
-    test::runStep(layer, wide);
+    test::runSteps(layer, wide);
     // 100 pixels wide, radius 10 thousandths is one pixel: (10 + 20) / 2, (10 + 20 + 31) / 3.
     EXPECT_EQ(test::pixelAt(*wide, 0, 0), (Pixel{15, 0, 0}));
     EXPECT_EQ(test::pixelAt(*wide, 1, 0), (Pixel{20, 0, 0}));
@@ -92,15 +92,86 @@ TEST(LayerPaint, WorkedCases) {
     test::setPixel(*tie, 1, 0, {0, 0, 0});
     LayerPaint two(1);
     setParameters(two, {{"radius", 10.0f}, {"intensity", 1}});
-    test::runStep(two, tie);
+    test::runSteps(two, tie);
     EXPECT_EQ(test::pixelAt(*tie, 0, 0), (Pixel{255, 255, 255}));
 
     // The default radius rounds to 0 pixels on a picture of at most 166 pixels: unchanged.
     const auto small = test::makePicture(166, 100, 4);
     auto painted = test::copyOf(small);
     LayerPaint defaults(1);
-    test::runStep(defaults, painted);
+    test::runSteps(defaults, painted);
     EXPECT_TRUE(test::sameBytes(*small, *painted));
+}
+
+TEST(LayerPaint, BandsOfRowsGiveTheSamePicture) {
+    struct Case {
+        int width, height, channels;
+        float radius;
+        int intensity;
+    };
+    const std::vector<Case> cases = {{300, 90, 3, 10.0f, 20}, {250, 77, 4, 7.0f, 2}, {3, 200, 3, 10.0f, 5}};
+    for (const auto& c : cases) {
+        const auto picture = test::makePicture(c.width, c.height, c.channels, uint32_t(c.intensity + 7));
+        LayerPaint whole(1);
+        setParameters(whole, {{"radius", c.radius}, {"intensity", c.intensity}});
+        auto expected = test::copyOf(picture);
+        test::runSteps(whole, expected);
+        // One row per step, a few rows, and rows that do not divide the height.
+        for (size_t work : {size_t(1), size_t(c.width) * 3 * 90, size_t(c.width) * 7 * 90}) {
+            for (int threads : {1, 3}) {
+                test::ThreadCount count(threads);
+                LayerPaint layer(1);
+                setParameters(layer, {{"radius", c.radius}, {"intensity", c.intensity}});
+                layer.setStepWork(work);
+                auto image = test::copyOf(picture);
+                const int steps = test::runSteps(layer, image);
+                EXPECT_GT(steps, 1);
+                if (work == 1) {
+                    EXPECT_EQ(steps, c.height);
+                }
+                EXPECT_TRUE(test::sameBytes(*expected, *image))
+                    << c.width << "x" << c.height << " work " << work << " threads " << threads;
+            }
+        }
+    }
+}
+
+TEST(LayerPaint, AFullHdImageTakesSeveralSteps) {
+    test::ThreadCount count(8);
+    auto image = test::makePicture(1920, 1080, 3);
+    LayerPaint layer(1);
+    const int steps = test::runSteps(layer, image);
+    EXPECT_GE(steps, 4);
+    EXPECT_LE(steps, 12);
+}
+
+TEST(LayerPaint, AStartOverOrAResizedImageMidwayIsHandled) {
+    const auto picture = test::makePicture(120, 60, 3, 5);
+    LayerPaint whole(1);
+    auto expected = test::copyOf(picture);
+    setParameters(whole, {{"radius", 10.0f}});
+    test::runSteps(whole, expected);
+
+    LayerPaint layer(1);
+    setParameters(layer, {{"radius", 10.0f}});
+    layer.setStepWork(1);
+    int steps = 0;
+    auto image = test::copyOf(picture);
+    EXPECT_EQ(layer.process(image, 3, steps), LayerFailed);
+    EXPECT_FALSE(layer.m_errorMessage.empty());
+    ASSERT_EQ(layer.process(image, 0, steps), LayerAgain);
+    ASSERT_EQ(layer.process(image, 1, steps), LayerAgain);
+    // A new evaluation starts again from the picture it is given, which is the original here.
+    image = test::copyOf(picture);
+    EXPECT_EQ(test::runSteps(layer, image), 60);
+    EXPECT_TRUE(test::sameBytes(*expected, *image));
+
+    ASSERT_EQ(layer.process(image, 0, steps), LayerAgain);
+    auto other = test::makePicture(121, 60, 3);
+    EXPECT_EQ(layer.process(other, 1, steps), LayerFailed);
+    EXPECT_FALSE(layer.m_errorMessage.empty());
+    // Nothing is left of the abandoned run: a later step without a start fails too.
+    EXPECT_EQ(layer.process(image, 2, steps), LayerFailed);
 }
 
 TEST(LayerPaint, OutOfRangeValuesFromAFileAreClamped) {
@@ -109,14 +180,14 @@ TEST(LayerPaint, OutOfRangeValuesFromAFileAreClamped) {
     LayerPaint layer(1), reference(1);
     setParameters(layer, {{"radius", -5.0f}, {"intensity", -3}});
     setParameters(reference, {{"radius", 1.0f}, {"intensity", 0}});
-    test::runStep(layer, clamped);
-    test::runStep(reference, expected);
+    test::runSteps(layer, clamped);
+    test::runSteps(reference, expected);
     EXPECT_TRUE(test::sameBytes(*expected, *clamped));
     setParameters(layer, {{"radius", 1e9f}, {"intensity", 100000}});
     setParameters(reference, {{"radius", 10.0f}, {"intensity", 250}});
     clamped = test::copyOf(picture), expected = test::copyOf(picture);
-    test::runStep(layer, clamped);
-    test::runStep(reference, expected);
+    test::runSteps(layer, clamped);
+    test::runSteps(reference, expected);
     EXPECT_TRUE(test::sameBytes(*expected, *clamped));
 }
 
@@ -170,7 +241,7 @@ TEST(LayerRadialBlur, MatchesItsDefinition) {
                               {"aspect_ratio", 1.5f},
                               {"steps", 5}});
         auto image = test::copyOf(picture);
-        test::runStep(layer, image);
+        test::runSteps(layer, image);
         EXPECT_TRUE(test::sameBytes(*radialReference(*picture, 7.0f, 0.3f, 0.6f, 0.05f, 1.5f, 5), *image))
             << channels;
     }
@@ -183,7 +254,7 @@ TEST(LayerRadialBlur, SmearsAlongTheLineFromTheCentre) {
         for (int x = 0; x < 1920; ++x)
             test::setPixel(*image, x, y, {x % 256, 60, 200});
     LayerRadialBlur layer(1);
-    test::runStep(layer, image);
+    test::runSteps(layer, image);
     // Defaults: centre (960, 540), start radius 192, strength 50 / 1920: the pixel (480, 540) gets a length
     // of 7.5 and the mean of x = 480 - 0.9375 i for i = 1..8, that is 480 - 4.21875 - 256.
     EXPECT_EQ(test::pixelAt(*image, 480, 540), (Pixel{219, 60, 200}));
@@ -200,7 +271,7 @@ TEST(LayerRadialBlur, AspectRatioStretchesTheClearEllipse) {
     LayerRadialBlur layer(1);
     setParameters(layer, {{"aspect_ratio", 2.0f}, {"start_radius", 0.1f}, {"size", 10.0f}});
     auto image = test::copyOf(picture);
-    test::runStep(layer, image);
+    test::runSteps(layer, image);
     // R0 = 40: (200 + 15, 200) lies inside R0 / 2 = 20, (200 + 30, 200) outside; (200, 200 + 70) inside 2 R0.
     EXPECT_EQ(test::pixelAt(*image, 215, 200), test::pixelAt(*picture, 215, 200));
     EXPECT_NE(test::pixelAt(*image, 230, 200), test::pixelAt(*picture, 230, 200));
@@ -212,7 +283,7 @@ TEST(LayerRadialBlur, CentreOnTheFirstPixelCopiesIt) {
     LayerRadialBlur layer(1);
     setParameters(layer, {{"center_x", 0.0f}, {"center_y", 0.0f}, {"start_radius", 0.0f}});
     auto image = test::copyOf(picture);
-    test::runStep(layer, image);
+    test::runSteps(layer, image);
     EXPECT_EQ(test::pixelAt(*image, 0, 0), test::pixelAt(*picture, 0, 0));
     EXPECT_NE(test::pixelAt(*image, 60, 60), test::pixelAt(*picture, 60, 60));
 }

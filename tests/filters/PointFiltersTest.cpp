@@ -37,7 +37,7 @@ template <typename L> void checkPixelCases(const std::vector<PixelCase>& cases) 
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 2; ++x)
                 test::setPixel(*image, x, y, c.in);
-        test::runStep(layer, image);
+        test::runSteps(layer, image);
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 2; ++x)
                 ASSERT_EQ(test::pixelAt(*image, x, y), c.out) << ::testing::PrintToString(c.in);
@@ -117,9 +117,9 @@ TEST(LayerInvert, TwiceGivesBackTheImage) {
     const auto picture = test::makePicture(90, 60, 4);
     auto image = test::copyOf(picture);
     LayerInvert layer(1);
-    test::runStep(layer, image);
+    test::runSteps(layer, image);
     EXPECT_FALSE(test::sameBytes(*picture, *image));
-    test::runStep(layer, image);
+    test::runSteps(layer, image);
     EXPECT_TRUE(test::sameBytes(*picture, *image));
 }
 
@@ -171,7 +171,7 @@ TEST(LayerGammaExposure, MissingParametersTurnColoursBlack) {
     layer.setParameters(kt::parameter_map_t());
     auto image = test::makePicture(20, 10, 4);
     const auto before = test::copyOf(image);
-    test::runStep(layer, image);
+    test::runSteps(layer, image);
     for (size_t i = 0; i < image->pixelCount(); ++i) {
         ASSERT_EQ(test::pixelAt(*image, int(i % 20), int(i / 20)), (Pixel{0, 0, 0, before->data[i * 4 + 3]}));
     }
@@ -187,7 +187,7 @@ TEST(LayerBrightnessContrast, ScalesAroundTheChannelAverage) {
     kt::parameter_map_t parameters = layer.getParameters();
     parameters["contrast"] = 2.0f;
     layer.setParameters(parameters);
-    test::runStep(layer, image);
+    test::runSteps(layer, image);
     // Averages: red 150, green 0, blue 15 (15.5 truncated); alpha takes part but is not changed.
     EXPECT_EQ(test::pixelAt(*image, 0, 7), (Pixel{50, 0, 5, 0}));
     EXPECT_EQ(test::pixelAt(*image, 1, 7), (Pixel{250, 0, 27, 255}));
@@ -231,7 +231,7 @@ TEST(LayerHSV, ZeroShiftsLeaveEveryPixelUnchanged) {
 TEST(LayerVignette, DarkensTowardsTheEdges) {
     auto image = test::solid(1920, 1080, 3, 255, 255, 255);
     LayerVignette layer(1);
-    test::runStep(layer, image);
+    test::runSteps(layer, image);
     EXPECT_EQ(test::pixelAt(*image, 960, 540), (Pixel{255, 255, 255}));
     // (0, 0) lies at the reach: cos(0.8)^4 = 0.236.
     EXPECT_EQ(test::pixelAt(*image, 0, 0), (Pixel{60, 60, 60}));
@@ -242,7 +242,7 @@ TEST(LayerVignette, DarkensTowardsTheEdges) {
     kt::parameter_map_t parameters = layer.getParameters();
     parameters["r"] = 5.0f;
     layer.setParameters(parameters);
-    test::runStep(layer, wide);
+    test::runSteps(layer, wide);
     // cos(0.16)^4 = 0.9499
     EXPECT_EQ(test::pixelAt(*wide, 0, 0), (Pixel{242, 242, 242}));
 }
@@ -255,8 +255,8 @@ TEST(LayerVignette, ARadiusBelowTheRangeFromAFileIsClamped) {
     parameters["r"] = 1.0f;
     reference.setParameters(parameters);
     auto image = test::makePicture(64, 48, 3), expected = test::copyOf(image);
-    test::runStep(layer, image);
-    test::runStep(reference, expected);
+    test::runSteps(layer, image);
+    test::runSteps(reference, expected);
     EXPECT_TRUE(test::sameBytes(*image, *expected));
 }
 
