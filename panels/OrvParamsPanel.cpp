@@ -1,10 +1,13 @@
 #include "panels/OrvParamsPanel.h"
+#include "panels/OrvParamsDlg.h"
+#include "panels/ParameterMapDescriptorGUI.h"
 
 #include "base/StringUtils.h"
 #include "panels/Theming.h"
 #include "params/Util.h"
 
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
@@ -468,6 +471,18 @@ struct PathStep {
     std::string type;
     std::vector<std::string> rest;
     int page = -1;
+
+    ParameterMapDescriptorGUI* mapControl() const {
+        return dynamic_cast<ParameterMapDescriptorGUI*>(control.get());
+    }
+    // The pop-up map's dialog, brought up to date with the map (made on first use); null when the control
+    // has no window to open it over.
+    OrvParamsDlgCommon* subDialog() const {
+        ParameterMapDescriptorGUI* map = mapControl();
+        if (!map) return nullptr;
+        map->updateSubDlg();
+        return map->m_subDlg.get();
+    }
 };
 
 bool resolve(const controls_t& controls, const ControlsCreator& creator, const std::vector<std::string>& path,
@@ -493,6 +508,14 @@ bool OrvParamsPanel::showParameter(const std::vector<std::string>& path) {
     PathStep step;
     if (!resolve(m_controls, *m_controlsCreator, path, step)) return false;
     if (step.type != "parameter_map") return true;
+    if (step.style == "popup") {
+        OrvParamsDlgCommon* dialog = step.subDialog();
+        if (!dialog) return false;
+        if (!step.rest.empty() && !dialog->showParameter(step.rest)) return false;
+        // Opened from the event loop, as a press on Edit would: the dialog is modal.
+        step.mapControl()->showSubDlg();
+        return true;
+    }
     if (step.style != "tabbed") return false;
     wxAuiNotebook* notebook = m_controlsCreator->m_subPanelsNotebook;
     OrvParamsPanel* sub = step.control->getSubPanel();
@@ -510,6 +533,12 @@ bool OrvParamsPanel::getParameterTopLeft(const std::vector<std::string>& path, w
         point += corner;
         return true;
     }
+    if (step.style == "popup") {
+        ParameterMapDescriptorGUI* map = step.mapControl();
+        if (!map || !map->m_editButton) return false;
+        point += map->m_editButton->GetPosition();
+        return true;
+    }
     if (step.style != "tabbed") return false;
     wxAuiNotebook* notebook = m_controlsCreator->m_subPanelsNotebook;
     OrvParamsPanel* sub = step.control->getSubPanel();
@@ -524,6 +553,11 @@ wxWindow* OrvParamsPanel::getParameterMainWidget(const std::vector<std::string>&
     PathStep step;
     if (!resolve(m_controls, *m_controlsCreator, path, step)) return nullptr;
     if (step.type != "parameter_map") return step.control->getMainWidget();
+    if (step.style == "popup") {
+        OrvParamsDlgCommon* dialog = step.subDialog();
+        if (!dialog) return nullptr;
+        return step.rest.empty() ? dialog : dialog->getParameterMainWidget(step.rest);
+    }
     if (step.style != "tabbed") return nullptr;
     OrvParamsPanel* sub = step.control->getSubPanel();
     if (!m_controlsCreator->m_subPanelsNotebook || step.page < 0 || !sub) return nullptr;
@@ -824,7 +858,33 @@ void OrvParamsPanel::OnSubPanelsNotebookPageChanged(wxAuiNotebookEvent& event) {
     if (event.GetEventObject() != m_controlsCreator->m_subPanelsNotebook) return;
     if (m_notebookSelectionCallback) m_notebookSelectionCallback(event.GetSelection());
     createRequiredDelayedGUI(false);
+    moveOpenSubDialogs(event.GetSelection());
     event.Skip();
+}
+
+void OrvParamsPanel::moveOpenSubDialogs(int page) {
+    const std::vector<std::string>& pageBinds = m_controlsCreator->m_pageBinds;
+    for (OrvParamsPanel* child : m_childPanels) {
+        for (const auto& entry : child->getControls()) {
+            auto* map = dynamic_cast<ParameterMapDescriptorGUI*>(entry.second.get());
+            if (!map || !map->m_subDlg) continue;
+            map->updateSubDlg();
+            if (!map->m_subDlg || !map->m_subDlg->IsShown() || map->m_subDlg->IsModal()) continue;
+            map->m_subDlg->Hide();
+            // The same parameter on the page the user went to gets its dialog shown in place of this one.
+            if (page < 0 || size_t(page) >= pageBinds.size()) continue;
+            auto owner = m_controls.find(pageBinds[size_t(page)]);
+            OrvParamsPanel* pageSub = owner == m_controls.end() ? nullptr : owner->second->getSubPanel();
+            if (!pageSub) continue;
+            for (const auto& candidate : pageSub->getControls()) {
+                auto* equivalent = dynamic_cast<ParameterMapDescriptorGUI*>(candidate.second.get());
+                if (equivalent && equivalent->getBind() == map->getBind()) {
+                    equivalent->showSubDlg();
+                    break;
+                }
+            }
+        }
+    }
 }
 
 void generateMultimapPostfixes(const kt::parameter_map_t& values, bool numbered, std::vector<std::string>& out) {

@@ -119,6 +119,9 @@ public:
     int getSubpanelsNotebookSelection() const;
     void OnSubPanelsNotebookPageChanging(wxAuiNotebookEvent& event);
     void OnSubPanelsNotebookPageChanged(wxAuiNotebookEvent& event);
+    // Hides the modeless pop-up dialogs open in the child panels and opens, for each, the dialog of the same
+    // parameter on the given page.
+    void moveOpenSubDialogs(int page);
 
     const controls_t& getControls() const { return m_controls; }
     const boost::shared_ptr<ControlsCreator>& getControlsCreator() const { return m_controlsCreator; }

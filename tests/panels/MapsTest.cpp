@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -266,6 +267,122 @@ TEST_F(MapsFixture, ParameterVectorElementsKeepTheirNamesWhenWrittenBack) {
         5.0f);
     const auto& first = boost::any_cast<const kt::parameter_map_t&>(stored[0]);
     EXPECT_EQ(boost::any_cast<std::wstring>(first.at("name")), L"first");
+}
+
+} // namespace
+
+namespace {
+
+// A pop-up map "settings" holding a number and a text.
+kt::parameter_map_t settingsMap(const std::string& style) {
+    kt::parameter_map_t depth = describe(L"Depth", "depth", "float");
+    depth["default"] = 1.0f;
+    kt::parameter_map_t label = describe(L"Label", "label", "string");
+    label["default"] = std::wstring(L"north");
+    return nestedMap(L"Settings", "settings", style, {depth, label});
+}
+
+TEST_F(MapsFixture, BindPathsReachIntoPopupMaps) {
+    kt::parameter_map_t live = settingsMap("popup_rt");
+    live["bind"] = std::string("live");
+    build({settingsMap("popup"), live});
+    auto* control = dynamic_cast<ParameterMapDescriptorGUI*>(panel->getControls().at("settings").get());
+    ASSERT_NE(control->m_editButton, nullptr);
+    guitest::DialogAnswers answers;
+
+    // The dialog is made on the first look-up and holds the parameter; the lookup opens it from the event
+    // loop.
+    EXPECT_TRUE(panel->showParameter({"settings", "depth"}));
+    ASSERT_TRUE(control->m_subDlg);
+    EXPECT_TRUE(answers.titles().empty()) << "not opened inside the look-up";
+    guitest::waitFor([&] { return answers.titles().size() == 1; });
+    EXPECT_EQ(answers.titles(), std::vector<std::string>{"Settings"});
+
+    EXPECT_FALSE(panel->showParameter({"settings", "missing"}));
+    EXPECT_TRUE(panel->showParameter({"settings"}));
+    guitest::waitFor([&] { return answers.titles().size() == 2; });
+    guitest::settle();
+    EXPECT_EQ(answers.titles().size(), 2u) << "a path the dialog does not hold opens nothing";
+
+    OrvParamsDlgCommon* dialog = control->m_subDlg.get();
+    EXPECT_EQ(panel->getParameterMainWidget({"settings"}), dialog);
+    wxWindow* text = dialog->getParamsPanel()->getControls().at("label")->getMainWidget();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(panel->getParameterMainWidget({"settings", "label"}), text);
+    EXPECT_EQ(panel->getParameterMainWidget({"settings", "missing"}), nullptr);
+
+    wxPoint corner(1, 2);
+    EXPECT_TRUE(panel->getParameterTopLeft({"settings", "depth"}, corner));
+    EXPECT_EQ(corner, wxPoint(1, 2) + control->m_editButton->GetPosition());
+    EXPECT_TRUE(panel->selectInputContent({"settings", "depth"}));
+
+    // A map whose edits are reported while its dialog is open is not reached by a path.
+    EXPECT_FALSE(panel->showParameter({"live", "depth"}));
+    EXPECT_EQ(panel->getParameterMainWidget({"live"}), nullptr);
+    wxPoint untouched(0, 0);
+    EXPECT_FALSE(panel->getParameterTopLeft({"live"}, untouched));
+    guitest::settle();
+    EXPECT_EQ(answers.titles().size(), 2u);
+}
+
+// The user's click on a notebook tab, through the X server.
+void clickTab(wxAuiNotebook* notebook, size_t page) {
+    const int y = notebook->GetTabCtrlHeight() / 2;
+    for (int x = 1; x < notebook->GetClientSize().x; ++x)
+        if (notebook->HitTest(wxPoint(x, y)) == int(page)) {
+            guitest::click(notebook, wxPoint(x + 8, y));
+            return;
+        }
+    ADD_FAILURE() << "no tab for page " << page;
+}
+
+TEST_F(MapsFixture, PageChangeMovesAnOpenModelessDialogToTheSameParameter) {
+    // Pages wide enough for all three tabs.
+    auto page = [](const wchar_t* name, const char* bind, kt::parameter_map_t content) {
+        kt::parameter_map_t d = nestedMap(name, bind, "tabbed", {content});
+        d["size"] = kt::math::vec2<int>(360, -1);
+        return d;
+    };
+    build({page(L"Left", "left", settingsMap("popup")), page(L"Right", "right", settingsMap("popup")),
+           page(L"Plain", "plain", describe(L"Depth", "depth", "float"))});
+    wxAuiNotebook* notebook = panel->getControlsCreator()->m_subPanelsNotebook;
+    ASSERT_NE(notebook, nullptr);
+    ASSERT_EQ(notebook->GetPageCount(), 3u);
+    auto settingsOn = [&](const char* page) {
+        OrvParamsPanel* tab = sub(panel, page);
+        return tab ? dynamic_cast<ParameterMapDescriptorGUI*>(tab->getControls().at("settings").get())
+                   : nullptr;
+    };
+    // Shown without a modal loop, away from the tabs.
+    auto showModeless = [](ParameterMapDescriptorGUI* control) {
+        control->updateSubDlg();
+        const wxSize display = wxGetDisplaySize(), size = control->m_subDlg->GetSize();
+        control->m_subDlg->Move(display.x - size.x, display.y - size.y);
+        control->m_subDlg->Show();
+        guitest::waitShown(control->m_subDlg.get());
+    };
+    ParameterMapDescriptorGUI* left = settingsOn("left");
+    ASSERT_NE(left, nullptr);
+    showModeless(left);
+    guitest::DialogAnswers answers;
+
+    clickTab(notebook, 1);
+    ASSERT_TRUE(guitest::waitFor([&] { return answers.titles().size() == 1; }));
+    EXPECT_EQ(notebook->GetSelection(), 1);
+    EXPECT_FALSE(left->m_subDlg->IsShown()) << "the dialog of the page left behind is hidden";
+    ParameterMapDescriptorGUI* right = settingsOn("right");
+    ASSERT_NE(right, nullptr);
+    EXPECT_TRUE(right->m_subDlg) << "the new page's own dialog was opened";
+    EXPECT_EQ(answers.titles(), std::vector<std::string>{"Settings"});
+    guitest::capture(frame.get(), "page_change_moves_dialog");
+
+    // A page without the same parameter: the open dialog is hidden and nothing is opened.
+    showModeless(right);
+    clickTab(notebook, 2);
+    ASSERT_TRUE(guitest::waitFor([&] { return notebook->GetSelection() == 2; }));
+    guitest::settle();
+    EXPECT_FALSE(right->m_subDlg->IsShown());
+    EXPECT_EQ(answers.titles().size(), 1u);
 }
 
 } // namespace
