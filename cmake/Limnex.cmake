@@ -21,6 +21,9 @@ if(NOT LIMNEX_FUZZ)
   include(GoogleTest)
 endif()
 
+# Runs a test command on an X server of its own (see the script).
+set(LIMNEX_OWN_DISPLAY ${PROJECT_SOURCE_DIR}/tests/own-display)
+
 # limnex_test(<name> LABEL <folder> [GUI] SOURCES <files...> LIBS <libs...> [PROPERTIES <ctest props...>])
 # One GoogleTest executable; every test case in it becomes a ctest test carrying the folder label.
 # Discovery runs at test time so GUI tests find the display that xvfb-run provides. A GUI program links the
@@ -38,7 +41,8 @@ function(limnex_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${main} Threads::Threads)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-  target_compile_definitions(${name} PRIVATE LIMNEX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/${T_LABEL}/data")
+  target_compile_definitions(${name} PRIVATE LIMNEX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/${T_LABEL}/data"
+    LIMNEX_OWN_DISPLAY="${LIMNEX_OWN_DISPLAY}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

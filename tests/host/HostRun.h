@@ -32,7 +32,8 @@ protected:
     int run(const std::string& extension, const std::string& script, const std::string& model = "",
             const std::string& options = "") {
         std::ostringstream command;
-        command << "env HOME='" << m_home.string() << "' XDG_CONFIG_HOME='" << (m_home / ".config").string()
+        // Each run has an X server of its own, as the GUI test programs do.
+        command << "'" << LIMNEX_OWN_DISPLAY << "' env HOME='" << m_home.string() << "' XDG_CONFIG_HOME='" << (m_home / ".config").string()
                 << "' HOSTSIM_NATIVE='" << LIMNEX_HOSTSIM_NATIVE
                 << "' LIMNEX_TELEMETRY_HOST= " << m_environment << " '" << LIMNEX_SIM << "' --strict "
                 << options << " -e '" << extension << "' -s '" << LIMNEX_SCRIPTS << "/" << script << "'";
