@@ -6,12 +6,18 @@
 
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dataview.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -21,10 +27,13 @@
 
 extern "C" Display* gdk_x11_get_default_xdisplay();
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -134,11 +143,108 @@ void choose(wxChoice* choice, const wxString& item) {
     choice->GetEventHandler()->ProcessEvent(event);
 }
 
+// Answers queued by the script for the other dialogs, one Ruby proc each, called with the dialog's title
+// when it opens. The proc answers at once with :ok, :cancel, :yes or :no, or returns a proc that is
+// called once the dialog is on the screen to work it as a user would (its buttons end it).
+VALUE dialogProcs = Qnil;
+// The procs of dialogs on the screen, kept from the collector until they ran.
+VALUE runningProcs = Qnil;
+// The dialogs the hook has let in and that have not ended yet, innermost last.
+std::vector<wxDialog*> openDialogs;
+// What went wrong with a dialog: an unanswered one, a proc that raised, a dialog left open.
+std::vector<std::string> failures;
+
+bool alive(wxWindow* window) {
+    return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), window) != wxTopLevelWindows.end();
+}
+
+struct ProcCall {
+    VALUE proc;
+    VALUE argument;
+};
+
+VALUE callProc(VALUE data) {
+    const auto* call = reinterpret_cast<const ProcCall*>(data);
+    return rb_funcall(call->proc, rb_intern("call"), 1, call->argument);
+}
+
+// Calls the proc without letting a Ruby exception jump over the toolkit's frames; false (with the error
+// noted) when it raised.
+bool protectedCall(VALUE proc, VALUE argument, VALUE& result, const std::string& what) {
+    ProcCall call{proc, argument};
+    int state = 0;
+    result = rb_protect(callProc, reinterpret_cast<VALUE>(&call), &state);
+    if (!state) return true;
+    VALUE error = rb_errinfo();
+    rb_set_errinfo(Qnil);
+    VALUE message = rb_funcall(error, rb_intern("full_message"), 0);
+    failures.push_back(what + ": " + std::string(RSTRING_PTR(message), size_t(RSTRING_LEN(message))));
+    return false;
+}
+
+int answerId(VALUE answer) {
+    if (!SYMBOL_P(answer)) return wxID_CANCEL;
+    const std::string name = rb_id2name(SYM2ID(answer));
+    if (name == "ok") return wxID_OK;
+    if (name == "yes") return wxID_YES;
+    if (name == "no") return wxID_NO;
+    return wxID_CANCEL;
+}
+
+// Runs the proc once the dialog is on the screen and painted; a dialog the proc did not end is cancelled,
+// so that nothing is ever left waiting.
+void workShownDialog(wxDialog* dialog, VALUE proc, const std::string& title) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (alive(dialog) && !dialog->IsShownOnScreen() && std::chrono::steady_clock::now() < limit) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!alive(dialog) || !dialog->IsModal()) return;
+    // Native controls finish their first drawing over a few turns of the loop.
+    const auto painted = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < painted) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    VALUE ignored = Qnil;
+    protectedCall(proc, rubyString(title), ignored, "the dialog " + title);
+    rb_ary_delete(runningProcs, proc);
+    if (alive(dialog) && dialog->IsModal()) {
+        failures.push_back("the dialog " + title + " was left open");
+        dialog->EndModal(wxID_CANCEL);
+    }
+}
+
 class AnswerHook : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override {
-        dialogsSeen.push_back(std::string(dialog->GetTitle().utf8_str()));
-        if (effectAnswers.empty()) return wxID_CANCEL;
+        const std::string title(dialog->GetTitle().utf8_str());
+        dialogsSeen.push_back(title);
+        if (!effectAnswers.empty()) return answerEffectDialog(dialog);
+        if (NIL_P(dialogProcs) || RARRAY_LEN(dialogProcs) == 0) {
+            failures.push_back("no answer for the dialog " + title);
+            return wxID_CANCEL;
+        }
+        VALUE proc = rb_ary_shift(dialogProcs);
+        // The proc works on the dialog while it answers; a dialog answered here never shows, and the
+        // toolkit then does not report its end.
+        openDialogs.push_back(dialog);
+        VALUE answer = Qnil;
+        const bool called = protectedCall(proc, rubyString(title), answer, "the dialog " + title);
+        if (!called || !rb_obj_is_proc(answer)) {
+            Exit(dialog);
+            return called ? answerId(answer) : int(wxID_CANCEL);
+        }
+        rb_ary_push(runningProcs, answer);
+        wxTheApp->CallAfter([dialog, answer, title] { workShownDialog(dialog, answer, title); });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        openDialogs.erase(std::remove(openDialogs.begin(), openDialogs.end(), dialog), openDialogs.end());
+    }
+
+private:
+    static int answerEffectDialog(wxDialog* dialog) {
         const auto answer = effectAnswers.front();
         effectAnswers.pop_front();
         if (answer.first.empty()) return wxID_CANCEL;
@@ -151,7 +257,6 @@ protected:
         choose(choices[1], answer.second);
         return choices[1]->GetStringSelection() == answer.second ? wxID_OK : wxID_CANCEL;
     }
-    void Exit(wxDialog*) override {}
 };
 
 AnswerHook* hook = nullptr;
@@ -216,11 +321,14 @@ VALUE pressTool(VALUE, VALUE tooltip) {
     rb_raise(rb_eRuntimeError, "no tool %s", static_cast<const char*>(wanted.utf8_str()));
 }
 
+void registerHook() {
+    if (hook) return;
+    hook = new AnswerHook;
+    hook->Register();
+}
+
 VALUE answerEffect(VALUE, VALUE family, VALUE title) {
-    if (!hook) {
-        hook = new AnswerHook;
-        hook->Register();
-    }
+    registerHook();
     effectAnswers.emplace_back(NIL_P(family) ? wxString() : fromRuby(family),
                                NIL_P(title) ? wxString() : fromRuby(title));
     return Qnil;
@@ -232,30 +340,40 @@ VALUE seenDialogs(VALUE) {
     return list;
 }
 
-// The text field on the same line as the label in the parameter panel.
-wxTextCtrl* field(VALUE label) {
-    wxWindow* panel = findByName(requireFrame(), "OrvParamsPanel");
-    if (!panel) rb_raise(rb_eRuntimeError, "no parameter panel");
-    const wxString wanted = fromRuby(label);
+wxStaticText* labelIn(wxWindow* root, const wxString& wanted) {
     wxStaticText* text = nullptr;
-    walk(panel, [&](wxWindow* w) {
+    walk(root, [&](wxWindow* w) {
         auto* t = wxDynamicCast(w, wxStaticText);
         if (!text && t && t->GetLabel() == wanted) text = t;
     });
     if (!text) rb_raise(rb_eRuntimeError, "no field %s", static_cast<const char*>(wanted.utf8_str()));
+    return text;
+}
+
+// The control of the class on the same line as the label, nearest to it.
+template <class Control> Control* beside(wxWindow* root, VALUE label) {
+    const wxString wanted = fromRuby(label);
+    wxStaticText* text = labelIn(root, wanted);
     const int centre = text->GetScreenRect().GetTop() + text->GetSize().y / 2;
-    wxTextCtrl* best = nullptr;
+    Control* best = nullptr;
     int distance = 1 << 30;
-    walk(panel, [&](wxWindow* w) {
-        auto* t = wxDynamicCast(w, wxTextCtrl);
-        if (!t) return;
-        const wxRect r = t->GetScreenRect();
+    walk(root, [&](wxWindow* w) {
+        auto* c = dynamic_cast<Control*>(w);
+        if (!c || !w->IsShown()) return;
+        const wxRect r = w->GetScreenRect();
         const int d = std::abs(r.GetTop() + r.GetHeight() / 2 - centre);
-        if (d < distance) best = t, distance = d;
+        if (d < distance) best = c, distance = d;
     });
-    if (!best || distance > text->GetSize().y) rb_raise(rb_eRuntimeError, "no text beside %s",
-                                                        static_cast<const char*>(wanted.utf8_str()));
+    if (!best || distance > std::max(text->GetSize().y, 12))
+        rb_raise(rb_eRuntimeError, "no control beside %s", static_cast<const char*>(wanted.utf8_str()));
     return best;
+}
+
+// The text field on the same line as the label in the parameter panel.
+wxTextCtrl* field(VALUE label) {
+    wxWindow* panel = findByName(requireFrame(), "OrvParamsPanel");
+    if (!panel) rb_raise(rb_eRuntimeError, "no parameter panel");
+    return beside<wxTextCtrl>(panel, label);
 }
 
 VALUE fieldValue(VALUE, VALUE label) {
@@ -305,27 +423,288 @@ VALUE capture(VALUE, VALUE path) {
     return image.SaveFile(fromRuby(path), wxBITMAP_TYPE_PNG) ? Qtrue : Qfalse;
 }
 
+// The top-level window with this title that is on the screen; the layer-stack window without a title.
+wxWindow* topLevel(int argc, VALUE* argv) {
+    if (argc == 0 || NIL_P(argv[0])) return requireFrame();
+    const wxString wanted = fromRuby(argv[0]);
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* top = wxDynamicCast(window, wxTopLevelWindow))
+            if (top->IsShown() && top->GetTitle() == wanted) return top;
+    rb_raise(rb_eRuntimeError, "no window %s", static_cast<const char*>(wanted.utf8_str()));
+}
+
 // The gauge's value as it shows it: a native gauge says it; the themed one is read from its painted bar,
-// the share of its width in the bar colour.
-VALUE gauge(VALUE) {
+// the share of its width in the bar colour. The layer-stack window's gauge, or that of the window titled.
+VALUE gauge(int argc, VALUE* argv, VALUE) {
     pump();
-    wxWindow* window = findByName(requireFrame(), "gauge");
+    wxWindow* window = findByName(topLevel(argc, argv), "gauge");
     if (!window) rb_raise(rb_eRuntimeError, "no gauge");
     if (auto* native = wxDynamicCast(window, wxGauge)) return INT2NUM(native->GetValue());
     const wxImage image = grab(window);
     if (!image.IsOk()) return INT2NUM(-1);
     const int y = image.GetHeight() / 2;
+    // The window's gauge has its theme's bar colour; another window's gauge is read by the colour at the
+    // start of its bar, when that differs from the colour at its end (an empty or a full bar reads 0).
+    unsigned char bar[3] = {60, 120, 60};
+    if (argc > 0 && !NIL_P(argv[0])) {
+        const int first = 3, last = image.GetWidth() - 4;
+        bar[0] = image.GetRed(first, y), bar[1] = image.GetGreen(first, y), bar[2] = image.GetBlue(first, y);
+        if (std::abs(bar[0] - image.GetRed(last, y)) + std::abs(bar[1] - image.GetGreen(last, y)) +
+                std::abs(bar[2] - image.GetBlue(last, y)) < 24)
+            return INT2NUM(0);
+    }
     int filled = 0;
     for (int x = 0; x < image.GetWidth(); ++x)
-        filled += std::abs(image.GetRed(x, y) - 60) < 8 && std::abs(image.GetGreen(x, y) - 120) < 8 &&
-                  std::abs(image.GetBlue(x, y) - 60) < 8;
+        filled += std::abs(image.GetRed(x, y) - bar[0]) < 8 && std::abs(image.GetGreen(x, y) - bar[1]) < 8 &&
+                  std::abs(image.GetBlue(x, y) - bar[2]) < 8;
     return INT2NUM(int(100.0 * filled / image.GetWidth() + 0.5));
+}
+
+// Moves the layer-stack window to this place on the screen, as a user drags it aside.
+VALUE placeWindow(VALUE, VALUE x, VALUE y) {
+    requireFrame()->Move(NUM2INT(x), NUM2INT(y));
+    pump();
+    return Qnil;
 }
 
 VALUE closeWindow(VALUE) {
     requireFrame()->Close(false);
     pump();
     return Qnil;
+}
+
+wxButton* buttonIn(wxWindow* root, const wxString& wanted, bool prefix) {
+    wxButton* found = nullptr;
+    walk(root, [&](wxWindow* w) {
+        auto* b = wxDynamicCast(w, wxButton);
+        if (found || !b || !b->IsShown()) return;
+        const wxString label = b->GetLabelText();
+        if (prefix ? label.StartsWith(wanted) : label == wanted) found = b;
+    });
+    if (!found) rb_raise(rb_eRuntimeError, "no button %s", static_cast<const char*>(wanted.utf8_str()));
+    return found;
+}
+
+// A click on the button, as the toolkit reports it; a disabled button refuses it.
+VALUE click(wxButton* button) {
+    if (!button->IsEnabled()) return Qfalse;
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+    pump();
+    return Qtrue;
+}
+
+// The layer-stack window's button whose label starts with the text (the preset button names its preset).
+VALUE pressButton(VALUE, VALUE prefix) {
+    return click(buttonIn(requireFrame(), fromRuby(prefix), true));
+}
+
+VALUE buttonLabel(VALUE, VALUE prefix) {
+    pump();
+    return rubyString(buttonIn(requireFrame(), fromRuby(prefix), true)->GetLabelText());
+}
+
+// A button of another window, found by the window's title and the button's label.
+VALUE pressIn(VALUE, VALUE title, VALUE label) {
+    VALUE argv[] = {title};
+    return click(buttonIn(topLevel(1, argv), fromRuby(label), false));
+}
+
+// The titles of the windows on the screen besides the layer-stack window.
+VALUE windowTitles(VALUE) {
+    pump();
+    VALUE list = rb_ary_new();
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* top = wxDynamicCast(window, wxTopLevelWindow))
+            if (top->IsShown() && top != frame()) rb_ary_push(list, rubyString(top->GetTitle()));
+    return list;
+}
+
+// The part of the screen that the mapped windows cover (the host's view and every window of ours): what
+// the user sees, saved as a picture.
+VALUE captureScreen(VALUE, VALUE path) {
+    // The toolkit paints on its frame clock: a few turns of the loop bring the screen up to date.
+    const auto painted = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (std::chrono::steady_clock::now() < painted) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Display* display = gdk_x11_get_default_xdisplay();
+    if (!display) return Qfalse;
+    XSync(display, False);
+    const Window root = DefaultRootWindow(display);
+    Window parent = 0, unused = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &unused, &parent, &children, &count)) return Qfalse;
+    XWindowAttributes screen;
+    XGetWindowAttributes(display, root, &screen);
+    wxRect covered;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable || a.width < 8 ||
+            a.height < 8)
+            continue;
+        const wxRect r(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+        covered = covered.IsEmpty() ? r : covered.Union(r);
+    }
+    if (children) XFree(children);
+    covered.Intersect(wxRect(0, 0, screen.width, screen.height));
+    if (covered.IsEmpty()) return Qfalse;
+    XImage* x = XGetImage(display, root, covered.x, covered.y, unsigned(covered.width), unsigned(covered.height),
+                          AllPlanes, ZPixmap);
+    if (!x) return Qfalse;
+    wxImage image(covered.width, covered.height);
+    for (int y = 0; y < covered.height; ++y)
+        for (int xx = 0; xx < covered.width; ++xx) {
+            const unsigned long p = XGetPixel(x, xx, y);
+            image.SetRGB(xx, y, (p >> 16) & 255, (p >> 8) & 255, p & 255);
+        }
+    XDestroyImage(x);
+    image.AddHandler(new wxPNGHandler);
+    return image.SaveFile(fromRuby(path), wxBITMAP_TYPE_PNG) ? Qtrue : Qfalse;
+}
+
+VALUE answerDialog(VALUE) {
+    registerHook();
+    if (!rb_block_given_p()) rb_raise(rb_eArgError, "a block answers the dialog");
+    rb_ary_push(dialogProcs, rb_block_proc());
+    return Qnil;
+}
+
+VALUE dialogFailures(VALUE) {
+    VALUE list = rb_ary_new();
+    for (const std::string& text : failures) rb_ary_push(list, rb_utf8_str_new(text.data(), long(text.size())));
+    failures.clear();
+    return list;
+}
+
+// The dialog the script is answering: the innermost one that opened and has not ended.
+wxDialog* dialog() {
+    if (openDialogs.empty()) rb_raise(rb_eRuntimeError, "no dialog is open");
+    return openDialogs.back();
+}
+
+VALUE dialogCapture(VALUE, VALUE path) {
+    wxImage image = grab(dialog());
+    if (!image.IsOk()) return Qfalse;
+    image.AddHandler(new wxPNGHandler);
+    return image.SaveFile(fromRuby(path), wxBITMAP_TYPE_PNG) ? Qtrue : Qfalse;
+}
+
+VALUE dialogPress(VALUE, VALUE label) {
+    return click(buttonIn(dialog(), fromRuby(label), false));
+}
+
+// Types the text into the field beside the label; the field reports each change as typing does.
+VALUE dialogType(VALUE, VALUE label, VALUE text) {
+    beside<wxTextCtrl>(dialog(), label)->SetValue(fromRuby(text));
+    pump();
+    return Qnil;
+}
+
+VALUE dialogText(VALUE, VALUE label) {
+    pump();
+    return rubyString(beside<wxTextCtrl>(dialog(), label)->GetValue());
+}
+
+// Picks the item in the list beside the label (a choice or a read-only combo box).
+VALUE dialogChoose(VALUE, VALUE label, VALUE item) {
+    const wxString wanted = fromRuby(item);
+    if (auto* combo = dynamic_cast<wxComboBox*>(beside<wxControlWithItems>(dialog(), label))) {
+        const int index = combo->FindString(wanted);
+        if (index == wxNOT_FOUND) rb_raise(rb_eRuntimeError, "no item %s", static_cast<const char*>(wanted.utf8_str()));
+        combo->SetSelection(index);
+        wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
+        event.SetEventObject(combo);
+        event.SetInt(index);
+        combo->GetEventHandler()->ProcessEvent(event);
+    } else if (auto* list = dynamic_cast<wxChoice*>(beside<wxControlWithItems>(dialog(), label))) {
+        if (list->FindString(wanted) == wxNOT_FOUND)
+            rb_raise(rb_eRuntimeError, "no item %s", static_cast<const char*>(wanted.utf8_str()));
+        choose(list, wanted);
+    } else {
+        rb_raise(rb_eRuntimeError, "no list beside the label");
+    }
+    pump();
+    return Qnil;
+}
+
+// Ticks or clears the check box with the label, as a click does.
+VALUE dialogCheck(VALUE, VALUE label, VALUE value) {
+    const wxString wanted = fromRuby(label);
+    wxCheckBox* box = nullptr;
+    walk(dialog(), [&](wxWindow* w) {
+        auto* c = wxDynamicCast(w, wxCheckBox);
+        if (!box && c && c->GetLabelText() == wanted) box = c;
+    });
+    if (!box) rb_raise(rb_eRuntimeError, "no check box %s", static_cast<const char*>(wanted.utf8_str()));
+    box->SetValue(RTEST(value));
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetEventObject(box);
+    event.SetInt(RTEST(value) ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(event);
+    pump();
+    return Qnil;
+}
+
+// A press of the mouse on the text, as on a row of a list drawn from panels.
+VALUE dialogClick(VALUE, VALUE text) {
+    wxStaticText* label = labelIn(dialog(), fromRuby(text));
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(label);
+    down.SetId(label->GetId());
+    down.SetPosition(wxPoint(2, 2));
+    label->GetEventHandler()->ProcessEvent(down);
+    pump();
+    return Qnil;
+}
+
+// Selects exactly the rows with these texts in the dialog's list.
+VALUE dialogSelectRows(VALUE, VALUE names) {
+    wxDataViewListCtrl* list = nullptr;
+    walk(dialog(), [&](wxWindow* w) {
+        if (!list) list = wxDynamicCast(w, wxDataViewListCtrl);
+    });
+    if (!list) rb_raise(rb_eRuntimeError, "no list of rows");
+    list->UnselectAll();
+    for (long i = 0; i < RARRAY_LEN(names); ++i) {
+        const wxString wanted = fromRuby(rb_ary_entry(names, i));
+        bool found = false;
+        for (unsigned row = 0; row < unsigned(list->GetItemCount()); ++row)
+            if (list->GetTextValue(row, 0) == wanted) list->SelectRow(row), found = true;
+        if (!found) rb_raise(rb_eRuntimeError, "no row %s", static_cast<const char*>(wanted.utf8_str()));
+    }
+    pump();
+    return Qnil;
+}
+
+// The file a file dialog answers with, and the file type it was set to.
+VALUE dialogSetPath(VALUE, VALUE path) {
+    auto* files = wxDynamicCast(dialog(), wxFileDialog);
+    if (!files) rb_raise(rb_eRuntimeError, "not a file dialog");
+    files->SetPath(fromRuby(path));
+    return Qnil;
+}
+
+VALUE dialogSetFilter(VALUE, VALUE index) {
+    auto* files = wxDynamicCast(dialog(), wxFileDialog);
+    if (!files) rb_raise(rb_eRuntimeError, "not a file dialog");
+    files->SetFilterIndex(NUM2INT(index));
+    return Qnil;
+}
+
+VALUE dialogFilter(VALUE) {
+    auto* files = wxDynamicCast(dialog(), wxFileDialog);
+    if (!files) rb_raise(rb_eRuntimeError, "not a file dialog");
+    return INT2NUM(files->GetFilterIndex());
+}
+
+VALUE dialogMessage(VALUE) {
+    auto* box = wxDynamicCast(dialog(), wxMessageDialog);
+    if (!box) rb_raise(rb_eRuntimeError, "not a message box");
+    return rubyString(box->GetMessage());
 }
 
 } // namespace
@@ -343,6 +722,34 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "field", RUBY_METHOD_FUNC(fieldValue), 1);
     rb_define_module_function(module, "enter", RUBY_METHOD_FUNC(enterValue), 2);
     rb_define_module_function(module, "capture", RUBY_METHOD_FUNC(capture), 1);
-    rb_define_module_function(module, "gauge", RUBY_METHOD_FUNC(gauge), 0);
+    rb_define_module_function(module, "gauge", RUBY_METHOD_FUNC(gauge), -1);
     rb_define_module_function(module, "close", RUBY_METHOD_FUNC(closeWindow), 0);
+    rb_define_module_function(module, "place", RUBY_METHOD_FUNC(placeWindow), 2);
+    rb_define_module_function(module, "press_button", RUBY_METHOD_FUNC(pressButton), 1);
+    rb_define_module_function(module, "button_label", RUBY_METHOD_FUNC(buttonLabel), 1);
+    rb_define_module_function(module, "press_in", RUBY_METHOD_FUNC(pressIn), 2);
+    rb_define_module_function(module, "windows", RUBY_METHOD_FUNC(windowTitles), 0);
+    rb_define_module_function(module, "capture_screen", RUBY_METHOD_FUNC(captureScreen), 1);
+    rb_define_module_function(module, "answer_dialog", RUBY_METHOD_FUNC(answerDialog), 0);
+    rb_define_module_function(module, "failures", RUBY_METHOD_FUNC(dialogFailures), 0);
+
+    // The dialog being answered, for the procs given to answer_dialog.
+    VALUE current = rb_define_module("LimnexDialog");
+    rb_define_module_function(current, "capture", RUBY_METHOD_FUNC(dialogCapture), 1);
+    rb_define_module_function(current, "press", RUBY_METHOD_FUNC(dialogPress), 1);
+    rb_define_module_function(current, "type", RUBY_METHOD_FUNC(dialogType), 2);
+    rb_define_module_function(current, "text", RUBY_METHOD_FUNC(dialogText), 1);
+    rb_define_module_function(current, "choose", RUBY_METHOD_FUNC(dialogChoose), 2);
+    rb_define_module_function(current, "check", RUBY_METHOD_FUNC(dialogCheck), 2);
+    rb_define_module_function(current, "click", RUBY_METHOD_FUNC(dialogClick), 1);
+    rb_define_module_function(current, "select_rows", RUBY_METHOD_FUNC(dialogSelectRows), 1);
+    rb_define_module_function(current, "path=", RUBY_METHOD_FUNC(dialogSetPath), 1);
+    rb_define_module_function(current, "filter=", RUBY_METHOD_FUNC(dialogSetFilter), 1);
+    rb_define_module_function(current, "filter", RUBY_METHOD_FUNC(dialogFilter), 0);
+    rb_define_module_function(current, "message", RUBY_METHOD_FUNC(dialogMessage), 0);
+
+    dialogProcs = rb_ary_new();
+    rb_gc_register_address(&dialogProcs);
+    runningProcs = rb_ary_new();
+    rb_gc_register_address(&runningProcs);
 }

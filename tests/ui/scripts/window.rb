@@ -1,35 +1,7 @@
 # The layer-stack window in the stand-in host, through the real loader and module: the tool shows it with
 # the model's stack; adding, editing, hiding and moving layers change the stack and the processed view;
 # the gauge follows a run, during which only Stop and Help can be used; the stack is kept with the model.
-require_relative '../../host/scripts/tool_helpers'
-require ENV.fetch('LIMNEX_WINDOW_DRIVER')
-
-def artefact(name)
-  folder = ENV.fetch('LIMNEX_ARTEFACTS')
-  FileUtils.mkdir_p(folder)
-  File.join(folder, name)
-end
-
-# Runs the block and waits for the processor's runs it causes to end, with the window's queued work done
-# and no new run started after it; the view's pixels afterwards.
-def run_done(what)
-  Sketchup.status_text = ''
-  yield if block_given?
-  settled = Hostsim.run_until(30) do
-    next false unless Sketchup.hostsim_status_text == 'Done'
-
-    LimnexWindow.shown?
-    Hostsim.run(0.2)
-    Sketchup.hostsim_status_text == 'Done'
-  end
-  check(settled, "#{what}: the run did not finish: #{Sketchup.hostsim_status_text.inspect}")
-  Hostsim.capture_frame[:color]
-end
-
-# The share of pixels that differ between two pictures.
-def difference(a, b)
-  a.zip(b).count { |p, q| p != q }.to_f / a.size
-end
+require_relative 'window_helpers'
 
 model = open_with_stack(stack_bytes)
 check(!LimnexWindow.shown?, 'the window is hidden before the tool is chosen')
