@@ -393,6 +393,22 @@ VALUE enterValue(VALUE, VALUE label, VALUE value) {
     return Qnil;
 }
 
+// The pixels of the screen in the rectangle.
+wxImage readScreen(Display* display, const wxRect& area) {
+    XSync(display, False);
+    XImage* x = XGetImage(display, DefaultRootWindow(display), area.x, area.y, unsigned(area.width),
+                          unsigned(area.height), AllPlanes, ZPixmap);
+    if (!x) return wxImage();
+    wxImage image(area.width, area.height);
+    for (int y = 0; y < area.height; ++y)
+        for (int xx = 0; xx < area.width; ++xx) {
+            const unsigned long p = XGetPixel(x, xx, y);
+            image.SetRGB(xx, y, (p >> 16) & 255, (p >> 8) & 255, p & 255);
+        }
+    XDestroyImage(x);
+    return image;
+}
+
 // The window's client area as it is on the screen; without a window manager it is what the window painted.
 wxImage grab(wxWindow* window) {
     window->Refresh();
@@ -401,19 +417,7 @@ wxImage grab(wxWindow* window) {
     const wxSize size = window->GetClientSize();
     Display* display = gdk_x11_get_default_xdisplay();
     if (!display || size.x <= 0 || size.y <= 0) return wxImage();
-    XSync(display, False);
-    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
-    XImage* x = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y, unsigned(size.x),
-                          unsigned(size.y), AllPlanes, ZPixmap);
-    if (!x) return wxImage();
-    wxImage image(size.x, size.y);
-    for (int y = 0; y < size.y; ++y)
-        for (int xx = 0; xx < size.x; ++xx) {
-            const unsigned long p = XGetPixel(x, xx, y);
-            image.SetRGB(xx, y, (p >> 16) & 255, (p >> 8) & 255, p & 255);
-        }
-    XDestroyImage(x);
-    return image;
+    return readScreen(display, wxRect(window->ClientToScreen(wxPoint(0, 0)), size));
 }
 
 VALUE capture(VALUE, VALUE path) {
@@ -552,16 +556,8 @@ VALUE captureScreen(VALUE, VALUE path) {
     if (children) XFree(children);
     covered.Intersect(wxRect(0, 0, screen.width, screen.height));
     if (covered.IsEmpty()) return Qfalse;
-    XImage* x = XGetImage(display, root, covered.x, covered.y, unsigned(covered.width), unsigned(covered.height),
-                          AllPlanes, ZPixmap);
-    if (!x) return Qfalse;
-    wxImage image(covered.width, covered.height);
-    for (int y = 0; y < covered.height; ++y)
-        for (int xx = 0; xx < covered.width; ++xx) {
-            const unsigned long p = XGetPixel(x, xx, y);
-            image.SetRGB(xx, y, (p >> 16) & 255, (p >> 8) & 255, p & 255);
-        }
-    XDestroyImage(x);
+    wxImage image = readScreen(display, covered);
+    if (!image.IsOk()) return Qfalse;
     image.AddHandler(new wxPNGHandler);
     return image.SaveFile(fromRuby(path), wxBITMAP_TYPE_PNG) ? Qtrue : Qfalse;
 }

@@ -1,7 +1,7 @@
 # A user's session from choosing the tool to quitting, worked through the window and its dialogs the way a
 # user would; each step leaves a screenshot of the screen (the host's view and every window on it).
 require_relative 'window_helpers'
-require 'open3'
+require_relative '../../render/scripts/render_helpers'
 
 HOME = ENV.fetch('LIMNEX_SESSION')
 PICTURES = File.join(HOME, 'pictures')
@@ -41,21 +41,6 @@ def picture(path)
   w, h, channels, bytes = Hostsim::Native.read_png(path)
   [w, h, bytes.unpack('C*').each_slice(channels).map { |p| p.first(3) }]
 end
-
-# The folders the renders asked to open.
-def opened
-  path = ENV.fetch('LIMNEX_OPENED')
-  File.exist?(path) ? File.readlines(path, chomp: true) : []
-end
-
-def ffprobe(file)
-  out, = Open3.capture2e('ffprobe', '-v', 'error', '-count_frames', '-select_streams', 'v:0', '-show_entries',
-                         'stream=codec_name,profile,pix_fmt,width,height,r_frame_rate,nb_read_frames',
-                         '-of', 'default=noprint_wrappers=1', file)
-  out.lines.map { |l| l.chomp.split('=', 2) }.to_h { |k, v| [k, v || ''] }
-end
-
-def decode_errors(file) = Open3.capture2e('ffmpeg', '-nostdin', '-v', 'error', '-i', file, '-f', 'null', '-').first
 
 # Starts a render through the window's tool and waits for the folder it opens when it is done.
 def render_through(tool, opened_before, seconds = 240)
