@@ -4,6 +4,10 @@
 #include "params/MathTypes.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace limnex {
 
@@ -40,6 +44,72 @@ template <typename Op> void FilterFunctorFog<Op>::operator()(int, int, size_t in
     for (int c = 0; c < m_colorChannels; ++c)
         pixel[c] = clampToByte(float(m_rgb[c]) * f + float(pixel[c]) * (1.0f - f));
 }
+
+namespace {
+constexpr size_t kFogLanes = 4;
+typedef float FogFloats __attribute__((vector_size(4 * kFogLanes)));
+typedef int32_t FogInts __attribute__((vector_size(4 * kFogLanes)));
+} // namespace
+
+template <typename Op> void FilterFunctorFog<Op>::row(int y, int x0, int x1, size_t index0) {
+    if (m_channels != 3 && m_channels != 4) {
+        for (int x = x0; x < x1; ++x)
+            (*this)(x, y, index0 + size_t(x - x0));
+        return;
+    }
+    const size_t channels = size_t(m_channels);
+    constexpr size_t kChunk = 64;
+    // The fog colour byte by byte; an alpha byte gets factor 0, which gives 0 x 0 + A x 1 = A back.
+    float color[kChunk * 4];
+    for (size_t i = 0; i < kChunk * channels; ++i)
+        color[i] = i % channels < 3 ? float(m_rgb[i % channels]) : 0.0f;
+    const float nearPlane = m_near, farPlane = m_far, start = m_start, range = m_range, amount = m_amount;
+    const float twiceNearFar = 2.0f * nearPlane * farPlane, sum = nearPlane + farPlane,
+                span = farPlane - nearPlane;
+    float factor[kChunk], perByte[kChunk * 4];
+    const size_t count = size_t(x1 - x0);
+    for (size_t first = 0; first < count; first += kChunk) {
+        const size_t n = std::min(kChunk, count - first);
+        const float* depth = m_depth + index0 + first;
+        size_t i = 0;
+        for (; i + kFogLanes <= n; i += kFogLanes) {
+            // sceneDistance and the clamp of operator(), lane by lane, branches as selections.
+            FogFloats d;
+            std::memcpy(&d, depth + i, sizeof d);
+            FogFloats z = twiceNearFar / (sum - (2.0f * d - 1.0f) * span);
+            const FogInts finite = (FogFloats)((FogInts)z & 0x7fffffff) <= FLT_MAX;
+            z = (FogFloats)(((FogInts)z & finite) | ((FogInts)(FogFloats{} + farPlane) & ~finite));
+            FogFloats t = (z - start) / range;
+            const FogInts above = 1.0f < t, positive = t > 0.0f;
+            t = (FogFloats)((((FogInts)t & ~above) | ((FogInts)(FogFloats{} + 1.0f) & above)) & positive);
+            const FogFloats f = Op::apply(t * amount);
+            std::memcpy(factor + i, &f, sizeof f);
+        }
+        for (; i < n; ++i) {
+            float t = (sceneDistance(depth[i]) - start) / range;
+            t = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
+            factor[i] = Op::apply(t * amount);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            perByte[i * channels] = perByte[i * channels + 1] = perByte[i * channels + 2] = factor[i];
+            if (channels == 4) perByte[i * 4 + 3] = 0.0f;
+        }
+        // One flat loop over the bytes, the same operations as the one-pixel form.
+        unsigned char* p = m_data + (index0 + first) * channels;
+        const size_t bytes = n * channels;
+        for (size_t i = 0; i < bytes; ++i) {
+            const float x = color[i] * perByte[i] + float(p[i]) * (1.0f - perByte[i]);
+            // clampToByte as selections: NaN and below 0 give 0, from 255 on 255.
+            const float low = x > 0.0f ? x : 0.0f;
+            p[i] = static_cast<unsigned char>(int(low < 255.0f ? low : 255.0f));
+        }
+    }
+}
+
+// The three curves' operators, for the layer and for the tests that compare their two forms.
+template class FilterFunctorFog<FogOperatorLinear>;
+template class FilterFunctorFog<FogOperatorQuadratic>;
+template class FilterFunctorFog<FogOperatorCubic>;
 
 namespace {
 

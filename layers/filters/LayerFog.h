@@ -6,14 +6,15 @@
 
 namespace limnex {
 
+// The curves take a float or a vector of floats alike.
 struct FogOperatorLinear {
-    static float apply(float t) { return t; }
+    template <typename T> static T apply(T t) { return t; }
 };
 struct FogOperatorQuadratic {
-    static float apply(float t) { return t * t; }
+    template <typename T> static T apply(T t) { return t * t; }
 };
 struct FogOperatorCubic {
-    static float apply(float t) { return t * t * t; }
+    template <typename T> static T apply(T t) { return t * t * t; }
 };
 
 // Blends each pixel towards the fog colour by Op((z - start) / range, clamped to 0..1, times the amount).
@@ -22,6 +23,9 @@ public:
     FilterFunctorFog(unsigned char* data, int channels, const float* depth, float nearPlane, float farPlane,
                      float start, float end, float amount, const unsigned char* rgb);
     void operator()(int x, int y, size_t index);
+    // A row at once: the fog factors of a run of pixels first, then one flat loop over their bytes; the
+    // same operations as the one-pixel form, in a shape the compiler turns into vector code.
+    void row(int y, int x0, int x1, size_t index0);
 
     float m_start;
     float m_end;

@@ -3,6 +3,7 @@
 #include "layers/filters/LayerBrightnessContrast.h"
 #include "layers/filters/LayerColor.h"
 #include "layers/filters/LayerColorTemperatureTint.h"
+#include "layers/filters/LayerFog.h"
 #include "layers/filters/LayerGammaExposure.h"
 #include "layers/filters/LayerHSV.h"
 #include "layers/filters/LayerInvert.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace limnex {
@@ -102,6 +104,41 @@ TEST(PointOperators, VignetteRowsGiveTheBytesOfTheOnePixelForm) {
     for (size_t i = 0; i < byPixel->pixelCount(); ++i)
         f(int(i % 1920), int(i / 1920), i);
     EXPECT_TRUE(test::sameBytes(*byRow, *byPixel));
+}
+
+TEST(PointOperators, FogRowsGiveTheBytesOfTheOnePixelForm) {
+    // Depths across the whole range and beyond it: the near and far planes, the background, values that
+    // give an infinite or NaN distance, and a NaN depth.
+    std::vector<float> depth(40 * 41);
+    std::mt19937 random(11);
+    for (auto& d : depth)
+        d = std::uniform_real_distribution<float>(-0.2f, 1.2f)(random);
+    const float special[] = {0.0f, 1.0f, 0.5f, -1.0f, 2.0f, std::nanf(""), INFINITY, -INFINITY, 0.999f};
+    for (size_t i = 0; i < depth.size(); i += 7)
+        depth[i] = special[(i / 7) % 9];
+    const unsigned char rgb[3] = {250, 128, 3};
+    struct Shape {
+        float nearPlane, farPlane, start, end, amount;
+    };
+    // The parallel projection (near = far gives no finite distance), a range past the far plane, and an
+    // amount that pushes the factor far above 1.
+    for (const Shape& s : std::vector<Shape>{{1.0f, 100.0f, 2.0f, 60.0f, 0.5f},
+                                             {0.1f, 1000.0f, 0.0f, 5000.0f, 1.0f},
+                                             {5.0f, 5.0f, 1.0f, 2.0f, 0.7f},
+                                             {1.0f, 50.0f, 10.0f, 10.0f, 1e6f}}) {
+        expectRowsMatchPixels<FilterFunctorFog<FogOperatorLinear>>([&](unsigned char* data, int channels) {
+            return FilterFunctorFog<FogOperatorLinear>(data, channels, depth.data(), s.nearPlane, s.farPlane,
+                                                      s.start, s.end, s.amount, rgb);
+        });
+        expectRowsMatchPixels<FilterFunctorFog<FogOperatorQuadratic>>([&](unsigned char* data, int channels) {
+            return FilterFunctorFog<FogOperatorQuadratic>(data, channels, depth.data(), s.nearPlane,
+                                                         s.farPlane, s.start, s.end, s.amount, rgb);
+        });
+        expectRowsMatchPixels<FilterFunctorFog<FogOperatorCubic>>([&](unsigned char* data, int channels) {
+            return FilterFunctorFog<FogOperatorCubic>(data, channels, depth.data(), s.nearPlane, s.farPlane,
+                                                     s.start, s.end, s.amount, rgb);
+        });
+    }
 }
 
 TEST(LayerInvert, ComplementsColourBytesAndKeepsAlpha) {
