@@ -99,6 +99,7 @@ void OrvGraphicLayout::initControl(wxBitmapButton* button, bool applyContrast) {
     const wxColour pressedIcon = kt::wx::interpolate(m_colours[ButtonIcon], m_colours[ButtonActive], 0.5);
     const float contrast = applyContrast ? m_buttonContrast : 1.0f;
     const double s = contentRescale();
+    const int toolkitWidth = button->GetBestSize().x;
 
     button->SetWindowStyle(button->GetWindowStyle() | wxBORDER_NONE);
     button->SetBackgroundColour(m_colours[Background]);
@@ -119,6 +120,11 @@ void OrvGraphicLayout::initControl(wxBitmapButton* button, bool applyContrast) {
 #if LIMNEX_COCOA_STYLING
     OWGLInitBitmapButton(button);
 #endif
+    // GTK keeps its padding around the bitmap even without a border: narrower than the toolkit's own width
+    // the icon is cut.
+    const int width = std::max(button->GetBitmapLabel().GetWidth(), toolkitWidth);
+    button->SetMinSize(wxSize(width, -1));
+    button->SetMaxSize(wxSize(width, -1));
     m_buttonBitmaps[button->GetId()] = boost::shared_ptr<wxBitmap>(new wxBitmap(button->GetBitmapLabel()));
 }
 

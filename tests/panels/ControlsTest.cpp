@@ -12,6 +12,8 @@
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvTextCtrl.h"
 
+#include "base/ClientData.h"
+
 #include "PanelTesting.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace OrvaneWidgets;
@@ -368,6 +371,46 @@ TEST(Blackbody, ColoursAlongThePlanckianLocus) {
     kt::image::blackbodyToRGB<float>(40000, r1, g1, b1, true);
     kt::image::blackbodyToRGB<float>(25000, r2, g2, b2, true);
     EXPECT_TRUE(r1 == r2 && g1 == g2 && b1 == b2) << "limited above";
+}
+
+// The button icons are drawn into the extension folder at build time, at their size and at twice it.
+TEST(PanelIcons, AreDrawnAtBothSizes) {
+    for (const auto& icon : {std::make_pair("ow_opp_browse", 16), std::make_pair("ow_opp_x", 16),
+                             std::make_pair("ow_opp_plus", 24), std::make_pair("ow_opp_minus", 24),
+                             std::make_pair("ow_opp_up", 24), std::make_pair("ow_opp_down", 24)})
+        for (int scale : {1, 2}) {
+            const int side = icon.second * scale;
+            const wxString file =
+                wxString::Format(LIMNEX_EXTENSION_DIR "/icons/%s_%dx%d.png", icon.first, side, side);
+            wxImage image;
+            ASSERT_TRUE(image.LoadFile(file)) << file;
+            EXPECT_EQ(image.GetSize(), wxSize(side, side)) << file;
+            ASSERT_TRUE(image.HasAlpha()) << file;
+            const unsigned char* alpha = image.GetAlpha();
+            const int ink = int(std::count(alpha, alpha + side * side, 255));
+            const int clear = int(std::count(alpha, alpha + side * side, 0));
+            EXPECT_GT(ink, side * side / 20) << file;
+            EXPECT_GT(clear, side * side / 4) << file;
+        }
+}
+
+// Themed, the file control's buttons show the drawn icons in the theme's icon colour, whole: the toolkit's
+// padding around them does not cut them.
+TEST_F(ControlsFixture, ThemedFileButtonsShowTheDrawnIconsWhole) {
+    build(true);
+    auto* picture = control<FileDescriptorGUI>("picture");
+    const wxColour ink = theme->m_colours[OrvGraphicLayout::ButtonIcon];
+    for (const auto& button : {std::make_pair(picture->m_browseButton, "ow_opp_browse_16x16.png"),
+                               std::make_pair(picture->m_clearButton, "ow_opp_x_16x16.png")}) {
+        auto* bitmapButton = dynamic_cast<wxBitmapButton*>(button.first);
+        ASSERT_NE(bitmapButton, nullptr);
+        const auto* named = dynamic_cast<const kt::wx::ClientData*>(bitmapButton->GetClientObject());
+        ASSERT_NE(named, nullptr) << "a drawn icon, not a stock image";
+        EXPECT_EQ(named->value("original_bitmap_filename"), button.second);
+        const int drawn = guitest::countPixels(bitmapButton->GetBitmapLabel().ConvertToImage(), ink, 8);
+        ASSERT_GT(drawn, 10);
+        EXPECT_GE(guitest::countPixels(guitest::grab(bitmapButton), ink, 8), drawn * 9 / 10) << button.second;
+    }
 }
 
 TEST_F(ControlsFixture, ScreenshotNative) {

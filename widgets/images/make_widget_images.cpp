@@ -1,8 +1,10 @@
-// Draws the widget library's images into the extension folder: the combo box's arrow icon and the colour
-// panel's hue rings, at the sizes their file names carry. Drawn here so that their geometry is exactly the
-// one the controls pick colours and place markers by.
-#include <wx/image.h>
+// Draws the widget library's images into the extension folder: the combo box's arrow icon, the colour
+// panel's hue rings and the parameter panels' button icons, at the sizes their file names carry. Drawn here
+// so that their geometry is exactly the one the controls pick colours and place markers by.
+#include "widgets/images/IconDrawing.h"
+
 #include <wx/filename.h>
+#include <wx/image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,11 +66,27 @@ wxImage arrow(int side) {
     return image;
 }
 
-bool save(const wxImage& image, const wxString& path) {
-    wxFileName::Mkdir(wxFileName(path).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    if (image.SaveFile(path, wxBITMAP_TYPE_PNG)) return true;
-    std::fprintf(stderr, "make_widget_images: cannot write %s\n", static_cast<const char*>(path.utf8_str()));
-    return false;
+// The parameter panels' buttons, black silhouettes that the theme recolours: the file control's browse
+// (a folder) and clear (a cross), the multi-map's add, remove, move up and move down.
+struct PanelIcon {
+    const char* stem;
+    int side;
+    std::vector<icondraw::Stroke> strokes;
+};
+
+std::vector<PanelIcon> panelIcons() {
+    using namespace icondraw;
+    return {
+        {"ow_opp_browse",
+         16,
+         {ink(polygon({{1.5, 2.5}, {6, 2.5}, {7.5, 4}, {14.5, 4}, {14.5, 13.5}, {1.5, 13.5}})),
+          erase(rect(3, 7, 13, 12))}},
+        {"ow_opp_x", 16, {ink(segment(4, 4, 12, 12, 2)), ink(segment(12, 4, 4, 12, 2))}},
+        {"ow_opp_plus", 24, {ink(rect(10.5, 4, 13.5, 20)), ink(rect(4, 10.5, 20, 13.5))}},
+        {"ow_opp_minus", 24, {ink(rect(4, 10.5, 20, 13.5))}},
+        {"ow_opp_up", 24, {ink(polygon({{12, 5}, {20, 17}, {4, 17}}))}},
+        {"ow_opp_down", 24, {ink(polygon({{4, 7}, {20, 7}, {12, 19}}))}},
+    };
 }
 
 } // namespace
@@ -81,9 +99,16 @@ int main(int argc, char** argv) {
     wxImage::AddHandler(new wxPNGHandler);
     const wxString folder = wxString::FromUTF8(argv[1]);
     bool ok = true;
+    const char* program = "make_widget_images";
     for (int side : {16, 32})
-        ok &= save(arrow(side), folder + wxString::Format("/icons/ow_ocb_ComboBoxArrow_%dx%d.png", side, side));
+        ok &= icondraw::save(arrow(side),
+                             folder + wxString::Format("/icons/ow_ocb_ComboBoxArrow_%dx%d.png", side, side),
+                             program);
     for (int side : {150, 300})
-        ok &= save(hueRing(side), folder + wxString::Format("/Images/OrvColorPanelHueWheel_%dx%d.png", side, side));
+        ok &= icondraw::save(hueRing(side),
+                             folder + wxString::Format("/Images/OrvColorPanelHueWheel_%dx%d.png", side, side),
+                             program);
+    for (const PanelIcon& icon : panelIcons())
+        ok &= icondraw::saveSized(folder + "/icons/", icon.stem, icon.side, icon.side, icon.strokes, program);
     return ok ? 0 : 1;
 }
