@@ -31,6 +31,14 @@ module Hostsim
       ok ? 0 : 1
     end
 
+    register('style', 'add a style file to the active model and select it: file=PATH') do |a|
+      model = Sketchup.hostsim_active or raise ArgumentError, 'no model is open'
+      file = a.fetch('file')
+      model.styles.add_style(file, true) or raise ArgumentError, "cannot read the style #{file}"
+      Hostsim.run_until(5) { !model.active_view.hostsim_invalid? }
+      0
+    end
+
     register('scene', 'show a scene (by name) and run the loop until drawn: name=NAME') do |a|
       model = Sketchup.hostsim_active or raise ArgumentError, 'no model is open'
       page = model.pages[a.fetch('name')] or raise ArgumentError, "no scene #{a['name']}"
