@@ -182,12 +182,20 @@ protected:
         return value;
     }
     // Presses the panel's button of a bind; the dialog it opens is answered by picking the labelled item.
-    std::vector<std::string> pick(const std::string& bind, const std::string& label) {
+    // With a screenshot name the dialog is shown and its picture saved first.
+    std::vector<std::string> pick(const std::string& bind, const std::string& label,
+                                  const std::string& screenshot = "") {
         std::vector<std::string> labels;
         guitest::DialogAnswers answers;
         answers.answer([&](wxDialog* dialog) {
             auto* items = dynamic_cast<limnex::ItemSelectionDlg*>(dialog);
             if (!items) return int(wxID_CANCEL);
+            if (!screenshot.empty()) {
+                items->Show();
+                guitest::waitShown(items);
+                EXPECT_FALSE(guitest::capture(items, screenshot).empty());
+                items->Hide();
+            }
             for (int i = 0; i < items->m_listCtrl->GetItemCount(); ++i) {
                 labels.push_back(items->m_listCtrl->GetItemText(i).utf8_string());
                 if (labels.back() == label) items->m_selectedIndex = i;
@@ -250,6 +258,25 @@ TEST_F(FileButtons, TheStyleButtonOffersStylesWithAPreviewAndOtherButtonsOpenNot
     EXPECT_EQ(titles, std::vector<std::string>{"Styles"});
     EXPECT_EQ(owner.errors.size(), 1u);
     EXPECT_EQ(owner.hostWindows.back(), true);
+}
+
+// The pickers over the folders the build installs beside the module: every picture and every style is
+// offered, each with its preview.
+TEST_F(FileButtons, ThePickersOfferTheInstalledPicturesAndStyles) {
+    limnex::setExtensionFolders(LIMNEX_EXTENSION_DIR, m_root / "temp");
+    frame->selectLayer(picture);
+    std::vector<std::string> labels = pick("file_name", "Watercolour paper", "installed-pictures");
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Canvas", "Kraft paper", "Noise", "Paper", "Sky gradient",
+                                                "Vignette", "Watercolour paper"}));
+    EXPECT_EQ(parameter(picture, "file_name"), "Watercolour paper.jpg");
+
+    frame->selectLayer(style);
+    labels = pick("style_file_name", "Hidden Line", "installed-styles");
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Blueprint Lines", "Clay", "Hidden Line"}));
+    EXPECT_EQ(parameter(style, "style_file_name"), "Hidden Line.style");
+    EXPECT_TRUE(owner.errors.empty());
 }
 
 TEST_F(FileButtons, PathsInsideTheModelsFolderBecomeRelative) {
