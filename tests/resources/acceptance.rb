@@ -132,6 +132,20 @@ if MODE == '--command'
       end
     end
 
+    # The stand-in's jobs run in order and the first failure decides the exit status, whatever follows it.
+    def test_a_failed_job_fails_the_run_and_a_style_file_that_is_not_there_too
+      Dir.mktmpdir do |dir|
+        written = "write-image:file=#{dir}/view.png,width=64,height=64"
+        _, err, status = Acceptance.run(SIM, '--job', "write-image:file=#{dir}/no/such/folder/a.png",
+                                        '--job', written)
+        refute status.success?, 'a failed write-image was hidden by the one after it'
+        assert File.exist?(File.join(dir, 'view.png')), err
+        _, err, status = Acceptance.run(SIM, '--job', "style:file=#{dir}/missing.style", '--job', written)
+        refute status.success?
+        assert_includes err, "cannot read the style #{dir}/missing.style"
+      end
+    end
+
     # Refusals are one line each, never a backtrace: a size out of range (from the command and from the
     # job), and an output that is a folder, which is left as it is.
     def test_refusals_are_one_line
