@@ -2,13 +2,13 @@
 //
 //   limnex_make_layer_images FOLDER
 
+#include "resources/BuildSupport.h"
 #include "resources/images/LayerPictures.h"
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <iostream>
-#include <set>
-#include <vector>
 
 namespace fs = boost::filesystem;
 using limnex::pictures::InstalledPicture;
@@ -23,16 +23,12 @@ int main(int argc, char** argv) {
     try {
         const fs::path folder = fs::absolute(argv[1]);
         fs::create_directories(folder);
-        // The folder is the build's own: pictures the list no longer has go.
-        std::set<std::string> names;
-        for (const InstalledPicture& picture : limnex::pictures::installedPictures())
-            names.insert(picture.file);
-        std::vector<fs::path> stale;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (!names.count(entry.path().filename().string()) && fs::is_regular_file(entry.status()))
-                stale.push_back(entry.path());
-        for (const fs::path& file : stale)
-            fs::remove(file);
+        // Pictures the list no longer has go.
+        limnex::resources::removeStaleFiles(folder, [](const fs::path& file) {
+            const auto& pictures = limnex::pictures::installedPictures();
+            return std::none_of(pictures.begin(), pictures.end(),
+                                [&](const InstalledPicture& picture) { return picture.file == file.filename(); });
+        });
         bool ok = true;
         for (const InstalledPicture& picture : limnex::pictures::installedPictures())
             ok = limnex::pictures::writePicture(picture, folder) && ok;

@@ -4,7 +4,7 @@
 //   limnex_make_presets FOLDER [--pictures SKETCHUP_SIM LOADER MODEL]
 
 #include "base/bmp_image.h"
-#include "resources/HostSession.h"
+#include "resources/BuildSupport.h"
 #include "resources/presets/PresetBook.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -58,19 +57,13 @@ bool renderPictures(const fs::path& folder, const std::string& sim, const std::s
     return ok;
 }
 
-// The folder is the build's own: project files and pictures of presets the book no longer has go.
-void removeStaleFiles(const fs::path& folder) {
-    std::set<std::string> names;
+// Project files and pictures of presets the book no longer has.
+bool stalePresetFile(const fs::path& file) {
+    const std::string extension = file.extension().string();
+    if (extension != ".lmx" && extension != ".png") return false;
     for (const InstalledPreset& preset : limnex::presets::installedPresets())
-        names.insert(preset.name);
-    std::vector<fs::path> stale;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        const std::string extension = entry.path().extension().string();
-        if ((extension == ".lmx" || extension == ".png") && !names.count(entry.path().stem().string()))
-            stale.push_back(entry.path());
-    }
-    for (const fs::path& file : stale)
-        fs::remove(file);
+        if (preset.name == file.stem().string()) return false;
+    return true;
 }
 
 } // namespace
@@ -84,7 +77,7 @@ int main(int argc, char** argv) {
     try {
         const fs::path folder = fs::absolute(argv[1]);
         fs::create_directories(folder);
-        removeStaleFiles(folder);
+        limnex::resources::removeStaleFiles(folder, stalePresetFile);
         limnex::presets::registerPresetLayers();
         for (const InstalledPreset& preset : limnex::presets::installedPresets())
             limnex::presets::writePreset(preset, folder);

@@ -3,13 +3,12 @@
 //
 //   limnex_make_styles SOURCE_FOLDER FOLDER SKETCHUP_SIM MODEL
 
-#include "resources/HostSession.h"
+#include "resources/BuildSupport.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 #include <iostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,21 +29,6 @@ std::vector<fs::path> styleFiles(const fs::path& source) {
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
-}
-
-// The folder is the build's own: styles and previews the sources no longer have go.
-void removeStaleFiles(const fs::path& folder, const std::vector<fs::path>& styles) {
-    std::set<std::string> names;
-    for (const fs::path& style : styles)
-        names.insert(style.stem().string());
-    std::vector<fs::path> stale;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        const std::string extension = entry.path().extension().string();
-        if ((extension == ".style" || extension == ".jpg") && !names.count(entry.path().stem().string()))
-            stale.push_back(entry.path());
-    }
-    for (const fs::path& file : stale)
-        fs::remove(file);
 }
 
 // One host session selects each style in turn and writes the view; the previews are moved into the folder
@@ -92,7 +76,13 @@ int main(int argc, char** argv) {
         const fs::path folder = fs::absolute(argv[2]);
         const std::vector<fs::path> styles = styleFiles(argv[1]);
         fs::create_directories(folder);
-        removeStaleFiles(folder, styles);
+        // Styles and previews the sources no longer have go.
+        limnex::resources::removeStaleFiles(folder, [&](const fs::path& file) {
+            const std::string extension = file.extension().string();
+            return (extension == ".style" || extension == ".jpg") &&
+                   std::none_of(styles.begin(), styles.end(),
+                                [&](const fs::path& style) { return style.stem() == file.stem(); });
+        });
         for (const fs::path& style : styles)
             fs::copy_file(style, folder / style.filename(), fs::copy_option::overwrite_if_exists);
         if (!renderPreviews(folder, styles, argv[3], argv[4])) return 1;

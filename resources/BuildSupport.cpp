@@ -1,4 +1,4 @@
-#include "resources/HostSession.h"
+#include "resources/BuildSupport.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -117,6 +117,14 @@ bool runHost(const std::vector<std::string>& arguments, const fs::path& home, co
         return false;
     }
     return true;
+}
+
+void removeStaleFiles(const fs::path& folder, const std::function<bool(const fs::path&)>& stale) {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (!fs::is_directory(entry.status()) && stale(entry.path())) files.push_back(entry.path());
+    for (const fs::path& file : files)
+        fs::remove(file);
 }
 
 } // namespace resources
