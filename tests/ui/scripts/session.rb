@@ -13,7 +13,11 @@ $step = 0
 # The screen as it is: the host's view is brought up to date first, except while a dialog waits (the host's
 # loop does not run then).
 def shot(name, view: true)
-  Hostsim.run_until(5) { !Sketchup.active_model.active_view.hostsim_invalid? } if view
+  if view
+    # A turn of the host's loop takes in what the X server said (a window moved off the view exposes it).
+    Hostsim.run(0.05)
+    Hostsim.run_until(5) { !Sketchup.active_model.active_view.hostsim_invalid? }
+  end
   $step += 1
   check(LimnexWindow.capture_screen(artefact(format('%02d-%s.png', $step, name))), "the screenshot #{name}")
 end
@@ -58,8 +62,9 @@ plain = Hostsim.capture_frame[:color]
 pencil = run_done('the default preset', 120) do
   LimnexEx.applyEffect
   check(LimnexWindow.shown?, 'applyEffect shows the window')
+  # Dragged aside, so that the view and the window are seen together.
+  LimnexWindow.place(340, 0)
 end
-LimnexWindow.place(340, 0)
 check_equal(['Hue, saturation, value', 'Gamma, exposure', 'Sketch'], LimnexWindow.rows, 'the rows of Pencil 1')
 check_equal('Change preset (Current: Pencil 1)', LimnexWindow.button_label('Change preset'), 'the preset button')
 check(difference(plain, pencil) > 0.2, "Pencil 1 changes only #{difference(plain, pencil)} of the view")
