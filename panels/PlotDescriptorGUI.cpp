@@ -347,11 +347,15 @@ void PlotDescriptorGUIControl::render(wxDC* dc, const wxRect& r, const plot_inpu
 }
 
 wxString PlotDescriptorGUIControl::hoverText(size_t i) const {
-    const float y = m_hoverValues[i].y;
-    const std::wstring& unit = m_input->m_unit;
-    const float shown = m_units && !unit.empty() ? m_units->get<float>(y, unit) : y;
-    std::wstring text = formatNumber(m_input->m_sampleFormat, shown);
-    if (!unit.empty()) text += m_units ? m_units->getCurrentUnit(unit) : unit;
+    return hoverText(m_input, m_units, m_hoverValues[i].y);
+}
+
+wxString PlotDescriptorGUIControl::hoverText(const plot_input_ptr_t& input, const units_ptr_t& units,
+                                             float y) {
+    const std::wstring& unit = input->m_unit;
+    const float shown = units && !unit.empty() ? units->get<float>(y, unit) : y;
+    std::wstring text = formatNumber(input->m_sampleFormat, shown);
+    if (!unit.empty()) text += units ? units->getCurrentUnit(unit) : unit;
     return wxString(text);
 }
 

@@ -17,6 +17,12 @@
 
 class wxDC;
 
+namespace kt {
+namespace rendering {
+template <class Char> class OGLText;
+}
+} // namespace kt
+
 namespace OrvaneWidgets {
 
 struct PlotDescriptorGUIControlPrecomputation {
@@ -37,10 +43,19 @@ struct PlotDescriptorGUIControlPrecomputation {
     wxRect m_windowRect;
     wxBitmap m_backgroundBitmap;
     bool m_done = false;
+    // The background image as an OpenGL texture; copies of a record share it, and the last record that
+    // holds it leaves the name in m_texturesToDelete, since no context need be current where it goes.
+    boost::shared_ptr<const unsigned int> m_backgroundTexture;
+
+    // With an OpenGL context current: deletes the waiting textures, then makes this record's texture name.
+    void generateTextures();
+    unsigned int backgroundBitmapTexture() const;
+    static std::vector<unsigned int> m_texturesToDelete;
 };
 
 typedef boost::shared_ptr<PlotDescriptorGUIControlInput> plot_input_ptr_t;
 typedef boost::function<void(const wxString&, int&, int&)> measure_t;
+typedef boost::shared_ptr<kt::rendering::OGLText<wchar_t>> gl_font_ptr_t;
 // Left x of a placed label -> (its y -> its width).
 typedef std::map<int, std::map<int, int>> occupancy_t;
 
@@ -58,6 +73,15 @@ public:
     static void precompute(const plot_input_ptr_t& input, units_ptr_t units, const wxRect& rect, measure_t measure,
                            bool upward, PlotDescriptorGUIControlPrecomputation& p, double scale);
     static void getTextExtent(wxDC* dc, const wxString& text, int& width, int& height);
+    // The chart through OpenGL into the current context, whose projection maps one unit to a pixel with y
+    // growing upwards; cursor is the data x at which the curves are read out.
+    static void renderGL(const wxRect& rect, const plot_input_ptr_t& input, units_ptr_t units,
+                         gl_font_ptr_t font, double cursor,
+                         boost::shared_ptr<PlotDescriptorGUIControlPrecomputation> precomputation,
+                         double scale);
+    // The text's extent in the texture font, drawn at the given size (pixels per font size).
+    static void getTextExtentGL(const gl_font_ptr_t& font, const wxString& text, int& width, int& height,
+                                double scale);
     static double toScreenX(double x, const wxRect& r, double offset, double scale);
     static double toScreenY(double y, const wxRect& r, double offset, double scale, bool upward);
 
@@ -104,6 +128,7 @@ public:
 
     // The hover read-out of sample i: the value in the current unit set and the display unit.
     wxString hoverText(size_t i) const;
+    static wxString hoverText(const plot_input_ptr_t& input, const units_ptr_t& units, float y);
 };
 
 class PlotDescriptorGUIExpandedDlg : public wxDialog {

@@ -1,5 +1,6 @@
 // The plot: the parsed chart, the layout arithmetic, a known chart drawn and read out under the pointer,
 // and the exports (image at twice the size, CSV pinned by a fixture, failures reported).
+#include "panels/OGLText.h"
 #include "panels/OrvParamsPanel.h"
 #include "panels/PlotDescriptorGUI.h"
 
@@ -9,12 +10,18 @@
 
 #include <boost/make_shared.hpp>
 
+#include <GL/gl.h>
+
+#include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/glcanvas.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include <climits>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 using namespace OrvaneWidgets;
@@ -219,6 +226,179 @@ TEST_F(PlotFixture, AValueWithTheSameSeedIsNotParsedAgain) {
     changed["__seed__"] = 8;
     control->set(changed);
     EXPECT_NE(control->m_plot->getInput(), first);
+}
+
+// The OpenGL drawing on a real canvas (Mesa under the test's X server), read back and laid over the
+// device-context drawing of the same chart.
+class PlotGL : public ::testing::Test {
+protected:
+    static constexpr int W = 400, H = 240;
+    guitest::TestFrame frame{wxSize(W + 40, H + 40), "plot-gl"};
+    wxGLCanvas* canvas = nullptr;
+    std::unique_ptr<wxGLContext> context;
+    boost::shared_ptr<kt::rendering::OGLText<wchar_t>> font;
+
+    void SetUp() override {
+        canvas = new wxGLCanvas(frame.panel(), wxID_ANY, nullptr, wxPoint(0, 0), wxSize(W, H));
+        frame.show();
+        guitest::waitShown(canvas);
+        context.reset(new wxGLContext(canvas));
+        ASSERT_TRUE(context->IsOK());
+        ASSERT_TRUE(canvas->SetCurrent(*context));
+        glViewport(0, 0, W, H);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, W, 0, H, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        font = boost::make_shared<kt::rendering::OGLText<wchar_t>>(
+            wxFont(12, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    }
+    void TearDown() override {
+        if (font) font->releaseTexture();
+    }
+
+    // The drawing as an image, top row first.
+    wxImage readBack() const {
+        std::vector<unsigned char> rgb(size_t(W) * H * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        wxImage image(W, H);
+        for (int y = 0; y < H; ++y)
+            std::copy_n(&rgb[size_t(H - 1 - y) * W * 3], W * 3, image.GetData() + size_t(y) * W * 3);
+        return image;
+    }
+};
+
+// The smallest rectangle holding the pixels of one colour inside an area.
+wxRect extent(const wxImage& image, const wxRect& area, const wxColour& colour, int tolerance) {
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    for (int y = area.y; y < area.GetBottom(); ++y)
+        for (int x = area.x; x < area.GetRight(); ++x) {
+            const wxColour c = guitest::pixel(image, x, y);
+            if (std::abs(c.Red() - colour.Red()) > tolerance ||
+                std::abs(c.Green() - colour.Green()) > tolerance ||
+                std::abs(c.Blue() - colour.Blue()) > tolerance)
+                continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    return x1 < x0 ? wxRect() : wxRect(wxPoint(x0, y0), wxPoint(x1, y1));
+}
+
+TEST_F(PlotGL, DrawsTheChartWhereThePlainDrawingDoes) {
+    auto input = boost::make_shared<PlotDescriptorGUIControlInput>(boost::any(chart()));
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    auto layout = boost::make_shared<PlotDescriptorGUIControlPrecomputation>();
+    PlotDescriptorGUIControl::renderGL(wxRect(0, 0, W, H), input, units_ptr_t(), font, 0.5, layout, 1.0);
+    glFinish();
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const wxImage gl = readBack();
+    gl.SaveFile(wxString::FromUTF8(guitest::artefactPath("plot_gl")), wxBITMAP_TYPE_PNG);
+
+    wxBitmap bitmap(W, H, 24);
+    auto plainLayout = boost::make_shared<PlotDescriptorGUIControlPrecomputation>();
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        PlotDescriptorGUIControl::render(&dc, wxRect(0, 0, W, H), input, units_ptr_t(), plainLayout);
+    }
+    const wxImage plain = bitmap.ConvertToImage();
+    plain.SaveFile(wxString::FromUTF8(guitest::artefactPath("plot_plain_for_gl")), wxBITMAP_TYPE_PNG);
+
+    // The same plot area, mirrored: the OpenGL layout counts rows from the bottom.
+    const wxRect plot = plainLayout->m_plotRect;
+    EXPECT_EQ(layout->m_plotRect.x, plot.x);
+    EXPECT_EQ(layout->m_plotRect.width, plot.width);
+    EXPECT_EQ(layout->m_plotRect.y, H - plot.y - plot.height);
+
+    // The curves span the same pixels, within a pixel of rounding.
+    const wxRect around = wxRect(plot).Inflate(2);
+    for (const wxColour& colour : {wxColour(255, 0, 0), wxColour(0, 0, 255)}) {
+        const wxRect a = extent(gl, around, colour, 40), b = extent(plain, around, colour, 40);
+        ASSERT_FALSE(a.IsEmpty()) << colour.GetAsString().ToStdString();
+        EXPECT_LE(std::abs(a.x - b.x), 1);
+        EXPECT_LE(std::abs(a.GetRight() - b.GetRight()), 1);
+        EXPECT_LE(std::abs(a.y - b.y), 1);
+        EXPECT_LE(std::abs(a.GetBottom() - b.GetBottom()), 1);
+    }
+
+    // The background image lies under the same pixels in the same greys.
+    int grey = 0, matching = 0;
+    for (int y = plot.y; y < plot.GetBottom(); ++y)
+        for (int x = plot.x; x < plot.GetRight(); ++x) {
+            const wxColour c = guitest::pixel(plain, x, y);
+            if (c.Red() != c.Green() || c.Green() != c.Blue() || c.Red() < 0xc0 || c.Red() > 0xf8) continue;
+            ++grey;
+            const wxColour g = guitest::pixel(gl, x, y);
+            if (std::abs(g.Red() - c.Red()) <= 20 && g.Red() == g.Green() && g.Green() == g.Blue())
+                ++matching;
+        }
+    ASSERT_GT(grey, 2000);
+    EXPECT_GT(matching, grey * 85 / 100) << "the curves cross it a pixel apart";
+
+    // A legend square per entry in the legend strip, in its colour.
+    const wxRect legend(0, plot.GetBottom() + 1, W, H - plot.GetBottom() - 1);
+    const int side = input->m_fontHeight;
+    EXPECT_GE(guitest::countPixels(gl, legend, wxColour(255, 0, 0)), side * side * 8 / 10);
+    EXPECT_GE(guitest::countPixels(gl, legend, wxColour(0, 0, 255)), side * side * 8 / 10);
+
+    // The cursor at data x 0.5: a black line down the plot.
+    const int cursorX =
+        int(PlotDescriptorGUIControl::toScreenX(0.5, plot, plainLayout->m_offset.x, plainLayout->m_scale.x));
+    int black = 0;
+    for (int y = plot.y; y < plot.GetBottom(); ++y)
+        if (guitest::pixel(gl, cursorX, y) == *wxBLACK || guitest::pixel(gl, cursorX + 1, y) == *wxBLACK)
+            ++black;
+    EXPECT_GT(black, plot.height * 9 / 10);
+
+    // Text from the texture font: the title above the plot, dark on white.
+    int dark = 0;
+    for (int y = 0; y < plot.y; ++y)
+        for (int x = 0; x < W; ++x)
+            if (guitest::pixel(gl, x, y).Red() < 100) ++dark;
+    EXPECT_GT(dark, 40);
+}
+
+TEST_F(PlotGL, TextExtentsFollowTheGlyphsAtTheGivenSize) {
+    const auto* a = font->glyph('A');
+    const auto* b = font->glyph('B');
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(font->m_fontSize, float(font->m_lineHeight));
+    struct Case {
+        const wchar_t* text;
+        double width; // in font pixels
+        double lines;
+    };
+    for (const Case& c : {Case{L"", 0, 1}, Case{L"AB", double(a->m_width + b->m_width), 1},
+                          Case{L"A\nBB", 2.0 * b->m_width > a->m_width ? 2.0 * b->m_width : a->m_width, 2},
+                          Case{L"A\u4e00", double(a->m_width), 1}}) {
+        int w = 0, h = 0;
+        PlotDescriptorGUIControl::getTextExtentGL(font, wxString(c.text), w, h, 16);
+        EXPECT_EQ(w, int(c.width / font->m_fontSize * 16)) << wxString(c.text).utf8_string();
+        EXPECT_EQ(h, int(1.5 * c.lines * 16)) << wxString(c.text).utf8_string();
+    }
+}
+
+TEST_F(PlotGL, ADroppedLayoutsTextureIsDeletedAtTheNextDrawing) {
+    PlotDescriptorGUIControlPrecomputation::m_texturesToDelete.clear();
+    auto first = boost::make_shared<PlotDescriptorGUIControlPrecomputation>();
+    first->generateTextures();
+    const GLuint name = first->backgroundBitmapTexture();
+    ASSERT_NE(name, 0u);
+    glBindTexture(GL_TEXTURE_2D, name);
+    ASSERT_TRUE(glIsTexture(name));
+    auto copy = boost::make_shared<PlotDescriptorGUIControlPrecomputation>(*first);
+    first.reset();
+    EXPECT_TRUE(PlotDescriptorGUIControlPrecomputation::m_texturesToDelete.empty())
+        << "the copy still draws it";
+    copy.reset();
+    EXPECT_EQ(PlotDescriptorGUIControlPrecomputation::m_texturesToDelete, std::vector<unsigned int>{name});
+    PlotDescriptorGUIControlPrecomputation next;
+    next.generateTextures();
+    EXPECT_TRUE(PlotDescriptorGUIControlPrecomputation::m_texturesToDelete.empty());
+    EXPECT_FALSE(glIsTexture(name) && next.backgroundBitmapTexture() != name);
 }
 
 } // namespace
