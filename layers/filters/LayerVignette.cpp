@@ -186,27 +186,61 @@ void applyFalloff(unsigned char* pixels, int channels, const float* falloff, siz
 
 } // namespace
 
+void FilterFunctorVignette::fullRowFalloff(float dy2) {
+    m_falloff.resize(size_t(m_width));
+    // Columns x and width - x lie at opposite offsets from the centre, so a full row needs the falloff of
+    // its right half only (and of the column at the left edge, mirrored past the right one).
+    const int firstRight = int(std::ceil(m_centerX));
+    const int rightCount = m_width - firstRight + 1;
+    m_mirror.resize(size_t(rightCount));
+    rowFalloffFor(m_mirror.data(), firstRight, rightCount, m_centerX, dy2, m_reach, m_power);
+    for (int x = 0; x < m_width; ++x) {
+        const int source = float(x) >= m_centerX ? x : m_width - x;
+        m_falloff[size_t(x)] = m_mirror[size_t(source - firstRight)];
+    }
+}
+
 void FilterFunctorVignette::row(int y, int x0, int x1, size_t index0) {
     const float dy = float(y) - m_centerY;
     const float dy2 = dy * dy;
     const int count = x1 - x0;
-    m_falloff.resize(size_t(count));
-    // Columns x and width - x lie at opposite offsets from the centre, so a full row needs the falloff of
-    // its right half only (and of the column at the left edge, mirrored past the right one).
     if (x0 == 0 && x1 == m_width && m_width > 1) {
-        const int firstRight = int(std::ceil(m_centerX));
-        const int rightCount = m_width - firstRight + 1;
-        m_mirror.resize(size_t(rightCount));
-        rowFalloffFor(m_mirror.data(), firstRight, rightCount, m_centerX, dy2, m_reach, m_power);
-        for (int x = 0; x < m_width; ++x) {
-            const int source = float(x) >= m_centerX ? x : m_width - x;
-            m_falloff[size_t(x)] = m_mirror[size_t(source - firstRight)];
-        }
+        fullRowFalloff(dy2);
     } else {
+        m_falloff.resize(size_t(count));
         rowFalloffFor(m_falloff.data(), x0, count, m_centerX, dy2, m_reach, m_power);
     }
     applyFalloff(m_data + index0 * size_t(m_channels), m_channels, m_falloff.data(), size_t(count));
 }
+
+int FilterFunctorVignette::firstMirroredRow() const {
+    return int(std::ceil(m_centerY));
+}
+
+void FilterFunctorVignette::mirroredRows(int pair) {
+    // Row height itself lies outside the image; its mirror is row 0.
+    const int y = firstMirroredRow() + pair, mirror = m_height - y;
+    const float dy = float(y) - m_centerY;
+    fullRowFalloff(dy * dy);
+    const size_t rowBytes = size_t(m_width) * size_t(m_channels);
+    if (y < m_height)
+        applyFalloff(m_data + size_t(y) * rowBytes, m_channels, m_falloff.data(), size_t(m_width));
+    if (mirror != y && mirror >= 0)
+        applyFalloff(m_data + size_t(mirror) * rowBytes, m_channels, m_falloff.data(), size_t(m_width));
+}
+
+namespace {
+
+// Runs the vignette over pairs of mirrored rows, so that each falloff row is computed once for two.
+class FilterFunctorVignettePairs : public FilterFunctorVignette {
+public:
+    FilterFunctorVignettePairs(const FilterFunctorVignette& shape) : FilterFunctorVignette(shape) {}
+    // The filter runs over the pairs; the image keeps its own size.
+    void setSize(int, int) override {}
+    void row(int pair, int, int, size_t) { mirroredRows(pair); }
+};
+
+} // namespace
 
 void FilterFunctorVignette::operator()(int x, int y, size_t index) {
 
@@ -231,8 +265,15 @@ int LayerVignette::process(boost::shared_ptr<Image>& image, int, int& steps) {
     kt::get_param("r", parameters, radius);
     kt::get_param("p", parameters, power);
 
-    Filter<FilterFunctorVignette> filter(image->width, image->height,
-                                         FilterFunctorVignette(image->data, image->channels, radius, power));
+    FilterFunctorVignette vignette(image->data, image->channels, radius, power);
+    vignette.setSize(image->width, image->height);
+    if (image->width > 1 && image->height > 1) {
+        Filter<FilterFunctorVignettePairs> pairs(image->width, vignette.mirroredRowCount(),
+                                                 FilterFunctorVignettePairs(vignette));
+        if (!pairs.doWork()) return fail("Unable to apply vignette filter");
+        return 1;
+    }
+    Filter<FilterFunctorVignette> filter(image->width, image->height, vignette);
     if (!filter.doWork()) return fail("Unable to apply vignette filter");
     return 1;
 }

@@ -16,6 +16,11 @@ public:
     void operator()(int x, int y, size_t index);
     // A row at once: the falloff of a whole row in vector lanes, then the scaling as one flat loop.
     void row(int y, int x0, int x1, size_t index0);
+    // Rows y and height - y lie at opposite offsets from the centre and share their falloff: the whole
+    // image is rows ceil(centre) .. height, row `pair` - ceil(centre) of them, each scaling its row and the
+    // mirrored one in the image. Needs a width and a height of at least 2.
+    int mirroredRowCount() const { return m_height - firstMirroredRow() + 1; }
+    void mirroredRows(int pair);
 
     int m_colorChannels;
     float m_radius;
@@ -25,6 +30,10 @@ public:
     float m_centerY = 0.0f;
 
 private:
+    int firstMirroredRow() const;
+    // The falloff of a whole row at vertical offset dy2 (squared) into m_falloff.
+    void fullRowFalloff(float dy2);
+
     std::vector<float> m_falloff;
     std::vector<float> m_mirror;
 };

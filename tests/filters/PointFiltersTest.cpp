@@ -284,6 +284,31 @@ TEST(LayerVignette, DarkensTowardsTheEdges) {
     EXPECT_EQ(test::pixelAt(*wide, 0, 0), (Pixel{242, 242, 242}));
 }
 
+TEST(LayerVignette, MirroredRowsGiveTheBytesOfTheOnePixelForm) {
+    // Odd and even sides (the centre on a pixel or between two), the smallest images and a full view,
+    // on one and several threads.
+    const std::vector<std::pair<int, int>> sizes = {{2, 2}, {3, 2}, {2, 3}, {1, 9}, {9, 1}, {1, 1},
+                                                    {37, 80}, {80, 41}, {101, 99}, {1920, 1080}};
+    for (const auto& size : sizes)
+        for (int channels : {3, 4})
+            for (int threads : {1, 3}) {
+                test::ThreadCount count(threads);
+                const auto picture = noise(size.first, size.second, channels, uint32_t(size.first + channels));
+                auto byLayer = test::copyOf(picture), byPixel = test::copyOf(picture);
+                LayerVignette layer(1);
+                kt::parameter_map_t parameters = layer.getParameters();
+                parameters["p"] = 1.7f;
+                layer.setParameters(parameters);
+                test::runSteps(layer, byLayer);
+                FilterFunctorVignette f(byPixel->data, channels, 1.0f, 1.7f);
+                f.setSize(size.first, size.second);
+                for (size_t i = 0; i < byPixel->pixelCount(); ++i)
+                    f(int(i % size_t(size.first)), int(i / size_t(size.first)), i);
+                EXPECT_TRUE(test::sameBytes(*byPixel, *byLayer))
+                    << size.first << " x " << size.second << " x " << channels << ", " << threads << " threads";
+            }
+}
+
 TEST(LayerVignette, ARadiusBelowTheRangeFromAFileIsClamped) {
     LayerVignette layer(1), reference(1);
     kt::parameter_map_t parameters = layer.getParameters();
