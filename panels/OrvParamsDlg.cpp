@@ -30,18 +30,18 @@ int wholeRescale(const theme_ptr_t& theme) {
 
 } // namespace
 
-OrvParamsDlgCommon::OrvParamsDlgCommon(wxWindow* parent, long windowStyle)
+OrvParamsWindow::OrvParamsWindow(wxWindow* parent, long windowStyle)
     : wxDialog(parent, wxID_ANY, wxGetTranslation("Parameters"), wxDefaultPosition, wxDefaultSize, windowStyle) {
     m_mainSizer = new wxBoxSizer(wxVERTICAL);
     m_mainSizer->Add(0, 10, 0, wxEXPAND, 5);
     SetSizer(m_mainSizer);
 }
 
-OrvParamsDlgCommon::~OrvParamsDlgCommon() {
-    if (wxWindow* ok = FindWindow(wxID_OK)) ok->Unbind(wxEVT_BUTTON, &OrvParamsDlgCommon::OnOK, this);
+OrvParamsWindow::~OrvParamsWindow() {
+    if (wxWindow* ok = FindWindow(wxID_OK)) ok->Unbind(wxEVT_BUTTON, &OrvParamsWindow::OnOK, this);
 }
 
-void OrvParamsDlgCommon::createButtonRow() {
+void OrvParamsWindow::createButtonRow() {
     m_buttonPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN,
                                 "panel");
     m_buttonRow = new wxBoxSizer(wxHORIZONTAL);
@@ -58,7 +58,7 @@ void OrvParamsDlgCommon::createButtonRow() {
     m_mainSizer->Add(m_buttonPanel, 0, wxEXPAND, 5);
 }
 
-void OrvParamsDlgCommon::createPanel(wxWindow* panelParent, long panelStyle,
+void OrvParamsWindow::createPanel(wxWindow* panelParent, long panelStyle,
                                      const std::vector<kt::parameter_map_t>& descriptors,
                                      const kt::parameter_map_t& parameters, const ParamDescriptorGUIStyle& style,
                                      const wxString& workingFolder, units_ptr_t units, theme_ptr_t theme,
@@ -77,14 +77,14 @@ void OrvParamsDlgCommon::createPanel(wxWindow* panelParent, long panelStyle,
     m_panel->setDescriptors(descriptors, parameters);
 }
 
-void OrvParamsDlgCommon::finishButtons(const std::vector<kt::parameter_map_t>& descriptors, theme_ptr_t theme) {
+void OrvParamsWindow::finishButtons(const std::vector<kt::parameter_map_t>& descriptors, theme_ptr_t theme) {
     if (theme) theme->initControl(m_buttons);
     if (kt::isReadOnly(kt::ParameterMapVector(descriptors)))
         if (wxWindow* cancel = FindWindow(wxID_CANCEL)) cancel->Hide();
-    if (wxWindow* ok = FindWindow(wxID_OK)) ok->Bind(wxEVT_BUTTON, &OrvParamsDlgCommon::OnOK, this);
+    if (wxWindow* ok = FindWindow(wxID_OK)) ok->Bind(wxEVT_BUTTON, &OrvParamsWindow::OnOK, this);
 }
 
-void OrvParamsDlgCommon::placeDocumentationWidget(wxWindow* widget) {
+void OrvParamsWindow::placeDocumentationWidget(wxWindow* widget) {
     if (!m_buttonRow || !widget) return;
     if (m_documentationWidget) {
         m_buttonRow->Detach(m_documentationWidget);
@@ -95,40 +95,40 @@ void OrvParamsDlgCommon::placeDocumentationWidget(wxWindow* widget) {
     m_buttonRow->Add(widget, 0, wxALL | wxALIGN_CENTER_VERTICAL, 2 * m_style.m_border);
 }
 
-void OrvParamsDlgCommon::setGraphicLayout(theme_ptr_t theme) {
+void OrvParamsWindow::setGraphicLayout(theme_ptr_t theme) {
     if (theme) theme->initControl(static_cast<wxWindow*>(this));
     if (m_panel) m_panel->setGraphicLayout(theme);
 }
 
-void OrvParamsDlgCommon::setParamsChangedCallback(boost::function<void()> callback) {
+void OrvParamsWindow::setParamsChangedCallback(boost::function<void()> callback) {
     m_panel->m_paramsChangedCallback = callback;
 }
 
-void OrvParamsDlgCommon::setUnitsManager(units_ptr_t units) {
+void OrvParamsWindow::setUnitsManager(units_ptr_t units) {
     m_panel->setUnitsManager(units);
 }
 
-void OrvParamsDlgCommon::setParameters(const kt::parameter_map_t& parameters) {
+void OrvParamsWindow::setParameters(const kt::parameter_map_t& parameters) {
     m_panel->setParameters(parameters);
 }
 
-const kt::parameter_map_t& OrvParamsDlgCommon::getParameters() const {
+const kt::parameter_map_t& OrvParamsWindow::getParameters() const {
     return m_panel->getParameters(false);
 }
 
-const std::vector<kt::parameter_map_t>& OrvParamsDlgCommon::getDescriptors() const {
+const std::vector<kt::parameter_map_t>& OrvParamsWindow::getDescriptors() const {
     return m_panel->getDescriptors();
 }
 
-wxWindow* OrvParamsDlgCommon::getParameterMainWidget(const std::vector<std::string>& path) const {
+wxWindow* OrvParamsWindow::getParameterMainWidget(const std::vector<std::string>& path) const {
     return m_panel->getParameterMainWidget(path);
 }
 
-bool OrvParamsDlgCommon::closeChildWindows() {
+bool OrvParamsWindow::closeChildWindows() {
     return m_panel->closeChildWindows();
 }
 
-void OrvParamsDlgCommon::OnOK(wxCommandEvent& event) {
+void OrvParamsWindow::OnOK(wxCommandEvent& event) {
     m_panel->syncParameters();
     event.Skip();
 }
@@ -137,7 +137,7 @@ OrvParamsDlg::OrvParamsDlg(wxWindow* parent, const std::vector<kt::parameter_map
                            const kt::parameter_map_t& parameters, long windowStyle, const ParamDescriptorGUIStyle& style,
                            const wxString& workingFolder, units_ptr_t units, theme_ptr_t theme,
                            button_callback_t buttonCallback)
-    : OrvParamsDlgCommon(parent, windowStyle) {
+    : OrvParamsWindow(parent, windowStyle) {
     createButtonRow();
     createPanel(this, wxTAB_TRAVERSAL | wxCLIP_CHILDREN, descriptors, parameters, style, workingFolder, units, theme,
                 buttonCallback);
@@ -182,7 +182,7 @@ OrvParamsScrolledDlg::OrvParamsScrolledDlg(wxWindow* parent, const std::vector<k
                                            const kt::parameter_map_t& parameters, long windowStyle,
                                            const ParamDescriptorGUIStyle& style, const wxString& workingFolder,
                                            units_ptr_t units, theme_ptr_t theme, button_callback_t buttonCallback)
-    : OrvParamsDlgCommon(parent, windowStyle) {
+    : OrvParamsWindow(parent, windowStyle) {
     auto* area = new wxBoxSizer(wxVERTICAL);
     auto* row1 = new wxBoxSizer(wxHORIZONTAL);
     m_scrolled = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL, "panel");

@@ -15,11 +15,12 @@ namespace OrvaneWidgets {
 
 class OrvScrollBar;
 
-// What both dialogs share: the panel and the button row, and the operations that forward to the panel.
-class OrvParamsDlgCommon : public wxDialog {
+// What both parameter dialogs share, and what the pop-up map control holds its dialog by: the panel and the
+// button row, and the operations that forward to the panel.
+class OrvParamsWindow : public wxDialog {
 public:
-    OrvParamsDlgCommon(wxWindow* parent, long windowStyle);
-    ~OrvParamsDlgCommon() override;
+    OrvParamsWindow(wxWindow* parent, long windowStyle);
+    ~OrvParamsWindow() override;
 
     void setGraphicLayout(theme_ptr_t theme);
     void setParamsChangedCallback(boost::function<void()> callback);
@@ -54,7 +55,7 @@ protected:
     void placeDocumentationWidget(wxWindow* widget);
 };
 
-class OrvParamsDlg : public OrvParamsDlgCommon {
+class OrvParamsDlg : public OrvParamsWindow {
 public:
     OrvParamsDlg(wxWindow* parent, const std::vector<kt::parameter_map_t>& descriptors,
                  const kt::parameter_map_t& parameters, long windowStyle, const ParamDescriptorGUIStyle& style,
@@ -67,7 +68,7 @@ public:
     void OnInitDialog(wxInitDialogEvent& event);
 };
 
-class OrvParamsScrolledDlg : public OrvParamsDlgCommon {
+class OrvParamsScrolledDlg : public OrvParamsWindow {
 public:
     OrvParamsScrolledDlg(wxWindow* parent, const std::vector<kt::parameter_map_t>& descriptors,
                          const kt::parameter_map_t& parameters, long windowStyle, const ParamDescriptorGUIStyle& style,

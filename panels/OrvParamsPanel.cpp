@@ -477,7 +477,7 @@ struct PathStep {
     }
     // The pop-up map's dialog, brought up to date with the map (made on first use); null when the control
     // has no window to open it over.
-    OrvParamsDlgCommon* subDialog() const {
+    OrvParamsWindow* subDialog() const {
         ParameterMapDescriptorGUI* map = mapControl();
         if (!map) return nullptr;
         map->updateSubDlg();
@@ -509,7 +509,7 @@ bool OrvParamsPanel::showParameter(const std::vector<std::string>& path) {
     if (!resolve(m_controls, *m_controlsCreator, path, step)) return false;
     if (step.type != "parameter_map") return true;
     if (step.style == "popup") {
-        OrvParamsDlgCommon* dialog = step.subDialog();
+        OrvParamsWindow* dialog = step.subDialog();
         if (!dialog) return false;
         if (!step.rest.empty() && !dialog->showParameter(step.rest)) return false;
         // Opened from the event loop, as a press on Edit would: the dialog is modal.
@@ -554,7 +554,7 @@ wxWindow* OrvParamsPanel::getParameterMainWidget(const std::vector<std::string>&
     if (!resolve(m_controls, *m_controlsCreator, path, step)) return nullptr;
     if (step.type != "parameter_map") return step.control->getMainWidget();
     if (step.style == "popup") {
-        OrvParamsDlgCommon* dialog = step.subDialog();
+        OrvParamsWindow* dialog = step.subDialog();
         if (!dialog) return nullptr;
         return step.rest.empty() ? dialog : dialog->getParameterMainWidget(step.rest);
     }

@@ -45,7 +45,7 @@ public:
     wxString m_workingFolder;
     OrvParamsPanel* m_subPanel = nullptr;
     // Null again once the dialog is destroyed with its parent window.
-    wxWeakRef<OrvParamsDlgCommon> m_subDlg;
+    wxWeakRef<OrvParamsWindow> m_subDlg;
     kt::parameter_map_t m_parameters;
     ParamDescriptorGUIStyle m_style;
     wxWindow* m_parent = nullptr;

@@ -304,7 +304,7 @@ TEST_F(MapsFixture, BindPathsReachIntoPopupMaps) {
     guitest::settle();
     EXPECT_EQ(answers.titles().size(), 2u) << "a path the dialog does not hold opens nothing";
 
-    OrvParamsDlgCommon* dialog = control->m_subDlg.get();
+    OrvParamsWindow* dialog = control->m_subDlg.get();
     EXPECT_EQ(panel->getParameterMainWidget({"settings"}), dialog);
     wxWindow* text = dialog->getParamsPanel()->getControls().at("label")->getMainWidget();
     ASSERT_NE(text, nullptr);
