@@ -21,6 +21,20 @@ if(NOT LIMNEX_FUZZ)
   include(GoogleTest)
 endif()
 
+# limnex_generated_images(<target> <program> <folder> <comment>)
+# A build step that runs a drawing program into a folder of the extension, and the target every build
+# makes; the step runs again whenever the program changes.
+function(limnex_generated_images target program folder comment)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${program} ${folder}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${program}
+    COMMENT "${comment}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${stamp})
+endfunction()
+
 # Runs a test command on an X server of its own (see the script).
 set(LIMNEX_OWN_DISPLAY ${PROJECT_SOURCE_DIR}/tests/own-display)
 
