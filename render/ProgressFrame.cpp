@@ -49,6 +49,7 @@ AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, boost::function
                                 wxSize(500, -1), wxCAPTION | wxSTAY_ON_TOP | wxCLIP_CHILDREN | wxTAB_TRAVERSAL),
       m_stop(stop) {
     limnex::setToolIcon(this);
+    Bind(wxEVT_SHOW, &AnimationProgressFrame::OnShow, this);
     m_gauge->SetBackgroundColour(GetBackgroundColour().ChangeLightness(50));
     m_gauge->setGaugeColor(wxColour(60, 170, 60, 255));
     m_gauge->showPercentage(true);
@@ -80,6 +81,22 @@ void AnimationProgressFrame::updatePreview(wxImage& image, int width, int height
     m_preview->Refresh();
     Layout();
     GetSizer()->Fit(this);
+}
+
+bool AnimationProgressFrame::Show(bool show) {
+    m_wanted = show;
+    return AnimationProgressFrameGUI::Show(show);
+}
+
+void AnimationProgressFrame::OnShow(wxShowEvent& event) {
+    event.Skip();
+    // GTK puts a new window's first show off until the window manager has told it the frame's size, and
+    // carries it out even when the window was hidden in that time (a render stopped as it starts): such a
+    // late show is taken back, or the window would stay up after its render ended.
+    if (event.IsShown() && !m_wanted)
+        CallAfter([this] {
+            if (!m_wanted && IsShown()) AnimationProgressFrameGUI::Show(false);
+        });
 }
 
 void AnimationProgressFrame::OnClose(wxCloseEvent&) {

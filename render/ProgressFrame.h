@@ -5,6 +5,8 @@
 
 #include <wx/frame.h>
 
+class wxShowEvent;
+
 class wxButton;
 class wxImage;
 
@@ -42,13 +44,17 @@ public:
     void updateProgress(float percent, const wxString& text);
     void updatePreview(wxImage& image, int width, int height);
     int progressValue() const;
+    bool Show(bool show = true) override;
 
 protected:
     void OnClose(wxCloseEvent& event) override;
     void OnStop(wxCommandEvent& event) override;
 
 private:
+    void OnShow(wxShowEvent& event);
+
     boost::function<void()> m_stop;
+    bool m_wanted = false;
 };
 
 // 2 on displays whose content scale is above 1.5, else 1.

@@ -150,3 +150,12 @@ TEST_F(Progress, DoubleSizeBitmapsFromAScaleAboveOneAndAHalf) {
 }
 
 } // namespace
+
+TEST_F(Progress, AWindowHiddenBeforeItReachedTheScreenStaysHidden) {
+    make();
+    m_frame->Show();
+    m_frame->Show(false);
+    guitest::settle(std::chrono::milliseconds(800));
+    EXPECT_FALSE(m_frame->IsShown());
+    EXPECT_FALSE(m_frame->IsShownOnScreen());
+}
