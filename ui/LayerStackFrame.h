@@ -256,9 +256,13 @@ private:
     // Reads the file into the stack; false when it could not be opened, `loaded` false when its content
     // was refused (the stack then is as it was).
     bool loadFile(const boost::filesystem::path& file, bool& loaded);
-    void rebuildAfterLoad();
+    // The list, the panel and the view after the stack was replaced or emptied; nothing stays selected.
+    void rebuildAfterStackChange();
     // A text setting of the extension, `fallback` when it is absent.
     std::string setting(const char* key, const std::string& fallback) const;
+    // The path a setting remembers while it still exists, else `fallback`.
+    boost::filesystem::path existingSettingOr(const char* key, const boost::filesystem::path& fallback) const;
+    boost::filesystem::path installedPresetsFolder() const;
     void storeSetting(const std::string& key, const std::string& value);
     void enableWhenIdle(wxUpdateUIEvent& event) const;
     void generateLayerControl(const boost::shared_ptr<Layer>& layer);

@@ -56,6 +56,12 @@ void showError(const wxString& text) {
     wxMessageBox(text, _("Error"), wxOK | wxCENTRE);
 }
 
+// The box for a project or preset file the stack could not take, with the file's name and the reason.
+void showLoadError(const fs::path& file, const wxString& reason) {
+    showError(_("Limnex: unable to load preset.") + "\n" + wxString::FromUTF8(file.filename().string()) +
+              (reason.empty() ? wxString() : ": " + reason));
+}
+
 } // namespace
 
 std::string LayerStackFrame::setting(const char* key, const std::string& fallback) const {
@@ -66,6 +72,16 @@ std::string LayerStackFrame::setting(const char* key, const std::string& fallbac
 
 void LayerStackFrame::storeSetting(const std::string& key, const std::string& value) {
     if (m_owner) kt::set_param(key, m_owner->settings(), value);
+}
+
+fs::path LayerStackFrame::existingSettingOr(const char* key, const fs::path& fallback) const {
+    const std::string remembered = setting(key, "");
+    boost::system::error_code error;
+    return !remembered.empty() && fs::exists(remembered, error) ? fs::path(remembered) : fallback;
+}
+
+fs::path LayerStackFrame::installedPresetsFolder() const {
+    return fs::path(m_owner ? m_owner->extensionFolder() : std::string()) / "presets";
 }
 
 void LayerStackFrame::setPresetLabel(const wxString& name) {
@@ -88,14 +104,12 @@ bool LayerStackFrame::loadFile(const fs::path& file, bool& loaded) {
     } catch (const std::exception& e) {
         reason = e.what();
     }
-    if (!loaded)
-        showError(_("Limnex: unable to load preset.") + "\n" + wxString::FromUTF8(file.filename().string()) +
-                  (reason.empty() ? wxString() : ": " + wxString::FromUTF8(reason)));
-    rebuildAfterLoad();
+    if (!loaded) showLoadError(file, wxString::FromUTF8(reason));
+    rebuildAfterStackChange();
     return true;
 }
 
-void LayerStackFrame::rebuildAfterLoad() {
+void LayerStackFrame::rebuildAfterStackChange() {
     m_selection.clear();
     generateControls();
     updateSelectedLayerControls();
@@ -110,13 +124,8 @@ bool LayerStackFrame::load(const fs::path& file) {
 
 void LayerStackFrame::loadDefaultPreset() {
     if (!m_layerStack) return;
-    const fs::path installed = fs::path(m_owner ? m_owner->extensionFolder() : std::string()) / "presets";
-    fs::path candidate = installed / "Pencil 1.lmx";
-    const std::string chosen = setting("default_preset", "");
     const std::string name = setting("default_preset_name", "Pencil 1");
-    boost::system::error_code error;
-    if (!chosen.empty() && fs::exists(chosen, error)) candidate = chosen;
-    load(candidate);
+    load(existingSettingOr("default_preset", installedPresetsFolder() / "Pencil 1.lmx"));
     kt::parameter_map_t parameters = m_layerStack->getParameters();
     parameters.erase("animation_file_name");
     m_layerStack->setParameters(parameters);
@@ -140,10 +149,7 @@ void LayerStackFrame::OnNewProject(wxCommandEvent& event) {
             return;
         setPresetLabel("");
         m_layerStack->clear();
-        m_selection.clear();
-        generateControls();
-        updateSelectedLayerControls();
-        if (m_owner) m_owner->refreshViewport();
+        rebuildAfterStackChange();
     });
 }
 
@@ -157,9 +163,8 @@ void LayerStackFrame::OnOpenProject(wxCommandEvent& event) {
         HostWindowsDisabled disabled(m_owner);
         if (dialog.ShowModal() != wxID_OK) return;
         const wxString path = chosenPath(dialog);
-        if (!load(fs::path(utf8(path))))
-            showError(_("Limnex: unable to load preset.") + "\n" + fullNameOf(path) + ": " +
-                      _("the file cannot be opened"));
+        const fs::path file(utf8(path));
+        if (!load(file)) showLoadError(file, _("the file cannot be opened"));
         setDefaultFolder("project", folderOf(path));
         if (m_owner) m_owner->webLog("project_load", utf8(fullNameOf(path)));
     });
@@ -196,10 +201,7 @@ void LayerStackFrame::OnPresetButton(wxCommandEvent& event) {
     event.Skip();
     guarded("Preset", [&] {
         if (!m_layerStack) return;
-        fs::path folder = fs::path(m_owner ? m_owner->extensionFolder() : std::string()) / "presets";
-        const std::string custom = setting("presets_path", "");
-        boost::system::error_code error;
-        if (!custom.empty() && fs::exists(custom, error)) folder = custom;
+        const fs::path folder = existingSettingOr("presets_path", installedPresetsFolder());
         enterExtensionFolder();
         PresetDlg dialog(this, folder, m_graphicLayout);
         // Opens as a drop-down right under the button, as wide as the window.
@@ -211,10 +213,7 @@ void LayerStackFrame::OnPresetButton(wxCommandEvent& event) {
             const fs::path preset(dialog.getPreset());
             setPresetLabel("");
             bool loaded = false;
-            if (!loadFile(preset, loaded))
-                showError(_("Limnex: unable to load preset.") + "\n" +
-                          wxString::FromUTF8(preset.filename().string()) + ": " +
-                          _("the file cannot be opened"));
+            if (!loadFile(preset, loaded)) showLoadError(preset, _("the file cannot be opened"));
             // A refused preset is not remembered as the default, so new models do not meet it again.
             if (loaded) {
                 kt::parameter_map_t parameters = m_layerStack->getParameters();
