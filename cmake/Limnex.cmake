@@ -1,6 +1,8 @@
 # Shared build rules: warnings, sanitizers, and the helpers that declare tests, fuzzers and benchmarks.
 
 add_compile_options(-Wall -Wextra)
+# Every vector form of a kernel must round as its plain form does: no fused multiply-adds behind our back.
+add_compile_options(-ffp-contract=off)
 
 if(LIMNEX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
