@@ -1,4 +1,5 @@
 #include "engine/BlendFunctors.h"
+#include "engine/Simd.h"
 
 namespace limnex::blendop {
 
@@ -47,7 +48,7 @@ void mixAlphaRun(unsigned char* base, size_t baseChannels, const unsigned char* 
 bool mixAlphaRunWide(BlendMode mode, unsigned char* base, size_t baseChannels, const unsigned char* top,
                      size_t pixels, float opacity) {
 #if defined(__x86_64__)
-    if (!wideVectorsEnabled() || (baseChannels != 3 && baseChannels != 4)) return false;
+    if (!simd::atLeast(simd::Level::Avx2) || (baseChannels != 3 && baseChannels != 4)) return false;
     switch (mode) {
     case BlendNormal:
         mixAlphaRun<Normal>(base, baseChannels, top, pixels, opacity);
@@ -86,7 +87,7 @@ bool mixAlphaRunWide(BlendMode mode, unsigned char* base, size_t baseChannels, c
 
 bool mixRunWide(BlendMode mode, unsigned char* base, const unsigned char* top, size_t count, float opacity) {
 #if defined(__x86_64__)
-    if (!wideVectorsEnabled()) return false;
+    if (!simd::atLeast(simd::Level::Avx2)) return false;
     const float inverse = 1.0f - opacity;
     switch (mode) {
     case BlendNormal:

@@ -130,23 +130,6 @@ void setWorkerThreadCount(int count) {
     g_forcedThreads.store(count > 0 ? count : 0, std::memory_order_relaxed);
 }
 
-namespace {
-std::atomic<bool> g_wideVectorsAllowed{true};
-} // namespace
-
-bool wideVectorsEnabled() {
-#if defined(__x86_64__)
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported && g_wideVectorsAllowed.load(std::memory_order_relaxed);
-#else
-    return false;
-#endif
-}
-
-void setWideVectorsEnabled(bool enabled) {
-    g_wideVectorsAllowed.store(enabled, std::memory_order_relaxed);
-}
-
 namespace detail {
 void runBands(int count, int threads, const std::function<void(int)>& band) {
     if (count > 1 && threads > 1 && !t_inWorker && WorkerPool::instance().run(count, threads, band)) return;

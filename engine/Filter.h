@@ -16,11 +16,6 @@ int workerThreadCount();
 // Forces the count; 0 or less returns to the default.
 void setWorkerThreadCount(int count);
 
-// Whether per-pixel kernels may take their AVX2 form: the processor has it and it was not switched off.
-// Both forms give the same bytes; tests switch it off to run the baseline form on any machine.
-bool wideVectorsEnabled();
-void setWideVectorsEnabled(bool enabled);
-
 // Smallest band of pixels worth a thread of its own: starting a thread costs more than a few thousand
 // pixels of a point operator take.
 constexpr size_t kMinBandPixels = 16384;

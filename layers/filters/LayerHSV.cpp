@@ -1,4 +1,5 @@
 #include "layers/filters/LayerHSV.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,7 +215,7 @@ __attribute__((target("avx2"))) size_t shiftRunAvx2(unsigned char* px, size_t co
 
 size_t shiftRun(unsigned char* px, size_t count, size_t channels, int hue, int saturation, int value) {
 #if defined(__x86_64__)
-    if (wideVectorsEnabled()) return shiftRunAvx2(px, count, channels, hue, saturation, value);
+    if (simd::atLeast(simd::Level::Avx2)) return shiftRunAvx2(px, count, channels, hue, saturation, value);
 #endif
     return shiftRunSse2(px, count, channels, hue, saturation, value);
 }

@@ -1,4 +1,5 @@
 #include "layers/filters/LayerVignette.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,7 +150,7 @@ __attribute__((target("avx2"))) void rowFalloffAvx2(float* out, int first, int c
 
 void rowFalloffFor(float* out, int first, int count, float centerX, float dy2, float reach, float power) {
 #if defined(__x86_64__)
-    if (wideVectorsEnabled()) return rowFalloffAvx2(out, first, count, centerX, dy2, reach, power);
+    if (simd::atLeast(simd::Level::Avx2)) return rowFalloffAvx2(out, first, count, centerX, dy2, reach, power);
 #endif
     rowFalloffSse2(out, first, count, centerX, dy2, reach, power);
 }

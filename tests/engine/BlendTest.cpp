@@ -2,6 +2,7 @@
 #include "engine/BlendMode.h"
 #include "engine/Composite.h"
 #include "engine/Image.h"
+#include "engine/Simd.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +206,7 @@ limnex::Image reference(BlendMode mode, const limnex::Image& base, const limnex:
     return limnex::Image();
 }
 
-// Also checks the row forms against the per-pixel form: baseline and wide vectors, and top pixels that are
+// Also checks the row forms against the per-pixel form: every vector form the processor runs, and top pixels that are
 // clear or opaque (which the alpha form takes by shortcuts) beside translucent ones.
 TEST(Compositing, SameImageOnOneTwoAndManyThreadsAndInThePerPixelForm) {
     for (int baseChannels : {3, 4}) {
@@ -220,8 +221,8 @@ TEST(Compositing, SameImageOnOneTwoAndManyThreadsAndInThePerPixelForm) {
             for (int mode = 0; mode < limnex::kBlendModeCount; ++mode) {
                 for (float opacity : {0.65f, 1.0f}) {
                     const limnex::Image expected = reference(BlendMode(mode), base, top, opacity);
-                    for (bool wide : {false, true}) {
-                        limnex::setWideVectorsEnabled(wide);
+                    for (limnex::simd::Level level : limnex::simd::supportedLevels()) {
+                        limnex::simd::ScopedLevel cap(level);
                         for (int threads : {1, 2, 7}) {
                             limnex::setWorkerThreadCount(threads);
                             limnex::Image out(base);
@@ -229,14 +230,13 @@ TEST(Compositing, SameImageOnOneTwoAndManyThreadsAndInThePerPixelForm) {
                             ASSERT_TRUE(limnex::compositeImage(out, top, BlendMode(mode), opacity, error));
                             ASSERT_EQ(0, std::memcmp(out.data, expected.data, out.byteCount()))
                                 << "mode " << mode << " threads " << threads << " channels " << baseChannels
-                                << "/" << topChannels << " opacity " << opacity << " wide " << wide;
+                                << "/" << topChannels << " opacity " << opacity << " " << limnex::simd::name(level);
                         }
                     }
                 }
             }
         }
     }
-    limnex::setWideVectorsEnabled(true);
     limnex::setWorkerThreadCount(0);
 }
 

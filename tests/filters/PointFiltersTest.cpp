@@ -1,5 +1,6 @@
 #include "FilterTestSupport.h"
 
+#include "engine/Simd.h"
 #include "layers/filters/LayerBrightnessContrast.h"
 #include "layers/filters/LayerColor.h"
 #include "layers/filters/LayerColorTemperatureTint.h"
@@ -56,10 +57,10 @@ boost::shared_ptr<Image> noise(int width, int height, int channels, uint32_t see
 }
 
 // The row form of an operator (vector runs, blocks) against its one-pixel form: every width from 1 to 40,
-// so every tail after the vector runs, three and four channels, baseline and wide vectors.
+// so every tail after the vector runs, three and four channels, every vector form the processor runs.
 template <typename F, typename Make> void expectRowsMatchPixels(Make make) {
-    for (bool wide : {false, true}) {
-        setWideVectorsEnabled(wide);
+    for (simd::Level level : simd::supportedLevels()) {
+        simd::ScopedLevel cap(level);
         for (int channels : {3, 4})
             for (int width = 1; width <= 40; ++width) {
                 const auto picture = noise(width, 41, channels, uint32_t(width * channels));
@@ -70,10 +71,9 @@ template <typename F, typename Make> void expectRowsMatchPixels(Make make) {
                 for (size_t i = 0; i < size_t(width) * 41; ++i)
                     f(int(i % size_t(width)), int(i / size_t(width)), i);
                 ASSERT_TRUE(test::sameBytes(*byRow, *byPixel))
-                    << width << " x " << channels << " wide " << wide;
+                    << width << " x " << channels << " " << simd::name(level);
             }
     }
-    setWideVectorsEnabled(true);
 }
 
 TEST(PointOperators, RowFormsGiveTheBytesOfTheOnePixelForm) {
