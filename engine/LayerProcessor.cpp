@@ -31,12 +31,6 @@ bool inRange(int64_t value) {
     return value >= kMinResolution && value <= kMaxResolution;
 }
 
-// Frees the depth buffers lent to the layers at the end of a step, however the step ends.
-struct DepthBuffers {
-    std::unique_ptr<unsigned char[]> bytes;
-    std::unique_ptr<float[]> floats;
-};
-
 } // namespace
 
 LayerProcessor::LayerProcessor(boost::shared_ptr<LayerStack> stack) : m_stack(stack) {}
@@ -138,6 +132,7 @@ void LayerProcessor::start(const kt::parameter_map_t& apiParameters) {
     m_frameTimeRequested = m_frameTimeChanged = m_styleChanged = m_forceUpdate = false;
     m_hostRendered = m_hostAsked = false;
     m_longestStep = 0.0;
+    dropDepth();
     if (&apiParameters != &m_apiParameters) m_apiParameters = apiParameters;
     // Only a new request forgets whether the last one's image was written: the user's own run can start
     // between a request's end and the moment its caller asks how it went.
@@ -174,6 +169,7 @@ int LayerProcessor::doWork() {
             m_statusText = translate("Limnex stopped because of a resolution change");
         m_width = m_height = 0;
         m_state = Idle;
+        dropDepth();
         m_doneSteps = m_totalSteps;
         updateProgressStatus();
         if (m_progressCallback) m_progressCallback(0, m_statusText);
@@ -222,18 +218,7 @@ int LayerProcessor::evaluate() {
     bool finished = true;
 
     const bool custom = customResolution();
-    DepthBuffers depth;
-    depth.bytes.reset(Layer::createViewportDepth(m_width, m_height));
-    if (!depth.bytes) {
-        fail(translate("Unable to create viewport depth"));
-        error = true;
-    } else {
-        depth.floats.reset(Layer::createViewportDepthFloat(m_width, m_height));
-        if (!depth.floats) {
-            fail(translate("Unable to create viewport depth float"));
-            error = true;
-        }
-    }
+    if (!readDepth()) error = true;
 
     if (!error && m_stack->getLayerCount() > 0) {
         float nearPlane = 0.0f, farPlane = 0.0f;
@@ -244,7 +229,8 @@ int LayerProcessor::evaluate() {
                 each->setCustomViewportSize(m_width, m_height);
             else
                 each->setCustomViewportSize(-1, -1);
-            each->setViewportDepth(depth.bytes.get(), depth.floats.get(), nearPlane, farPlane, m_width, m_height);
+            each->setViewportDepth(m_depthBytes.get(), m_depthFloats.get(), nearPlane, farPlane, m_width,
+                                   m_height);
         }
     }
 
@@ -309,9 +295,11 @@ int LayerProcessor::evaluate() {
         stepStart = now();
     }
 
-    // The buffers die with this call; no layer may keep pointing at them.
+    // The layers get the depth again at the next redraw; none may keep pointing at it meanwhile.
     for (int i = 0; i < m_stack->getLayerCount(); ++i)
         m_stack->getLayer(i)->setViewportDepth(nullptr, nullptr, 0, 0);
+    // What the host draws for the run (a scene, a style, a render) may change the depth of the view.
+    if (m_frameTimeChanged || m_styleChanged || m_hostRendered || AORunning()) dropDepth();
 
     if (error || !m_image) {
         // A failed render of the API writes no file; the caller hears of the failure instead.
@@ -335,7 +323,33 @@ int LayerProcessor::evaluate() {
     } else {
         m_state = Processing;
     }
+    if (m_state != Processing) dropDepth();
     return m_state;
+}
+
+bool LayerProcessor::readDepth() {
+    if (m_depthBytes && m_depthFloats && m_depthWidth == m_width && m_depthHeight == m_height) return true;
+    dropDepth();
+    m_depthBytes.reset(Layer::createViewportDepth(m_width, m_height));
+    if (!m_depthBytes) {
+        fail(translate("Unable to create viewport depth"));
+        return false;
+    }
+    m_depthFloats.reset(Layer::createViewportDepthFloat(m_width, m_height));
+    if (!m_depthFloats) {
+        m_depthBytes.reset();
+        fail(translate("Unable to create viewport depth float"));
+        return false;
+    }
+    m_depthWidth = m_width;
+    m_depthHeight = m_height;
+    return true;
+}
+
+void LayerProcessor::dropDepth() {
+    m_depthBytes.reset();
+    m_depthFloats.reset();
+    m_depthWidth = m_depthHeight = 0;
 }
 
 bool LayerProcessor::startSceneShown() const {
@@ -354,6 +368,7 @@ int LayerProcessor::finishingCheck() {
 void LayerProcessor::stop() {
     // A stopped render of the API writes no file: its picture is unfinished or from an earlier run.
     m_apiParameters.erase("output_image_file_name");
+    dropDepth();
     if (m_state == Processing || m_state == Finishing) {
         stopAO();
         m_doneSteps = m_totalSteps;
@@ -412,6 +427,7 @@ void LayerProcessor::requestFailed(const std::string& text) {
     m_apiParameters.erase("output_image_file_name");
     m_frameTimeChanged = m_styleChanged = false;
     m_state = Finishing;
+    dropDepth();
     m_resultImage.reset();
     m_doneSteps = m_totalSteps;
     m_currentLayer = -1;

@@ -7,6 +7,7 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <memory>
 #include <string>
 
 namespace limnex {
@@ -38,7 +39,10 @@ public:
     void setClock(boost::function<double()> clock) { m_clock = clock; }
     // The longest single step since the last start, in the clock's seconds.
     double longestStep() const { return m_longestStep; }
-    void makeDirty() { m_state = Dirty; }
+    void makeDirty() {
+        m_state = Dirty;
+        dropDepth();
+    }
     bool isDirty() const;
     void setForceUpdate();
     bool running() const { return m_state != Idle && m_state != Done; }
@@ -126,6 +130,15 @@ private:
     // The host's custom-size renders counted at the start of this doWork, and whether one happened since.
     unsigned m_rendersAtCall = 0;
     bool m_hostRendered = false;
+    // The view's depth, read at the first redraw of a run and lent to the layers at each: the view stays
+    // as it was until the run ends, the view changes or the host draws something for the run, and a read
+    // of a large view costs more than a step.
+    std::unique_ptr<unsigned char[]> m_depthBytes;
+    std::unique_ptr<float[]> m_depthFloats;
+    int m_depthWidth = 0;
+    int m_depthHeight = 0;
+    bool readDepth();
+    void dropDepth();
     bool m_hostAsked = false;
 
     double now() const;

@@ -294,8 +294,44 @@ void BM_TenLayers4K(benchmark::State& state) {
     state.counters["peak_resident_MiB"] = residentMiB("VmHWM");
 }
 
+// Bytes per pixel the evaluation of a preset holds at its peak over a large view (4000 x 4000 pixels, so a
+// 16000 x 16000 render is sixteen times that): the process's peak resident memory is reset once the view
+// exists (the host's own picture), so "bytes_per_pixel" counts only what the layers and the processor add.
+// Arguments: the preset's index.
+void BM_PresetPeakMemory(benchmark::State& state) {
+    constexpr int kSide = 4000;
+    limnex::presets::registerPresetLayers();
+    const auto& preset = limnex::presets::installedPresets().at(size_t(state.range(0)));
+    auto stack = boost::make_shared<limnex::LayerStack>(limnex::presets::buildPreset(preset));
+    // No limit on the size read from the view: the whole large picture is evaluated as a render would be.
+    kt::parameter_map_t settings = stack->getParameters();
+    settings["max_viewport_resolution"] = 0;
+    stack->setParameters(settings);
+    Scene scene(stack, kSide, kSide);
+    const double before = residentMiB("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    double longest = 0.0;
+    for (auto _ : state) {
+        scene.stack->clearCache();
+        scene.processor.start(kt::parameter_map_t());
+        if (runToCompletion(scene.processor, longest) != limnex::LayerProcessor::Done)
+            state.SkipWithError(scene.processor.getStatusText().c_str());
+    }
+    const double added = residentMiB("VmHWM") - before;
+    state.counters["added_peak_MiB"] = added;
+    state.counters["bytes_per_pixel"] = added * 1024.0 * 1024.0 / (double(kSide) * kSide);
+    state.SetLabel(preset.name);
+}
+
+void presetIndices(benchmark::internal::Benchmark* b) {
+    for (size_t i = 0; i < limnex::presets::installedPresets().size(); ++i)
+        b->Arg(int64_t(i));
+}
+
 // First, so that its peak is its own when the whole file runs.
 BENCHMARK(BM_TenLayers4K)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BENCHMARK(BM_PresetPeakMemory)->Apply(presetIndices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK(BM_Processor)
     ->Arg(1)

@@ -35,6 +35,8 @@ public:
     int page = 0;
     std::string style = "Default";
     bool shadows = true;
+    int depthReads = 0;
+    float depthOffset = 0.0f;
 
     bool viewportSize(int& w, int& h) override {
         w = width;
@@ -54,9 +56,10 @@ public:
     }
     bool readDepth(int w, int h, float* depth) override {
         if (depthFloatFails) return false;
+        ++depthReads;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                depth[size_t(y) * size_t(w) + size_t(x)] = float(x) + 100.0f * float(y);
+                depth[size_t(y) * size_t(w) + size_t(x)] = float(x) + 100.0f * float(y) + depthOffset;
         return true;
     }
     bool readDepthBytes(int w, int h, unsigned char* depth) override {
@@ -669,6 +672,31 @@ TEST_F(Processor, FrameBudgetRunsStepsUntilTheNextWouldOverrun) {
         }
         EXPECT_FALSE(budgeted.wantsRedraw());
     }
+}
+
+// The depth of the view is read at the first redraw of a run and lent again at the later ones; a new run,
+// and a redraw after the host drew something for the run, read it afresh.
+TEST_F(Processor, TheViewsDepthIsReadOncePerRunAndAgainAfterTheHostDrew) {
+    StepLayer& layer = add(6, std::string(), 0, 2);
+    redraw();
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(view->depthReads, 1);
+    EXPECT_EQ(layer.getViewportDepthFloat(), nullptr) << "nothing is lent between redraws";
+
+    view->depthOffset = 5.0f; // the host draws the style the third step asks for
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_TRUE(layer.seenDepth);
+    EXPECT_FLOAT_EQ(layer.firstDepth, 1.0f) << "the depth of the run's first redraw";
+    processor.styleChanged();
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(view->depthReads, 2);
+    EXPECT_FLOAT_EQ(layer.firstDepth, 6.0f) << "read again once the host drew";
+
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(view->depthReads, 3) << "a new run reads the view again";
 }
 
 // A step that asks the host for a style, or has it render the view at a custom size, ends the redraw
