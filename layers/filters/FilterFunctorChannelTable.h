@@ -3,6 +3,7 @@
 #include "engine/Filter.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace limnex {
 
@@ -20,24 +21,17 @@ public:
             pixel[c] = m_table[c][pixel[c]];
     }
 
-    void row(int, int x0, int x1, size_t index0) {
-        unsigned char* pixel = m_data + index0 * size_t(m_channels);
-        if (m_colorChannels != 3) {
-            for (int x = x0; x < x1; ++x, pixel += m_channels)
-                for (int c = 0; c < m_colorChannels; ++c)
-                    pixel[c] = m_table[c][pixel[c]];
-            return;
-        }
-        const unsigned char *red = m_table[0], *green = m_table[1], *blue = m_table[2];
-        for (int x = x0; x < x1; ++x, pixel += m_channels) {
-            pixel[0] = red[pixel[0]];
-            pixel[1] = green[pixel[1]];
-            pixel[2] = blue[pixel[2]];
-        }
-    }
+    // A row at once, in 64-byte vectors where the processor has byte permutes.
+    void row(int y, int x0, int x1, size_t index0);
 
     int m_colorChannels;
     unsigned char m_table[3][256] = {};
 };
+
+namespace channeltable {
+// Looks up the bytes of `pixels` pixels of `channels` channels in place: channel c < min(channels, 3)
+// through table[c], the others kept.
+void lookUp(unsigned char* bytes, size_t pixels, int channels, const unsigned char (*table)[256]);
+} // namespace channeltable
 
 } // namespace limnex

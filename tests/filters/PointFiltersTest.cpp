@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace limnex {
@@ -56,13 +57,25 @@ boost::shared_ptr<Image> noise(int width, int height, int channels, uint32_t see
     return image;
 }
 
-// The row form of an operator (vector runs, blocks) against its one-pixel form: every width from 1 to 40,
-// so every tail after the vector runs, three and four channels, every vector form the processor runs.
+// Widths that leave every tail after the vector runs (1 to 40 pixels, and around the 64-byte vectors and
+// their three-vector period), and one wide enough to run in bands on several threads.
+std::vector<int> rowWidths() {
+    std::vector<int> widths;
+    for (int width = 1; width <= 40; ++width)
+        widths.push_back(width);
+    for (int width : {63, 64, 65, 85, 86, 127, 128, 129, 191, 192, 193, 1001})
+        widths.push_back(width);
+    return widths;
+}
+
+// The row form of an operator (vector runs, blocks) against its one-pixel form: every width of
+// rowWidths(), three and four channels, every vector form the processor runs.
 template <typename F, typename Make> void expectRowsMatchPixels(Make make) {
+    test::ThreadCount threads(3);
     for (simd::Level level : simd::supportedLevels()) {
         simd::ScopedLevel cap(level);
         for (int channels : {3, 4})
-            for (int width = 1; width <= 40; ++width) {
+            for (int width : rowWidths()) {
                 const auto picture = noise(width, 41, channels, uint32_t(width * channels));
                 auto byRow = test::copyOf(picture), byPixel = test::copyOf(picture);
                 Filter<F>(width, 41, make(byRow->data, channels)).doWork();
@@ -71,6 +84,48 @@ template <typename F, typename Make> void expectRowsMatchPixels(Make make) {
                 for (size_t i = 0; i < size_t(width) * 41; ++i)
                     f(int(i % size_t(width)), int(i / size_t(width)), i);
                 ASSERT_TRUE(test::sameBytes(*byRow, *byPixel))
+                    << width << " x " << channels << " " << simd::name(level);
+            }
+    }
+}
+
+TEST(PointOperators, TableRowsGiveTheBytesOfTheOnePixelForm) {
+    // Three unrelated tables, so a byte looked up in another channel's table or at a neighbouring entry
+    // shows; and one table shared by the three channels.
+    std::mt19937 random(3);
+    unsigned char tables[3][256];
+    for (auto& table : tables)
+        for (auto& entry : table)
+            entry = static_cast<unsigned char>(random());
+    for (bool shared : {false, true})
+        expectRowsMatchPixels<FilterFunctorChannelTable>([&](unsigned char* data, int channels) {
+            FilterFunctorChannelTable f(data, channels);
+            for (int c = 0; c < 3; ++c)
+                std::memcpy(f.m_table[c], tables[shared ? 0 : c], 256);
+            return f;
+        });
+    expectRowsMatchPixels<FilterFunctorGammaExposure>([](unsigned char* data, int channels) {
+        return FilterFunctorGammaExposure(data, channels, 1.8f, 1.2f);
+    });
+    expectRowsMatchPixels<FilterFunctorColorTemperatureTint>([](unsigned char* data, int channels) {
+        return FilterFunctorColorTemperatureTint(data, channels, 20.0f, -10.0f);
+    });
+}
+
+TEST(PointOperators, AverageSumsAreThoseOfTheOnePixelForm) {
+    test::ThreadCount threads(3);
+    for (simd::Level level : simd::supportedLevels()) {
+        simd::ScopedLevel cap(level);
+        for (int channels : {1, 2, 3, 4})
+            for (int width : rowWidths()) {
+                const auto picture = noise(width, 41, channels, uint32_t(width + channels));
+                Filter<FilterFunctorGetAverage> byRow(width, 41,
+                                                      FilterFunctorGetAverage(picture->data, channels));
+                byRow.doWork();
+                FilterFunctorGetAverage byPixel(picture->data, channels);
+                for (size_t i = 0; i < size_t(width) * 41; ++i)
+                    byPixel(int(i % size_t(width)), int(i / size_t(width)), i);
+                ASSERT_EQ(byRow.m_functor.m_sums, byPixel.m_sums)
                     << width << " x " << channels << " " << simd::name(level);
             }
     }
@@ -128,15 +183,15 @@ TEST(PointOperators, FogRowsGiveTheBytesOfTheOnePixelForm) {
                                              {1.0f, 50.0f, 10.0f, 10.0f, 1e6f}}) {
         expectRowsMatchPixels<FilterFunctorFog<FogOperatorLinear>>([&](unsigned char* data, int channels) {
             return FilterFunctorFog<FogOperatorLinear>(data, channels, depth.data(), s.nearPlane, s.farPlane,
-                                                      s.start, s.end, s.amount, rgb);
+                                                       s.start, s.end, s.amount, rgb);
         });
         expectRowsMatchPixels<FilterFunctorFog<FogOperatorQuadratic>>([&](unsigned char* data, int channels) {
             return FilterFunctorFog<FogOperatorQuadratic>(data, channels, depth.data(), s.nearPlane,
-                                                         s.farPlane, s.start, s.end, s.amount, rgb);
+                                                          s.farPlane, s.start, s.end, s.amount, rgb);
         });
         expectRowsMatchPixels<FilterFunctorFog<FogOperatorCubic>>([&](unsigned char* data, int channels) {
             return FilterFunctorFog<FogOperatorCubic>(data, channels, depth.data(), s.nearPlane, s.farPlane,
-                                                     s.start, s.end, s.amount, rgb);
+                                                      s.start, s.end, s.amount, rgb);
         });
     }
 }
@@ -287,13 +342,14 @@ TEST(LayerVignette, DarkensTowardsTheEdges) {
 TEST(LayerVignette, MirroredRowsGiveTheBytesOfTheOnePixelForm) {
     // Odd and even sides (the centre on a pixel or between two), the smallest images and a full view,
     // on one and several threads.
-    const std::vector<std::pair<int, int>> sizes = {{2, 2}, {3, 2}, {2, 3}, {1, 9}, {9, 1}, {1, 1},
-                                                    {37, 80}, {80, 41}, {101, 99}, {1920, 1080}};
+    const std::vector<std::pair<int, int>> sizes = {{2, 2}, {3, 2},   {2, 3},   {1, 9},    {9, 1},
+                                                    {1, 1}, {37, 80}, {80, 41}, {101, 99}, {1920, 1080}};
     for (const auto& size : sizes)
         for (int channels : {3, 4})
             for (int threads : {1, 3}) {
                 test::ThreadCount count(threads);
-                const auto picture = noise(size.first, size.second, channels, uint32_t(size.first + channels));
+                const auto picture =
+                    noise(size.first, size.second, channels, uint32_t(size.first + channels));
                 auto byLayer = test::copyOf(picture), byPixel = test::copyOf(picture);
                 LayerVignette layer(1);
                 kt::parameter_map_t parameters = layer.getParameters();
@@ -305,7 +361,8 @@ TEST(LayerVignette, MirroredRowsGiveTheBytesOfTheOnePixelForm) {
                 for (size_t i = 0; i < byPixel->pixelCount(); ++i)
                     f(int(i % size_t(size.first)), int(i / size_t(size.first)), i);
                 EXPECT_TRUE(test::sameBytes(*byPixel, *byLayer))
-                    << size.first << " x " << size.second << " x " << channels << ", " << threads << " threads";
+                    << size.first << " x " << size.second << " x " << channels << ", " << threads
+                    << " threads";
             }
 }
 
