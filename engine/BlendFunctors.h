@@ -79,6 +79,51 @@ inline unsigned char store(float x) {
     return static_cast<unsigned char>(v);
 }
 
+// Calls f with the operation type of mode (f(Normal()) for BlendNormal, ...); false for a value outside the
+// enumeration.
+template <typename F> bool withMode(BlendMode mode, F&& f) {
+    switch (mode) {
+    case BlendNormal:
+        f(Normal());
+        return true;
+    case BlendAdd:
+        f(Add());
+        return true;
+    case BlendSubtract:
+        f(Subtract());
+        return true;
+    case BlendDifference:
+        f(Difference());
+        return true;
+    case BlendMultiply:
+        f(Multiply());
+        return true;
+    case BlendScreen:
+        f(Screen());
+        return true;
+    case BlendOverlay:
+        f(Overlay());
+        return true;
+    case BlendHardLight:
+        f(HardLight());
+        return true;
+    case BlendColorBurn:
+        f(ColorBurn());
+        return true;
+    }
+    return false;
+}
+
+// The merged alpha of a four-channel base under a four-channel top: (AT + AB) x o + AB x (1 - o), that is
+// AB + o x AT capped at 255.
+inline unsigned char mergeAlpha(unsigned char AB, unsigned char AT, float opacity, float inverse) {
+    const float b = AB, t = AT;
+    return store((t + b) * opacity + b * inverse);
+}
+
+// mergeAlpha over the fourth bytes of a run of pixels.
+void mergeAlphaRun(unsigned char* base, const unsigned char* top, size_t pixels, float opacity);
+
 // The mode values of every (B, T) pair, indexed B x 256 + T. The value depends only on the two bytes, so
 // one table per mode serves every run; it is built on first use and kept.
 const float* modeTable(BlendMode mode);
@@ -87,14 +132,15 @@ const float* modeTable(BlendMode mode);
 // lookup per byte. The last table of each mode is kept for the next run.
 std::shared_ptr<const std::vector<unsigned char>> mixTable(BlendMode mode, float opacity);
 
-// The plain form over count bytes of base and top, in AVX2 lanes, for the modes whose arithmetic beats the
+// The plain form over count bytes of base and top, in vector lanes, for the modes whose arithmetic beats the
 // table there; false, with nothing written, when the mode or the processor has no such form.
 bool mixRunWide(BlendMode mode, unsigned char* base, const unsigned char* top, size_t count, float opacity);
 
 // The alpha-weighted form over pixels of a base with three or four channels and a four-channel top, in
-// AVX2 lanes; false, with nothing written, when the processor or the layout has no such form.
+// vector lanes, with mergeAlpha also the merged alpha of a four-channel base; false, with nothing written,
+// when the processor or the layout has no such form.
 bool mixAlphaRunWide(BlendMode mode, unsigned char* base, size_t baseChannels, const unsigned char* top,
-                     size_t pixels, float opacity);
+                     size_t pixels, float opacity, bool mergeAlpha);
 } // namespace blendop
 
 // Blends a top image without alpha onto the base: x = M x o + B x (1 - o) for the first m_channelCount
@@ -149,16 +195,19 @@ private:
 };
 
 // Blends a four-channel top image onto the base, weighted by the top's alpha: a = A / 255 x o and
-// x = M x a + B x (1 - a) for the base's colour channels.
+// x = M x a + B x (1 - a) for the base's colour channels. With mergeAlpha, a four-channel base's alpha
+// becomes blendop::mergeAlpha of the two in the same pass.
 template <typename Mode> class FilterFunctorBlendAlpha : public FilterFunctor {
 public:
     float m_opacity;
     int m_channelCount;
+    bool m_mergeAlpha;
 
     FilterFunctorBlendAlpha(unsigned char* base, int baseChannels, const unsigned char* top, int topChannels,
-                            float opacity)
+                            float opacity, bool mergeAlpha = false)
         : FilterFunctor(base, baseChannels, top, topChannels), m_opacity(opacity),
-          m_channelCount(std::min(3, baseChannels)), m_modes(blendop::modeTable(Mode::mode)),
+          m_channelCount(std::min(3, baseChannels)), m_mergeAlpha(mergeAlpha && baseChannels == 4),
+          m_modes(blendop::modeTable(Mode::mode)),
           m_mixes(blendop::mixTable(Mode::mode, opacity)), m_mix(m_mixes->data()),
           m_skipClear(std::isfinite(opacity)) {
         for (int A = 0; A < 256; ++A)
@@ -172,6 +221,7 @@ public:
         const float ia = 1.0f - a;
         for (int c = 0; c < m_channelCount; ++c)
             b[c] = mix(m_modes, b[c], t[c], a, ia);
+        if (m_mergeAlpha) b[3] = blendop::mergeAlpha(b[3], t[3], m_opacity, 1.0f - m_opacity);
     }
 
     void row(int y, int x0, int x1, size_t index0) {
@@ -185,9 +235,10 @@ public:
         const size_t cb = size_t(m_channels);
         unsigned char* b = m_data + index0 * cb;
         const unsigned char* t = m_data2 + index0 * 4;
+        if (blendop::mixAlphaRunWide(Mode::mode, b, cb, t, n, m_opacity, m_mergeAlpha)) return;
+        if (m_mergeAlpha) blendop::mergeAlphaRun(b, t, n, m_opacity);
         const float* modes = m_modes;
         const float* weights = m_weights;
-        if (blendop::mixAlphaRunWide(Mode::mode, b, cb, t, n, m_opacity)) return;
         const unsigned char* mixes = m_mix;
         const bool skipClear = m_skipClear;
         for (size_t i = 0; i < n; ++i, b += cb, t += 4) {
@@ -256,8 +307,8 @@ using FilterFunctorHardLightAlpha = FilterFunctorBlendAlpha<blendop::HardLight>;
 using FilterFunctorScreenAlpha = FilterFunctorBlendAlpha<blendop::Screen>;
 using FilterFunctorColorBurnAlpha = FilterFunctorBlendAlpha<blendop::ColorBurn>;
 
-// Merges the top's alpha into the base's (both four channels): (AT + AB) x o + AB x (1 - o), that is
-// AB + o x AT capped at 255.
+// Merges the top's alpha into the base's (both four channels) as a pass of its own, blendop::mergeAlpha per
+// pixel; the alpha-weighted blends do the same within their own pass.
 class FilterFunctorAddChannel : public FilterFunctor {
 public:
     int m_channel = 3;
@@ -269,8 +320,7 @@ public:
 
     void operator()(int, int, size_t index) {
         const size_t i = index * 4 + size_t(m_channel);
-        const float AB = m_data[i], AT = m_data2[i];
-        m_data[i] = blendop::store((AT + AB) * m_opacity + AB * m_inverseOpacity);
+        m_data[i] = blendop::mergeAlpha(m_data[i], m_data2[i], m_opacity, m_inverseOpacity);
     }
 };
 

@@ -1,6 +1,13 @@
 #include "engine/BlendFunctors.h"
 #include "engine/Simd.h"
 
+#if defined(__x86_64__)
+// GCC 12's AVX-512 headers start some results from a self-initialised "undefined" register, which the
+// uninitialised-use warning reports at every inlined use.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#endif
+
 namespace limnex::blendop {
 
 namespace {
@@ -34,83 +41,219 @@ __attribute__((target("avx2"))) void mixAlphaRunAvx2(unsigned char* __restrict b
     }
 }
 
-template <typename Mode>
-void mixAlphaRun(unsigned char* base, size_t baseChannels, const unsigned char* top, size_t pixels,
-                 float opacity) {
-    if (baseChannels == 3)
-        mixAlphaRunAvx2<Mode, 3>(base, top, pixels, opacity);
-    else
-        mixAlphaRunAvx2<Mode, 4>(base, top, pixels, opacity);
+#if defined(__x86_64__)
+#define LIMNEX_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+
+// The forms in sixteen single-precision lanes. Each mode value is the one-pixel form's operations in the same
+// order, so every lane rounds as the table does.
+namespace wide {
+
+// v / 255 for whole numbers 0..255, rounded once as the division is: 1/255 split into two floats, the
+// larger part applied in one fused step (exact for every byte, which the tests check through the output).
+constexpr float kInverse255High = 0x1.010102p-8f;
+constexpr float kInverse255Low = -0x1.fdfdfep-33f;
+
+LIMNEX_AVX512 inline __m512 norm(__m512 v) {
+    return _mm512_fmadd_ps(v, _mm512_set1_ps(kInverse255High), _mm512_mul_ps(v, _mm512_set1_ps(kInverse255Low)));
 }
+
+LIMNEX_AVX512 inline __m512 one() {
+    return _mm512_set1_ps(1.0f);
+}
+
+LIMNEX_AVX512 inline __m512 value(Normal, __m512, __m512 T) {
+    return T;
+}
+LIMNEX_AVX512 inline __m512 value(Add, __m512 B, __m512 T) {
+    return _mm512_add_ps(T, B);
+}
+LIMNEX_AVX512 inline __m512 value(Subtract, __m512 B, __m512 T) {
+    return _mm512_sub_ps(B, T);
+}
+LIMNEX_AVX512 inline __m512 value(Difference, __m512 B, __m512 T) {
+    return _mm512_abs_ps(_mm512_sub_ps(B, T));
+}
+LIMNEX_AVX512 inline __m512 value(Multiply, __m512 B, __m512 T) {
+    return _mm512_mul_ps(_mm512_set1_ps(255.0f), _mm512_mul_ps(norm(T), norm(B)));
+}
+LIMNEX_AVX512 inline __m512 value(Screen, __m512 B, __m512 T) {
+    const __m512 product = _mm512_mul_ps(_mm512_sub_ps(one(), norm(T)), _mm512_sub_ps(one(), norm(B)));
+    return _mm512_mul_ps(_mm512_set1_ps(255.0f), _mm512_sub_ps(one(), product));
+}
+// 2 x p x q below one half of the switching value s, 1 - 2 x (1 - p) x (1 - q) from there on.
+LIMNEX_AVX512 inline __m512 lightMix(__m512 s, __m512 p, __m512 q) {
+    const __m512 two = _mm512_set1_ps(2.0f);
+    const __m512 low = _mm512_mul_ps(_mm512_mul_ps(two, p), q);
+    const __m512 high = _mm512_sub_ps(
+        one(), _mm512_mul_ps(_mm512_mul_ps(two, _mm512_sub_ps(one(), p)), _mm512_sub_ps(one(), q)));
+    const __mmask16 below = _mm512_cmp_ps_mask(s, _mm512_set1_ps(0.5f), _CMP_LT_OQ);
+    return _mm512_mul_ps(_mm512_set1_ps(255.0f), _mm512_mask_blend_ps(below, high, low));
+}
+LIMNEX_AVX512 inline __m512 value(Overlay, __m512 B, __m512 T) {
+    const __m512 b = norm(B);
+    return lightMix(b, b, norm(T));
+}
+LIMNEX_AVX512 inline __m512 value(HardLight, __m512 B, __m512 T) {
+    const __m512 t = norm(T);
+    return lightMix(t, t, norm(B));
+}
+LIMNEX_AVX512 inline __m512 value(ColorBurn, __m512 B, __m512 T) {
+    const __m512 t = norm(T);
+    // B / -255 is -(B / 255) exactly: division rounds symmetrically.
+    const __m512 q = _mm512_div_ps(_mm512_sub_ps(one(), norm(B)), t);
+    const __mmask16 lit =
+        _mm512_cmp_ps_mask(t, _mm512_set1_ps(std::numeric_limits<float>::epsilon()), _CMP_GT_OQ);
+    return _mm512_maskz_mov_ps(lit, _mm512_mul_ps(_mm512_set1_ps(255.0f), _mm512_sub_ps(one(), q)));
+}
+
+LIMNEX_AVX512 inline __m512 bytes(__m128i v) {
+    return _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(v));
+}
+
+// store() in lanes: truncated, negatives to 0 (so is the integer indefinite value), above 255 saturated.
+LIMNEX_AVX512 inline __m128i store(__m512 x) {
+    return _mm512_cvtusepi32_epi8(_mm512_max_epi32(_mm512_cvttps_epi32(x), _mm512_setzero_si512()));
+}
+
+template <typename Mode>
+LIMNEX_AVX512 inline __m128i mixPlain(__m128i base, __m128i top, __m512 opacity, __m512 inverse) {
+    const __m512 B = bytes(base);
+    return store(_mm512_add_ps(_mm512_mul_ps(value(Mode(), B, bytes(top)), opacity), _mm512_mul_ps(B, inverse)));
+}
+
+template <typename Mode>
+LIMNEX_AVX512 void mixRun(unsigned char* __restrict base, const unsigned char* __restrict top, size_t count,
+                          float opacity, float inverse) {
+    const __m512 o = _mm512_set1_ps(opacity), io = _mm512_set1_ps(inverse);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + i), mixPlain<Mode>(b, t, o, io));
+    }
+    if (i < count) {
+        const __mmask16 m = __mmask16((1u << (count - i)) - 1u);
+        const __m128i b = _mm_maskz_loadu_epi8(m, base + i);
+        const __m128i t = _mm_maskz_loadu_epi8(m, top + i);
+        _mm_mask_storeu_epi8(base + i, m, mixPlain<Mode>(b, t, o, io));
+    }
+}
+
+// Four pixels in sixteen lanes, one per byte of the four-channel top: a = A / 255 x o from each pixel's
+// fourth lane, x = M x a + B x (1 - a) in the colour lanes; the fourth lane takes (AT + AB) x o + AB x (1 - o),
+// the merged alpha (the plain add form at the opacity). b holds the base's bytes in the same lanes.
+template <typename Mode>
+LIMNEX_AVX512 inline __m128i mixAlphaPixels(__m128i b, __m128i t, __m512 o, __m512 io) {
+    const __mmask16 alphaLanes = 0x8888;
+    const __m512 B = bytes(b), T = bytes(t);
+    const __m512 a = _mm512_mul_ps(norm(_mm512_permute_ps(T, 0xFF)), o);
+    const __m512 w = _mm512_mask_blend_ps(alphaLanes, a, o);
+    const __m512 iw = _mm512_mask_blend_ps(alphaLanes, _mm512_sub_ps(one(), a), io);
+    const __m512 M = _mm512_mask_blend_ps(alphaLanes, value(Mode(), B, T), _mm512_add_ps(T, B));
+    return store(_mm512_add_ps(_mm512_mul_ps(M, w), _mm512_mul_ps(B, iw)));
+}
+
+// The alpha-weighted form over a run of pixels, sixteen at a time with whole-register loads and stores (a
+// masked store followed by a load of the same register span stalls the pipeline), the last few four at a
+// time under masks. A four-channel base keeps its alpha unless mergeAlpha.
+template <typename Mode, size_t BaseChannels>
+LIMNEX_AVX512 void mixAlphaRun(unsigned char* __restrict base, const unsigned char* __restrict top,
+                               size_t pixels, float opacity, bool mergeAlpha) {
+    const __m512 o = _mm512_set1_ps(opacity);
+    const __m512 io = _mm512_set1_ps(1.0f - opacity);
+    // Three-channel base bytes spread to four lanes a pixel and gathered back.
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i gather = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __mmask16 kept = BaseChannels == 4 && !mergeAlpha ? 0x8888 : 0;
+    auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto put = [](unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    size_t i = 0;
+    for (; i + 16 <= pixels; i += 16) {
+        unsigned char* b = base + BaseChannels * i;
+        const unsigned char* t = top + 4 * i;
+        if (BaseChannels == 4) {
+            for (size_t k = 0; k < 4; ++k) {
+                const __m128i bb = load(b + 16 * k);
+                const __m128i x = mixAlphaPixels<Mode>(bb, load(t + 16 * k), o, io);
+                put(b + 16 * k, _mm_mask_blend_epi8(kept, x, bb));
+            }
+        } else {
+            const __m128i in0 = load(b), in1 = load(b + 16), in2 = load(b + 32);
+            const __m128i g0 = mixAlphaPixels<Mode>(_mm_shuffle_epi8(in0, spread), load(t), o, io);
+            const __m128i g1 =
+                mixAlphaPixels<Mode>(_mm_shuffle_epi8(_mm_alignr_epi8(in1, in0, 12), spread), load(t + 16), o, io);
+            const __m128i g2 =
+                mixAlphaPixels<Mode>(_mm_shuffle_epi8(_mm_alignr_epi8(in2, in1, 8), spread), load(t + 32), o, io);
+            const __m128i g3 =
+                mixAlphaPixels<Mode>(_mm_shuffle_epi8(_mm_srli_si128(in2, 4), spread), load(t + 48), o, io);
+            const __m128i p0 = _mm_shuffle_epi8(g0, gather), p1 = _mm_shuffle_epi8(g1, gather);
+            const __m128i p2 = _mm_shuffle_epi8(g2, gather), p3 = _mm_shuffle_epi8(g3, gather);
+            put(b, _mm_or_si128(p0, _mm_slli_si128(p1, 12)));
+            put(b + 16, _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8)));
+            put(b + 32, _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
+        }
+    }
+    for (; i < pixels; i += 4) {
+        const size_t n = std::min<size_t>(4, pixels - i);
+        const __mmask16 baseMask = __mmask16((1u << (BaseChannels * n)) - 1u);
+        unsigned char* b = base + BaseChannels * i;
+        __m128i bb = _mm_maskz_loadu_epi8(baseMask, b);
+        if (BaseChannels == 3) bb = _mm_shuffle_epi8(bb, spread);
+        __m128i x = mixAlphaPixels<Mode>(bb, _mm_maskz_loadu_epi8(__mmask16((1u << (4 * n)) - 1u), top + 4 * i), o, io);
+        if (BaseChannels == 3) x = _mm_shuffle_epi8(x, gather);
+        _mm_mask_storeu_epi8(b, __mmask16(baseMask & ~kept), x);
+    }
+}
+
+} // namespace wide
+#endif
 
 } // namespace
 
+void mergeAlphaRun(unsigned char* base, const unsigned char* top, size_t pixels, float opacity) {
+    const float inverse = 1.0f - opacity;
+    for (size_t i = 0; i < pixels; ++i)
+        base[4 * i + 3] = mergeAlpha(base[4 * i + 3], top[4 * i + 3], opacity, inverse);
+}
+
 bool mixAlphaRunWide(BlendMode mode, unsigned char* base, size_t baseChannels, const unsigned char* top,
-                     size_t pixels, float opacity) {
+                     size_t pixels, float opacity, bool mergeAlpha) {
 #if defined(__x86_64__)
-    if (!simd::atLeast(simd::Level::Avx2) || (baseChannels != 3 && baseChannels != 4)) return false;
-    switch (mode) {
-    case BlendNormal:
-        mixAlphaRun<Normal>(base, baseChannels, top, pixels, opacity);
-        return true;
-    case BlendAdd:
-        mixAlphaRun<Add>(base, baseChannels, top, pixels, opacity);
-        return true;
-    case BlendSubtract:
-        mixAlphaRun<Subtract>(base, baseChannels, top, pixels, opacity);
-        return true;
-    case BlendDifference:
-        mixAlphaRun<Difference>(base, baseChannels, top, pixels, opacity);
-        return true;
-    case BlendMultiply:
-        mixAlphaRun<Multiply>(base, baseChannels, top, pixels, opacity);
-        return true;
-    case BlendScreen:
-        mixAlphaRun<Screen>(base, baseChannels, top, pixels, opacity);
-        return true;
-    case BlendOverlay:
-        mixAlphaRun<Overlay>(base, baseChannels, top, pixels, opacity);
-        return true;
-    case BlendHardLight:
-        mixAlphaRun<HardLight>(base, baseChannels, top, pixels, opacity);
-        return true;
-    case BlendColorBurn:
-        mixAlphaRun<ColorBurn>(base, baseChannels, top, pixels, opacity);
-        return true;
-    }
-    return false;
+    if (baseChannels != 3 && baseChannels != 4) return false;
+    mergeAlpha = mergeAlpha && baseChannels == 4;
+    if (simd::atLeast(simd::Level::Avx512))
+        return withMode(mode, [&](auto m) {
+            using Mode = decltype(m);
+            if (baseChannels == 3)
+                wide::mixAlphaRun<Mode, 3>(base, top, pixels, opacity, false);
+            else
+                wide::mixAlphaRun<Mode, 4>(base, top, pixels, opacity, mergeAlpha);
+        });
+    if (!simd::atLeast(simd::Level::Avx2)) return false;
+    return withMode(mode, [&](auto m) {
+        using Mode = decltype(m);
+        if (baseChannels == 3) {
+            mixAlphaRunAvx2<Mode, 3>(base, top, pixels, opacity);
+        } else {
+            mixAlphaRunAvx2<Mode, 4>(base, top, pixels, opacity);
+            if (mergeAlpha) mergeAlphaRun(base, top, pixels, opacity);
+        }
+    });
 #else
-    (void)mode, (void)base, (void)baseChannels, (void)top, (void)pixels, (void)opacity;
+    (void)mode, (void)base, (void)baseChannels, (void)top, (void)pixels, (void)opacity, (void)mergeAlpha;
     return false;
 #endif
 }
 
 bool mixRunWide(BlendMode mode, unsigned char* base, const unsigned char* top, size_t count, float opacity) {
 #if defined(__x86_64__)
-    if (!simd::atLeast(simd::Level::Avx2)) return false;
     const float inverse = 1.0f - opacity;
-    switch (mode) {
-    case BlendNormal:
-        mixRunAvx2<Normal>(base, top, count, opacity, inverse);
-        return true;
-    case BlendAdd:
-        mixRunAvx2<Add>(base, top, count, opacity, inverse);
-        return true;
-    case BlendSubtract:
-        mixRunAvx2<Subtract>(base, top, count, opacity, inverse);
-        return true;
-    case BlendDifference:
-        mixRunAvx2<Difference>(base, top, count, opacity, inverse);
-        return true;
-    case BlendMultiply:
-        mixRunAvx2<Multiply>(base, top, count, opacity, inverse);
-        return true;
-    case BlendScreen:
-        mixRunAvx2<Screen>(base, top, count, opacity, inverse);
-        return true;
-    default:
-        return false;
-    }
+    if (simd::atLeast(simd::Level::Avx512))
+        return withMode(mode, [&](auto m) { wide::mixRun<decltype(m)>(base, top, count, opacity, inverse); });
+    if (!simd::atLeast(simd::Level::Avx2)) return false;
+    // The table is as fast as these lanes for the modes that switch between formulas.
+    if (mode == BlendOverlay || mode == BlendHardLight || mode == BlendColorBurn) return false;
+    return withMode(mode, [&](auto m) { mixRunAvx2<decltype(m)>(base, top, count, opacity, inverse); });
 #else
     (void)mode, (void)base, (void)top, (void)count, (void)opacity;
     return false;

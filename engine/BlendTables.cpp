@@ -14,26 +14,7 @@ template <typename Mode> void fill(std::vector<float>& table) {
 }
 
 void fillFor(BlendMode mode, std::vector<float>& table) {
-    switch (mode) {
-    case BlendNormal:
-        return fill<Normal>(table);
-    case BlendAdd:
-        return fill<Add>(table);
-    case BlendDifference:
-        return fill<Difference>(table);
-    case BlendColorBurn:
-        return fill<ColorBurn>(table);
-    case BlendHardLight:
-        return fill<HardLight>(table);
-    case BlendMultiply:
-        return fill<Multiply>(table);
-    case BlendOverlay:
-        return fill<Overlay>(table);
-    case BlendScreen:
-        return fill<Screen>(table);
-    case BlendSubtract:
-        return fill<Subtract>(table);
-    }
+    withMode(mode, [&](auto m) { fill<decltype(m)>(table); });
 }
 
 size_t slot(BlendMode mode) {

@@ -7,37 +7,14 @@
 namespace limnex {
 
 namespace {
+// The alpha-weighted form merges the alphas of two four-channel images in the same pass.
 template <typename Mode> bool run(Image& base, const Image& top, float opacity) {
     if (top.channels == 4) {
-        FilterFunctorBlendAlpha<Mode> op(base.data, base.channels, top.data, top.channels, opacity);
+        FilterFunctorBlendAlpha<Mode> op(base.data, base.channels, top.data, top.channels, opacity, true);
         return Filter<FilterFunctorBlendAlpha<Mode>>(top.width, top.height, op).doWork();
     }
     FilterFunctorBlendPlain<Mode> op(base.data, base.channels, top.data, top.channels, opacity);
     return Filter<FilterFunctorBlendPlain<Mode>>(top.width, top.height, op).doWork();
-}
-
-bool runMode(Image& base, const Image& top, BlendMode mode, float opacity) {
-    switch (mode) {
-    case BlendNormal:
-        return run<blendop::Normal>(base, top, opacity);
-    case BlendOverlay:
-        return run<blendop::Overlay>(base, top, opacity);
-    case BlendMultiply:
-        return run<blendop::Multiply>(base, top, opacity);
-    case BlendAdd:
-        return run<blendop::Add>(base, top, opacity);
-    case BlendSubtract:
-        return run<blendop::Subtract>(base, top, opacity);
-    case BlendDifference:
-        return run<blendop::Difference>(base, top, opacity);
-    case BlendHardLight:
-        return run<blendop::HardLight>(base, top, opacity);
-    case BlendScreen:
-        return run<blendop::Screen>(base, top, opacity);
-    case BlendColorBurn:
-        return run<blendop::ColorBurn>(base, top, opacity);
-    }
-    return false;
 }
 } // namespace
 
@@ -54,16 +31,11 @@ bool compositeImage(Image& base, const Image& top, BlendMode mode, float opacity
         error = translate("Unknown blend mode");
         return false;
     }
-    if (!runMode(base, top, mode, opacity)) {
+    bool done = false;
+    blendop::withMode(mode, [&](auto m) { done = run<decltype(m)>(base, top, opacity); });
+    if (!done) {
         error = translate("Unable to apply overlay filter");
         return false;
-    }
-    if (base.channels == 4 && top.channels == 4) {
-        FilterFunctorAddChannel merge(base.data, top.data, opacity);
-        if (!Filter<FilterFunctorAddChannel>(top.width, top.height, merge).doWork()) {
-            error = translate("Unable to combine alpha channels");
-            return false;
-        }
     }
     return true;
 }

@@ -240,6 +240,45 @@ TEST(Compositing, SameImageOnOneTwoAndManyThreadsAndInThePerPixelForm) {
     limnex::setWorkerThreadCount(0);
 }
 
+// Every (base, top) byte pair in every channel, with top alphas and base alphas spread over 0..255, in every
+// vector form against the per-pixel form: the lane forms compute what the tables hold, so a lane that
+// rounds once differently shows here.
+TEST(Compositing, EveryBytePairInEveryFormGivesTheReferenceBytes) {
+    const int width = 263, height = 250; // rows whose bytes end inside a vector
+    for (int baseChannels : {3, 4}) {
+        for (int topChannels : {3, 4}) {
+            limnex::Image base(width, height, baseChannels, 0), top(width, height, topChannels, 0);
+            for (size_t i = 0; i < base.pixelCount(); ++i) {
+                for (int c = 0; c < 3; ++c) {
+                    base.data[i * size_t(baseChannels) + size_t(c)] = static_cast<unsigned char>(i >> 8);
+                    top.data[i * size_t(topChannels) + size_t(c)] = static_cast<unsigned char>(i + size_t(c) * 85);
+                }
+                if (baseChannels == 4) base.data[i * 4 + 3] = static_cast<unsigned char>(i * 3 + (i >> 8));
+                if (topChannels == 4) top.data[i * 4 + 3] = static_cast<unsigned char>(i * 7 + (i >> 8) * 13);
+            }
+            for (int mode = 0; mode < limnex::kBlendModeCount; ++mode) {
+                for (float opacity : {0.7f, 1.0f, 0.0f, 0.33f}) {
+                    const limnex::Image expected = reference(BlendMode(mode), base, top, opacity);
+                    for (limnex::simd::Level level : limnex::simd::supportedLevels()) {
+                        limnex::simd::ScopedLevel cap(level);
+                        for (int threads : {1, 3}) {
+                            limnex::setWorkerThreadCount(threads);
+                            limnex::Image out(base);
+                            std::string error;
+                            ASSERT_TRUE(limnex::compositeImage(out, top, BlendMode(mode), opacity, error));
+                            ASSERT_EQ(0, std::memcmp(out.data, expected.data, out.byteCount()))
+                                << limnex::blendModeName(BlendMode(mode)) << " channels " << baseChannels << "/"
+                                << topChannels << " opacity " << opacity << " " << limnex::simd::name(level)
+                                << " threads " << threads;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    limnex::setWorkerThreadCount(0);
+}
+
 TEST(Compositing, TablesMatchTheFormulaForEveryBytePair) {
     // The mode value of every (B, T) pair against a direct evaluation of the normalised formula.
     for (int mode = 0; mode < limnex::kBlendModeCount; ++mode) {
