@@ -6,9 +6,6 @@
 
 #include <algorithm>
 
-#define cimg_display 0
-#include <CImg.h>
-
 namespace limnex {
 
 std::vector<kt::parameter_map_t> LayerBloom::m_parameterDescriptors;
@@ -36,15 +33,10 @@ FilterFunctorBloom::FilterFunctorBloom(const unsigned char* source, int sourceCh
 void FilterFunctorBloom::setSize(int width, int height) {
     FilterFunctor::setSize(width, height);
     const size_t pixels = size_t(width) * size_t(height);
-    auto buffer = boost::make_shared<std::vector<unsigned char>>(pixels * 3);
-    cimg_library::CImg<unsigned char> planes(buffer->data(), width, height, 1, 3, true);
-    for (int c = 0; c < 3; ++c) {
-        unsigned char* plane = planes.data(0, 0, 0, c);
-        const int sc = std::min(c, m_channels2 - 1);
-        for (size_t i = 0; i < pixels; ++i)
-            plane[i] = m_data2[i * size_t(m_channels2) + size_t(sc)];
-    }
-    recursiveBlur(planes, float(m_size) / 3.0f);
+    // Only the colour channels that are written need their plane.
+    auto buffer = boost::make_shared<std::vector<unsigned char>>(pixels * size_t(m_colorChannels));
+    recursiveBlurToPlanes(m_data2, m_channels2, buffer->data(), width, height, m_colorChannels,
+                          float(m_size) / 3.0f);
     m_planes = buffer;
 }
 

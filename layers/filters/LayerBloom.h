@@ -24,7 +24,7 @@ public:
     float m_weight = 1.0f;
     // The glow added for every blurred value 0..255.
     float m_glow[256];
-    // Red, green and blue planes of the source, blurred, one after the other.
+    // The colour planes of the source that are written, blurred, one after the other.
     boost::shared_ptr<const std::vector<unsigned char>> m_planes;
 };
 

@@ -2,8 +2,7 @@
 
 #include "layers/filters/RecursiveBlur.h"
 
-#define cimg_display 0
-#include <CImg.h>
+#include <algorithm>
 
 namespace limnex {
 
@@ -28,10 +27,9 @@ int LayerBlur::process(boost::shared_ptr<Image>& image, int, int& steps) {
     const kt::parameter_map_t parameters = parametersInRange(getParameterDescriptors());
     const int radius = getRelativeDimension("size", parameters, image, 2);
 
-    cimg_library::CImg<unsigned char> planes;
-    image->getRGB(planes);
-    recursiveBlur(planes, float(radius) / 3.0f);
-    image->setRGB(planes);
+    if (image->data && image->channels > 0)
+        recursiveBlurChannels(image->data, image->width, image->height, image->channels,
+                              std::min(image->channels, 3), float(radius) / 3.0f);
     return 1;
 }
 

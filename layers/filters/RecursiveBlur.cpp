@@ -1,11 +1,26 @@
 #include "layers/filters/RecursiveBlur.h"
 
 #include "engine/Filter.h"
+#include "engine/ImageBuffers.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <vector>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The vector forms pass vectors only between inlined functions of one instruction set.
+#pragma GCC diagnostic ignored "-Wpsabi"
+// GCC 12's AVX-512 headers start some results from _mm512_undefined_*, which it then reports.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define cimg_display 0
 #include <CImg.h>
@@ -34,78 +49,598 @@ struct Deriche {
     }
 };
 
-constexpr int kLanes = 8;
+// Lines filtered side by side: a unit is 16 lines whose samples at one position lie in 16 contiguous
+// bytes, so a pass loads and stores whole vectors. Rows become such units through 16 x 16 byte transposes.
+constexpr int kLanes = 16;
+constexpr int kMaxPlanes = 4;
 
-// Filters up to kLanes lines at once, line l starting at base + l x lineStep with its samples sampleStep
-// apart. Each line sees exactly CImg's operations in CImg's order (Neumann boundaries); running several
-// independent lines side by side only hides the latency of the recursion.
-void filterLines(unsigned char* base, ptrdiff_t lineStep, ptrdiff_t sampleStep, int lines, int n,
-                 const Deriche& d, std::vector<double>& forward) {
-    forward.resize(size_t(n) * kLanes);
-    double yp[kLanes], yb[kLanes], xp[kLanes];
-    for (int l = 0; l < lines; ++l) {
-        xp[l] = base[l * lineStep];
-        yb[l] = yp[l] = d.coefp * xp[l];
-    }
-    for (int m = 0; m < n; ++m) {
-        const unsigned char* x = base + m * sampleStep;
-        double* y = forward.data() + size_t(m) * kLanes;
-        for (int l = 0; l < lines; ++l) {
-            const double xc = x[l * lineStep];
-            const double yc = y[l] = d.a0 * xc + d.a1 * xp[l] - d.b1 * yp[l] - d.b2 * yb[l];
-            xp[l] = xc;
-            yb[l] = yp[l];
-            yp[l] = yc;
-        }
-    }
-    double xn[kLanes], xa[kLanes], yn[kLanes], ya[kLanes];
-    for (int l = 0; l < lines; ++l) {
-        xn[l] = xa[l] = base[(n - 1) * sampleStep + l * lineStep];
-        yn[l] = ya[l] = d.coefn * xn[l];
-    }
-    for (int m = n - 1; m >= 0; --m) {
-        unsigned char* x = base + m * sampleStep;
-        const double* y = forward.data() + size_t(m) * kLanes;
-        for (int l = 0; l < lines; ++l) {
-            const double xc = x[l * lineStep];
-            const double yc = d.a2 * xn[l] + d.a3 * xa[l] - d.b1 * yn[l] - d.b2 * ya[l];
-            xa[l] = xn[l];
-            xn[l] = xc;
-            ya[l] = yn[l];
-            yn[l] = yc;
-            x[l * lineStep] = static_cast<unsigned char>(static_cast<int>(y[l] + yc));
-        }
-    }
-}
+// Where plane c's sample (x, y) lies: base + plane[c] + y x rowStep + x x pixelStep + channel[c]. Planar
+// buffers have pixelStep 1 and channel 0; interleaved images have plane 0 and channel c's offset.
+struct Layout {
+    unsigned char* base = nullptr;
+    ptrdiff_t pixelStep = 1, rowStep = 0;
+    ptrdiff_t plane[kMaxPlanes] = {};
+    int channel[kMaxPlanes] = {};
+    int count = 0;
 
-// Filters a group of kLanes rows (axis x) or columns (axis y) of every plane; Filter runs it over the
-// groups as its rows.
-class FilterFunctorDericheLines : public FilterFunctor {
-public:
-    FilterFunctorDericheLines(cimg_library::CImg<unsigned char>* planes, float sigma, bool alongRows)
-        : FilterFunctor(nullptr, 0), m_planes(planes), m_deriche(sigma), m_alongRows(alongRows) {}
-
-    void row(int group, int, int, size_t) {
-        const int width = m_planes->width(), height = m_planes->height();
-        const int lineCount = m_alongRows ? height : width;
-        const int first = group * kLanes, lines = std::min(kLanes, lineCount - first);
-        for (int c = 0; c < m_planes->spectrum(); ++c) {
-            if (m_alongRows)
-                filterLines(m_planes->data(0, first, 0, c), width, 1, lines, width, m_deriche, m_forward);
-            else
-                filterLines(m_planes->data(first, 0, 0, c), 1, width, lines, height, m_deriche, m_forward);
-        }
+    unsigned char* pixel(int c, int x, int y) const {
+        return base + plane[c] + ptrdiff_t(y) * rowStep + ptrdiff_t(x) * pixelStep;
     }
-
-    cimg_library::CImg<unsigned char>* m_planes;
-    Deriche m_deriche;
-    bool m_alongRows;
-    std::vector<double> m_forward;
+    unsigned char* at(int c, int x, int y) const { return pixel(c, x, y) + channel[c]; }
+    bool planar() const { return pixelStep == 1; }
 };
 
-int groups(int lines) {
-    return (lines + kLanes - 1) / kLanes;
+Layout planarLayout(unsigned char* base, int width, int height, int count) {
+    Layout l;
+    l.base = base;
+    l.rowStep = width;
+    l.count = count;
+    for (int c = 0; c < count; ++c)
+        l.plane[c] = ptrdiff_t(c) * width * height;
+    return l;
 }
+
+Layout interleavedLayout(unsigned char* base, int width, int channels, int count) {
+    Layout l;
+    l.base = base;
+    l.pixelStep = channels;
+    l.rowStep = ptrdiff_t(width) * channels;
+    l.count = count;
+    for (int c = 0; c < count; ++c)
+        l.channel[c] = std::min(c, channels - 1);
+    return l;
+}
+
+// ---- 16-byte blocks ---------------------------------------------------------------------------------
+
+#if defined(__SSE2__)
+using Block = __m128i;
+inline Block loadBlock(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void storeBlock(unsigned char* p, Block b) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), b);
+}
+inline Block zeroBlock() {
+    return _mm_setzero_si128();
+}
+
+// r[i] byte j becomes r[j] byte i.
+inline void transpose(Block r[16]) {
+    Block a[16], b[16];
+    for (int i = 0; i < 8; ++i) {
+        a[i] = _mm_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
+        a[i + 8] = _mm_unpackhi_epi8(r[2 * i], r[2 * i + 1]);
+    }
+    // a[i] (i < 8): rows 2i, 2i+1 interleaved for columns 0..7; a[i + 8]: columns 8..15.
+    for (int h = 0; h < 2; ++h)
+        for (int i = 0; i < 4; ++i) {
+            b[h * 8 + i] = _mm_unpacklo_epi16(a[h * 8 + 2 * i], a[h * 8 + 2 * i + 1]);
+            b[h * 8 + i + 4] = _mm_unpackhi_epi16(a[h * 8 + 2 * i], a[h * 8 + 2 * i + 1]);
+        }
+    // b[h*8 + i] (i < 4): rows 4i..4i+3 for columns h*8 + 0..3; b[h*8 + i + 4]: columns h*8 + 4..7.
+    for (int q = 0; q < 4; ++q)
+        for (int i = 0; i < 2; ++i) {
+            a[q * 4 + i] = _mm_unpacklo_epi32(b[q * 4 + 2 * i], b[q * 4 + 2 * i + 1]);
+            a[q * 4 + i + 2] = _mm_unpackhi_epi32(b[q * 4 + 2 * i], b[q * 4 + 2 * i + 1]);
+        }
+    // a[q*4 + i] (i < 2): rows 8i..8i+7 for columns 4q + 0..1; a[q*4 + i + 2]: columns 4q + 2..3.
+    for (int p = 0; p < 8; ++p) {
+        r[2 * p] = _mm_unpacklo_epi64(a[2 * p], a[2 * p + 1]);
+        r[2 * p + 1] = _mm_unpackhi_epi64(a[2 * p], a[2 * p + 1]);
+    }
+}
+#else
+struct Block {
+    unsigned char b[16];
+};
+inline Block loadBlock(const unsigned char* p) {
+    Block b;
+    std::memcpy(b.b, p, 16);
+    return b;
+}
+inline void storeBlock(unsigned char* p, Block b) {
+    std::memcpy(p, b.b, 16);
+}
+inline Block zeroBlock() {
+    return Block{};
+}
+inline void transpose(Block r[16]) {
+    Block t[16];
+    for (int i = 0; i < 16; ++i)
+        for (int j = 0; j < 16; ++j)
+            t[j].b[i] = r[i].b[j];
+    for (int i = 0; i < 16; ++i)
+        r[i] = t[i];
+}
+#endif
+
+// The first n bytes of a block; the rest of the 16 are zero.
+inline Block loadPartial(const unsigned char* p, int n) {
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, p, size_t(n));
+    return loadBlock(bytes);
+}
+inline void storePartial(unsigned char* p, Block b, int n) {
+    unsigned char bytes[16];
+    storeBlock(bytes, b);
+    std::memcpy(p, bytes, size_t(n));
+}
+
+// ---- The recursion over units, one form per instruction set -----------------------------------------
+
+// Plain lanes of two doubles (what every x86-64 has).
+struct PlainOps {
+    typedef double V __attribute__((vector_size(16)));
+    static constexpr int kWidth = 2;
+    static constexpr int kUnits = 1;
+
+    static V set(double v) { return V{v, v}; }
+    static void load(const unsigned char* p, V* out) {
+        for (int k = 0; k < 8; ++k)
+            out[k] = V{double(p[2 * k]), double(p[2 * k + 1])};
+    }
+    static void store(unsigned char* p, const V* in) {
+        for (int j = 0; j < 16; ++j)
+            p[j] = static_cast<unsigned char>(static_cast<int>(in[j / 2][j % 2]));
+    }
+    // count samples of one channel from the first pixel at p on; zero past them.
+    static Block loadSamples(const unsigned char* p, ptrdiff_t pixelStep, int channel, int count) {
+        p += channel;
+        if (pixelStep == 1) return count == 16 ? loadBlock(p) : loadPartial(p, count);
+        unsigned char bytes[16] = {};
+        for (int j = 0; j < count; ++j)
+            bytes[j] = p[j * pixelStep];
+        return loadBlock(bytes);
+    }
+    static void storePixels(unsigned char* p, ptrdiff_t pixelStep, const Block* planes, int count, int n) {
+        unsigned char bytes[kMaxPlanes][16];
+        for (int c = 0; c < count; ++c)
+            storeBlock(bytes[c], planes[c]);
+        for (int j = 0; j < n; ++j)
+            for (int c = 0; c < count; ++c)
+                p[j * pixelStep + c] = bytes[c][j];
+    }
+};
+
+#if defined(__x86_64__)
+
+#define LIMNEX_AVX2 __attribute__((target("avx2")))
+#define LIMNEX_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+
+// The byte shuffles that gather channel `channel` of 16 pixels of `step` bytes (3 or 4) from the 16-byte
+// blocks of those pixels, and spread it back.
+struct ChannelShuffle {
+    unsigned char mask[4][16];
+    ChannelShuffle(int step, int channel) {
+        for (int v = 0; v < 4; ++v)
+            for (int j = 0; j < 16; ++j) {
+                const int s = step * j + channel;
+                mask[v][j] = s / 16 == v ? static_cast<unsigned char>(s % 16) : 0x80;
+            }
+    }
+};
+
+const ChannelShuffle& gatherShuffle(int step, int channel) {
+    static const ChannelShuffle three[3] = {{3, 0}, {3, 1}, {3, 2}};
+    static const ChannelShuffle four[4] = {{4, 0}, {4, 1}, {4, 2}, {4, 3}};
+    return step == 3 ? three[channel] : four[channel];
+}
+
+// Byte j of block v of 16 pixels of `step` bytes: from plane (s % step)'s lane s / step, s = 16v + j.
+struct SpreadShuffle {
+    unsigned char mask[4][4][16]; // [block][channel][byte]
+    unsigned char keep[4][16];    // 0xff where the byte belongs to no blurred channel
+    SpreadShuffle(int step, int count) {
+        for (int v = 0; v < step; ++v)
+            for (int j = 0; j < 16; ++j) {
+                const int s = 16 * v + j, c = s % step;
+                for (int k = 0; k < 4; ++k)
+                    mask[v][k][j] = k == c && k < count ? static_cast<unsigned char>(s / step) : 0x80;
+                keep[v][j] = c < count ? 0x00 : 0xff;
+            }
+    }
+};
+
+const SpreadShuffle& spreadShuffle(int step, int count) {
+    static const SpreadShuffle three[4] = {{3, 0}, {3, 1}, {3, 2}, {3, 3}};
+    static const SpreadShuffle four[5] = {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 4}};
+    return step == 3 ? three[count] : four[count];
+}
+
+struct Avx2Ops {
+    typedef __m256d V;
+    static constexpr int kWidth = 4;
+    static constexpr int kUnits = 1;
+
+    LIMNEX_AVX2 static V set(double v) { return _mm256_set1_pd(v); }
+    LIMNEX_AVX2 static void load(const unsigned char* p, V* out) {
+        const __m128i b = loadBlock(p);
+        out[0] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(b));
+        out[1] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(b, 4)));
+        out[2] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(b, 8)));
+        out[3] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(b, 12)));
+    }
+    // Truncation to int, then the low byte, as the plain form's casts.
+    LIMNEX_AVX2 static void store(unsigned char* p, const V* in) {
+        const __m128i low = _mm_set1_epi32(0xff);
+        const __m128i q0 = _mm_and_si128(_mm256_cvttpd_epi32(in[0]), low);
+        const __m128i q1 = _mm_and_si128(_mm256_cvttpd_epi32(in[1]), low);
+        const __m128i q2 = _mm_and_si128(_mm256_cvttpd_epi32(in[2]), low);
+        const __m128i q3 = _mm_and_si128(_mm256_cvttpd_epi32(in[3]), low);
+        storeBlock(p, _mm_packus_epi16(_mm_packus_epi32(q0, q1), _mm_packus_epi32(q2, q3)));
+    }
+    LIMNEX_AVX2 static Block loadSamples(const unsigned char* p, ptrdiff_t pixelStep, int channel,
+                                         int count) {
+        if (count == 16 && (pixelStep == 3 || pixelStep == 4)) {
+            const ChannelShuffle& s = gatherShuffle(int(pixelStep), channel);
+            __m128i r = _mm_setzero_si128();
+            for (int v = 0; v < pixelStep; ++v)
+                r = _mm_or_si128(r, _mm_shuffle_epi8(loadBlock(p + 16 * v), loadBlock(s.mask[v])));
+            return r;
+        }
+        return PlainOps::loadSamples(p, pixelStep, channel, count);
+    }
+    LIMNEX_AVX2 static void storePixels(unsigned char* p, ptrdiff_t pixelStep, const Block* planes, int count,
+                                        int n) {
+        if (n == 16 && (pixelStep == 3 || pixelStep == 4)) {
+            const SpreadShuffle& s = spreadShuffle(int(pixelStep), count);
+            for (int v = 0; v < pixelStep; ++v) {
+                __m128i r = count < pixelStep ? _mm_and_si128(loadBlock(p + 16 * v), loadBlock(s.keep[v]))
+                                              : _mm_setzero_si128();
+                for (int c = 0; c < count; ++c)
+                    r = _mm_or_si128(r, _mm_shuffle_epi8(planes[c], loadBlock(s.mask[v][c])));
+                storeBlock(p + 16 * v, r);
+            }
+            return;
+        }
+        PlainOps::storePixels(p, pixelStep, planes, count, n);
+    }
+};
+
+struct Avx512Ops {
+    typedef __m512d V;
+    static constexpr int kWidth = 8;
+    static constexpr int kUnits = 3;
+
+    LIMNEX_AVX512 static V set(double v) { return _mm512_set1_pd(v); }
+    LIMNEX_AVX512 static void load(const unsigned char* p, V* out) {
+        const __m512i w = _mm512_cvtepu8_epi32(loadBlock(p));
+        out[0] = _mm512_cvtepi32_pd(_mm512_castsi512_si256(w));
+        out[1] = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(w, 1));
+    }
+    // Truncation to int, then the low byte, as the plain form's casts.
+    LIMNEX_AVX512 static void store(unsigned char* p, const V* in) {
+        const __m512i w = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(in[0])),
+                                             _mm512_cvttpd_epi32(in[1]), 1);
+        storeBlock(p, _mm512_cvtepi32_epi8(w));
+    }
+    LIMNEX_AVX512 static Block loadSamples(const unsigned char* p, ptrdiff_t pixelStep, int channel,
+                                           int count) {
+        return Avx2Ops::loadSamples(p, pixelStep, channel, count);
+    }
+    LIMNEX_AVX512 static void storePixels(unsigned char* p, ptrdiff_t pixelStep, const Block* planes,
+                                          int count, int n) {
+        Avx2Ops::storePixels(p, pixelStep, planes, count, n);
+    }
+};
+
+#endif
+
+// Filters G units of n samples, sample m of unit g at line[g] + m x step, in place. Each of the 16 lines
+// of a unit sees exactly CImg's operations in CImg's order (Neumann boundaries); the lanes and units
+// side by side only hide the latency of the recursion. `forward` holds n x G x 16 doubles.
+template <class O, int G>
+inline void filterUnits(unsigned char* const* line, ptrdiff_t step, int n, const Deriche& d,
+                        double* forward) {
+    using V = typename O::V;
+    constexpr int K = kLanes / O::kWidth;
+    const V a0 = O::set(d.a0), a1 = O::set(d.a1), a2 = O::set(d.a2), a3 = O::set(d.a3);
+    const V b1 = O::set(d.b1), b2 = O::set(d.b2);
+    {
+        V xp[G][K], yp[G][K], yb[G][K];
+        const V coefp = O::set(d.coefp);
+        for (int g = 0; g < G; ++g) {
+            O::load(line[g], xp[g]);
+            for (int k = 0; k < K; ++k)
+                yb[g][k] = yp[g][k] = coefp * xp[g][k];
+        }
+        for (int m = 0; m < n; ++m) {
+            V* y = reinterpret_cast<V*>(forward + size_t(m) * G * kLanes);
+            for (int g = 0; g < G; ++g) {
+                V xc[K];
+                O::load(line[g] + m * step, xc);
+                for (int k = 0; k < K; ++k) {
+                    const V yc = a0 * xc[k] + a1 * xp[g][k] - b1 * yp[g][k] - b2 * yb[g][k];
+                    y[g * K + k] = yc;
+                    xp[g][k] = xc[k];
+                    yb[g][k] = yp[g][k];
+                    yp[g][k] = yc;
+                }
+            }
+        }
+    }
+    V xn[G][K], xa[G][K], yn[G][K], ya[G][K];
+    const V coefn = O::set(d.coefn);
+    for (int g = 0; g < G; ++g) {
+        O::load(line[g] + (n - 1) * step, xn[g]);
+        for (int k = 0; k < K; ++k) {
+            xa[g][k] = xn[g][k];
+            yn[g][k] = ya[g][k] = coefn * xn[g][k];
+        }
+    }
+    for (int m = n - 1; m >= 0; --m) {
+        const V* y = reinterpret_cast<const V*>(forward + size_t(m) * G * kLanes);
+        for (int g = 0; g < G; ++g) {
+            V xc[K], out[K];
+            O::load(line[g] + m * step, xc);
+            for (int k = 0; k < K; ++k) {
+                const V yc = a2 * xn[g][k] + a3 * xa[g][k] - b1 * yn[g][k] - b2 * ya[g][k];
+                xa[g][k] = xn[g][k];
+                xn[g][k] = xc[k];
+                ya[g][k] = yn[g][k];
+                yn[g][k] = yc;
+                out[k] = y[g * K + k] + yc;
+            }
+            O::store(line[g] + m * step, out);
+        }
+    }
+}
+
+// Scratch memory of one worker: copies of a pass's functor start without any. The doubles are aligned for
+// the widest vectors.
+struct Scratch {
+    struct Free {
+        void operator()(double* p) const { ::operator delete[](p, std::align_val_t(64)); }
+    };
+    std::unique_ptr<double[], Free> forward;
+    std::unique_ptr<unsigned char[]> lines;
+    size_t forwardSize = 0, linesSize = 0;
+
+    Scratch() = default;
+    Scratch(const Scratch&) {}
+    Scratch& operator=(const Scratch&) { return *this; }
+
+    double* doubles(size_t n) {
+        if (forwardSize < n) {
+            forward.reset(new (std::align_val_t(64)) double[n]);
+            forwardSize = n;
+        }
+        return forward.get();
+    }
+    unsigned char* bytes(size_t n) {
+        if (linesSize < n) {
+            lines.reset(new unsigned char[n]);
+            linesSize = n;
+        }
+        return lines.get();
+    }
+};
+
+// The work of one group of up to 16 lines of every plane, for one instruction set.
+template <class O> struct Pass {
+    // Filters `count` units, O::kUnits at a time.
+    static void units(unsigned char* const* line, int count, ptrdiff_t step, int n, const Deriche& d,
+                      double* forward) {
+        for (int first = 0; first < count; first += O::kUnits) {
+            switch (std::min(O::kUnits, count - first)) {
+            case 1:
+                filterUnits<O, 1>(line + first, step, n, d, forward);
+                break;
+            case 2:
+                filterUnits<O, 2>(line + first, step, n, d, forward);
+                break;
+            case 3:
+                filterUnits<O, 3>(line + first, step, n, d, forward);
+                break;
+            default:
+                filterUnits<O, 4>(line + first, step, n, d, forward);
+                break;
+            }
+        }
+    }
+
+    // Rows y0 .. y0 + rows - 1 of every plane from source to target (planar): each plane's strip is
+    // transposed into units, filtered, and transposed back.
+    static void rows(const Layout& source, const Layout& target, int width, int y0, int rows,
+                     const Deriche& d, unsigned char* lines, double* forward) {
+        const int planes = target.count;
+        const size_t unitBytes = size_t(width + kLanes) * kLanes;
+        unsigned char* line[kMaxPlanes];
+        for (int c = 0; c < planes; ++c) {
+            line[c] = lines + size_t(c) * unitBytes;
+            for (int x = 0; x < width; x += kLanes) {
+                const int count = std::min(kLanes, width - x);
+                Block r[16];
+                for (int i = 0; i < kLanes; ++i)
+                    r[i] = i < rows ? O::loadSamples(source.pixel(c, x, y0 + i), source.pixelStep,
+                                                     source.channel[c], count)
+                                    : zeroBlock();
+                transpose(r);
+                for (int j = 0; j < kLanes; ++j)
+                    storeBlock(line[c] + size_t(x + j) * kLanes, r[j]);
+            }
+        }
+        units(line, planes, kLanes, width, d, forward);
+        for (int c = 0; c < planes; ++c) {
+            for (int x = 0; x < width; x += kLanes) {
+                const int count = std::min(kLanes, width - x);
+                Block r[16];
+                for (int j = 0; j < kLanes; ++j)
+                    r[j] = loadBlock(line[c] + size_t(x + j) * kLanes);
+                transpose(r);
+                for (int i = 0; i < rows; ++i) {
+                    unsigned char* p = target.at(c, x, y0 + i);
+                    if (count == kLanes)
+                        storeBlock(p, r[i]);
+                    else
+                        storePartial(p, r[i], count);
+                }
+            }
+        }
+    }
+
+    // Columns x0 .. x0 + columns - 1 of every plane of `planes` (planar) in place, then, when the result
+    // goes elsewhere, copied to target.
+    static void columns(const Layout& planes, const Layout* target, int height, int x0, int columns,
+                        const Deriche& d, unsigned char* lines, double* forward) {
+        const int count = planes.count;
+        unsigned char* line[kMaxPlanes];
+        if (columns == kLanes) {
+            for (int c = 0; c < count; ++c)
+                line[c] = planes.at(c, x0, 0);
+            units(line, count, planes.rowStep, height, d, forward);
+        } else {
+            // The last few columns: through whole units of scratch, so no other group's bytes are touched.
+            for (int c = 0; c < count; ++c) {
+                line[c] = lines + size_t(c) * height * kLanes;
+                for (int y = 0; y < height; ++y)
+                    storeBlock(line[c] + size_t(y) * kLanes, loadPartial(planes.at(c, x0, y), columns));
+            }
+            units(line, count, kLanes, height, d, forward);
+            for (int c = 0; c < count; ++c)
+                for (int y = 0; y < height; ++y)
+                    std::memcpy(planes.at(c, x0, y), line[c] + size_t(y) * kLanes, size_t(columns));
+        }
+        if (!target) return;
+        for (int y = 0; y < height; ++y) {
+            Block b[kMaxPlanes];
+            for (int c = 0; c < count; ++c)
+                b[c] = loadPartial(planes.at(c, x0, y), columns);
+            O::storePixels(target->pixel(0, x0, y), target->pixelStep, b, count, columns);
+        }
+    }
+};
+
+#if defined(__x86_64__)
+__attribute__((flatten)) LIMNEX_AVX2 void rowsAvx2(const Layout& source, const Layout& target, int width,
+                                                   int y0, int rows, const Deriche& d, unsigned char* lines,
+                                                   double* forward) {
+    Pass<Avx2Ops>::rows(source, target, width, y0, rows, d, lines, forward);
+}
+__attribute__((flatten)) LIMNEX_AVX512 void rowsAvx512(const Layout& source, const Layout& target, int width,
+                                                       int y0, int rows, const Deriche& d,
+                                                       unsigned char* lines, double* forward) {
+    Pass<Avx512Ops>::rows(source, target, width, y0, rows, d, lines, forward);
+}
+__attribute__((flatten)) LIMNEX_AVX2 void columnsAvx2(const Layout& planes, const Layout* target, int height,
+                                                      int x0, int columns, const Deriche& d,
+                                                      unsigned char* lines, double* forward) {
+    Pass<Avx2Ops>::columns(planes, target, height, x0, columns, d, lines, forward);
+}
+__attribute__((flatten)) LIMNEX_AVX512 void columnsAvx512(const Layout& planes, const Layout* target,
+                                                          int height, int x0, int columns, const Deriche& d,
+                                                          unsigned char* lines, double* forward) {
+    Pass<Avx512Ops>::columns(planes, target, height, x0, columns, d, lines, forward);
+}
+#endif
+
+int unitsAtOnce() {
+#if defined(__x86_64__)
+    if (simd::atLeast(simd::Level::Avx512)) return Avx512Ops::kUnits;
+#endif
+    return 1;
+}
+
+// The row pass: Filter's rows are the image's, and the row that starts a group of 16 filters the group.
+class FilterFunctorBlurRows : public FilterFunctor {
+public:
+    FilterFunctorBlurRows(const Layout& source, const Layout& target, float sigma)
+        : FilterFunctor(nullptr, 0), m_source(source), m_target(target), m_deriche(sigma) {}
+
+    void row(int y, int, int, size_t) {
+        if (y % kLanes != 0) return;
+        const int rows = std::min(kLanes, m_height - y);
+        const int planes = m_target.count;
+        unsigned char* lines = m_scratch.bytes(size_t(planes) * (m_width + kLanes) * kLanes);
+        double* forward = m_scratch.doubles(size_t(m_width) * std::min(planes, unitsAtOnce()) * kLanes);
+#if defined(__x86_64__)
+        if (simd::atLeast(simd::Level::Avx512))
+            return rowsAvx512(m_source, m_target, m_width, y, rows, m_deriche, lines, forward);
+        if (simd::atLeast(simd::Level::Avx2))
+            return rowsAvx2(m_source, m_target, m_width, y, rows, m_deriche, lines, forward);
+#endif
+        Pass<PlainOps>::rows(m_source, m_target, m_width, y, rows, m_deriche, lines, forward);
+    }
+
+    Layout m_source, m_target;
+    Deriche m_deriche;
+    Scratch m_scratch;
+};
+
+// The column pass: Filter's rows are the image's columns, and the column that starts a group of 16
+// filters the group.
+class FilterFunctorBlurColumns : public FilterFunctor {
+public:
+    FilterFunctorBlurColumns(const Layout& planes, const Layout* target, float sigma)
+        : FilterFunctor(nullptr, 0), m_planes(planes), m_target(target), m_deriche(sigma) {}
+
+    void row(int x, int, int, size_t) {
+        if (x % kLanes != 0) return;
+        // Filter's width and height are the image's height and width.
+        const int width = m_height, height = m_width;
+        const int columns = std::min(kLanes, width - x);
+        const int planes = m_planes.count;
+        unsigned char* lines = m_scratch.bytes(columns < kLanes ? size_t(planes) * height * kLanes : 1);
+        double* forward = m_scratch.doubles(size_t(height) * std::min(planes, unitsAtOnce()) * kLanes);
+#if defined(__x86_64__)
+        if (simd::atLeast(simd::Level::Avx512))
+            return columnsAvx512(m_planes, m_target, height, x, columns, m_deriche, lines, forward);
+        if (simd::atLeast(simd::Level::Avx2))
+            return columnsAvx2(m_planes, m_target, height, x, columns, m_deriche, lines, forward);
+#endif
+        Pass<PlainOps>::columns(m_planes, m_target, height, x, columns, m_deriche, lines, forward);
+    }
+
+    Layout m_planes;
+    const Layout* m_target;
+    Deriche m_deriche;
+    Scratch m_scratch;
+};
+
+// Copies every plane of source to target where a pass that would have done so is left out.
+void copyPlanes(const Layout& source, const Layout& target, int width, int height) {
+    for (int c = 0; c < target.count; ++c)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                *target.at(c, x, y) = *source.at(c, x, y);
+}
+
+// Blurs up to four planes from source into target. `planes` is a planar buffer for the result of the
+// row pass: target itself when target is planar.
+void blurLayouts(const Layout& source, const Layout& target, const Layout& planes, int width, int height,
+                 float sigma) {
+    const bool rows = width > 1 && sigma >= 0.1f, columns = height > 1 && sigma >= 0.1f;
+    const Layout* last = planes.base == target.base ? nullptr : &target;
+    if (rows) {
+        Filter<FilterFunctorBlurRows> pass(width, height, FilterFunctorBlurRows(source, planes, sigma));
+        pass.doWork();
+    } else if (source.base != planes.base || columns) {
+        copyPlanes(source, columns ? planes : target, width, height);
+        if (!columns) return;
+    }
+    if (columns) {
+        Filter<FilterFunctorBlurColumns> pass(height, width, FilterFunctorBlurColumns(planes, last, sigma));
+        pass.doWork();
+    } else if (last) {
+        copyPlanes(planes, target, width, height);
+    }
+}
+
+// A planar buffer of planeCount planes for the row pass's result, from the engine's pool.
+class PooledPlanes {
+public:
+    PooledPlanes(int width, int height, int planeCount)
+        : m_size(size_t(width) * size_t(height) * size_t(planeCount)), m_data(imagebuffers::take(m_size)) {}
+    ~PooledPlanes() { imagebuffers::give(m_data, m_size); }
+    PooledPlanes(const PooledPlanes&) = delete;
+    PooledPlanes& operator=(const PooledPlanes&) = delete;
+    unsigned char* data() const { return m_data; }
+
+private:
+    size_t m_size;
+    unsigned char* m_data;
+};
 
 } // namespace
 
@@ -114,25 +649,58 @@ void recursiveBlur(cimg_library::CImg<unsigned char>& planes, float sigma) {
         planes.blur(sigma, 1, false);
         return;
     }
-    if (planes.is_empty() || sigma < 0.1f) return;
-    // All rows first, then all columns, as CImg does.
-    if (planes.width() > 1) {
-        Filter<FilterFunctorDericheLines> rows(planes.width(), groups(planes.height()),
-                                               FilterFunctorDericheLines(&planes, sigma, true));
-        rows.doWork();
-    }
-    if (planes.height() > 1) {
-        Filter<FilterFunctorDericheLines> columns(planes.height(), groups(planes.width()),
-                                                  FilterFunctorDericheLines(&planes, sigma, false));
-        columns.doWork();
-    }
+    if (planes.is_empty()) return;
+    recursiveBlur(planes.data(), planes.width(), planes.height(), planes.spectrum(), sigma);
 }
 
 void recursiveBlur(unsigned char* planes, int width, int height, int planeCount, float sigma) {
     if (!planes || width <= 0 || height <= 0 || planeCount <= 0) return;
-    cimg_library::CImg<unsigned char> shared(planes, unsigned(width), unsigned(height), 1,
-                                             unsigned(planeCount), true);
-    recursiveBlur(shared, sigma);
+    if (sigma < 0.0f) {
+        cimg_library::CImg<unsigned char> shared(planes, unsigned(width), unsigned(height), 1,
+                                                 unsigned(planeCount), true);
+        shared.blur(sigma, 1, false);
+        return;
+    }
+    if (sigma < 0.1f) return;
+    const size_t planeBytes = size_t(width) * size_t(height);
+    for (int first = 0; first < planeCount; first += kMaxPlanes) {
+        const Layout layout = planarLayout(planes + first * planeBytes, width, height,
+                                           std::min(kMaxPlanes, planeCount - first));
+        blurLayouts(layout, layout, layout, width, height, sigma);
+    }
+}
+
+void recursiveBlurChannels(unsigned char* pixels, int width, int height, int channels, int planeCount,
+                           float sigma) {
+    if (!pixels || width <= 0 || height <= 0 || channels <= 0 || planeCount <= 0) return;
+    planeCount = std::min({planeCount, channels, kMaxPlanes});
+    if (sigma < 0.0f) {
+        cimg_library::CImg<unsigned char> planes(width, height, 1, planeCount);
+        const Layout image = interleavedLayout(pixels, width, channels, planeCount);
+        const Layout copy = planarLayout(planes.data(), width, height, planeCount);
+        copyPlanes(image, copy, width, height);
+        planes.blur(sigma, 1, false);
+        copyPlanes(copy, image, width, height);
+        return;
+    }
+    if (sigma < 0.1f) return;
+    PooledPlanes buffer(width, height, planeCount);
+    const Layout image = interleavedLayout(pixels, width, channels, planeCount);
+    blurLayouts(image, image, planarLayout(buffer.data(), width, height, planeCount), width, height, sigma);
+}
+
+void recursiveBlurToPlanes(const unsigned char* pixels, int channels, unsigned char* planes, int width,
+                           int height, int planeCount, float sigma) {
+    if (!pixels || !planes || width <= 0 || height <= 0 || channels <= 0 || planeCount <= 0) return;
+    planeCount = std::min(planeCount, kMaxPlanes);
+    const Layout image = interleavedLayout(const_cast<unsigned char*>(pixels), width, channels, planeCount);
+    const Layout target = planarLayout(planes, width, height, planeCount);
+    if (sigma < 0.0f) {
+        copyPlanes(image, target, width, height);
+        recursiveBlur(planes, width, height, planeCount, sigma);
+        return;
+    }
+    blurLayouts(image, target, target, width, height, sigma);
 }
 
 } // namespace limnex

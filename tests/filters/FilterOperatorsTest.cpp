@@ -1,4 +1,5 @@
 #include "engine/Filter.h"
+#include "engine/Simd.h"
 #include "layers/filters/FilterFunctorGetRange.h"
 #include "layers/filters/RecursiveBlur.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #define cimg_display 0
@@ -24,26 +26,88 @@ public:
     ~ThreadCount() { setWorkerThreadCount(0); }
 };
 
-TEST(RecursiveBlur, MatchesCImgBlurOnEveryShape) {
-    const std::vector<std::array<int, 3>> shapes = {{300, 200, 3}, {1, 90, 3},   {77, 1, 1},
-                                                    {2, 2, 3},     {513, 47, 1}, {1001, 333, 3}};
-    for (const auto& shape : shapes) {
-        for (float sigma : {0.05f, 0.5f, 2.0f, 9.7f, 40.0f}) {
-            // Blocks with noise: large steps and small ones, so rounding is exercised everywhere.
-            CImg<unsigned char> planes(shape[0], shape[1], 1, shape[2]);
-            uint32_t state = 99;
-            cimg_forXYC(planes, x, y, c) {
+// Blocks with noise: large steps and small ones, so rounding is exercised everywhere. Planar when
+// interleaved is false, otherwise the planes' bytes of a pixel side by side (image(c, x, y)).
+CImg<unsigned char> blocksWithNoise(int width, int height, int planes, bool interleaved = false) {
+    CImg<unsigned char> image = interleaved ? CImg<unsigned char>(planes, width, height, 1)
+                                            : CImg<unsigned char>(width, height, 1, planes);
+    uint32_t state = 99;
+    for (int c = 0; c < planes; ++c)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
                 state = state * 1664525u + 1013904223u;
-                planes(x, y, 0, c) = static_cast<unsigned char>(((x / 9 + y / 7) % 2) * 180 + (state >> 27));
+                const auto value = static_cast<unsigned char>(((x / 9 + y / 7) % 2) * 180 + (state >> 27));
+                if (interleaved)
+                    image(c, x, y) = value;
+                else
+                    image(x, y, 0, c) = value;
             }
+    return image;
+}
+
+// Every size left over by 16-line groups on both axes, single lines, and images large enough for bands.
+std::vector<std::array<int, 3>> blurShapes() {
+    std::vector<std::array<int, 3>> shapes = {{300, 200, 3},  {1, 90, 3},  {77, 1, 1},
+                                              {2, 2, 3},      {1, 1, 2},   {513, 47, 1},
+                                              {1001, 333, 3}, {16, 16, 4}, {64, 48, 2}};
+    for (int r = 0; r < 16; ++r)
+        shapes.push_back({17 + r, 33 - r, 1 + r % 4});
+    return shapes;
+}
+
+TEST(RecursiveBlur, MatchesCImgBlurOnEveryShapeInEveryForm) {
+    for (const auto& shape : blurShapes()) {
+        const CImg<unsigned char> planes = blocksWithNoise(shape[0], shape[1], shape[2]);
+        for (float sigma : {0.05f, 0.5f, 2.0f, 9.7f, 40.0f}) {
             CImg<unsigned char> expected(planes);
             expected.blur(sigma, 1, false);
-            for (int threads : {1, 4}) {
-                ThreadCount count(threads);
-                CImg<unsigned char> actual(planes);
-                recursiveBlur(actual, sigma);
-                ASSERT_TRUE(actual == expected) << shape[0] << "x" << shape[1] << " sigma " << sigma;
+            for (simd::Level level : simd::supportedLevels()) {
+                simd::ScopedLevel cap(level);
+                for (int threads : {1, 4}) {
+                    ThreadCount count(threads);
+                    CImg<unsigned char> actual(planes);
+                    recursiveBlur(actual, sigma);
+                    ASSERT_TRUE(actual == expected)
+                        << shape[0] << "x" << shape[1] << "x" << shape[2] << " sigma " << sigma << " "
+                        << simd::name(level) << " " << threads;
+                }
             }
+        }
+    }
+}
+
+// The interleaved forms: the channels blurred as planes would be, the other channels untouched, and the
+// planes taken from an image as plane c = channel min(c, channels - 1).
+TEST(RecursiveBlur, InterleavedChannelsGiveTheBytesOfThePlanes) {
+    for (const auto& shape : {std::array<int, 2>{1, 1}, {1, 37}, {41, 1}, {33, 18}, {300, 200}}) {
+        const int width = shape[0], height = shape[1];
+        for (int channels = 1; channels <= 4; ++channels) {
+            const CImg<unsigned char> source = blocksWithNoise(width, height, channels, true);
+            for (int planeCount = 1; planeCount <= 4; ++planeCount)
+                for (float sigma : {0.05f, 1.5f, 30.0f}) {
+                    CImg<unsigned char> planes(width, height, 1, planeCount);
+                    cimg_forXYC(planes, x, y, c) planes(x, y, 0, c) = source(std::min(c, channels - 1), x, y);
+                    planes.blur(sigma, 1, false);
+                    CImg<unsigned char> expected(source);
+                    cimg_forXYC(planes, x, y, c) if (c < channels) expected(c, x, y) = planes(x, y, 0, c);
+                    for (simd::Level level : simd::supportedLevels()) {
+                        simd::ScopedLevel cap(level);
+                        for (int threads : {1, 4}) {
+                            ThreadCount count(threads);
+                            const std::string where = std::to_string(width) + "x" + std::to_string(height) +
+                                                      " " + std::to_string(channels) + "/" +
+                                                      std::to_string(planeCount) + " sigma " +
+                                                      std::to_string(sigma) + " " + simd::name(level);
+                            CImg<unsigned char> actual(source);
+                            recursiveBlurChannels(actual.data(), width, height, channels, planeCount, sigma);
+                            ASSERT_TRUE(actual == expected) << where;
+                            CImg<unsigned char> apart(width, height, 1, planeCount, 7);
+                            recursiveBlurToPlanes(source.data(), channels, apart.data(), width, height,
+                                                  planeCount, sigma);
+                            ASSERT_TRUE(apart == planes) << where;
+                        }
+                    }
+                }
         }
     }
 }

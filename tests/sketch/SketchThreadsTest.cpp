@@ -22,7 +22,8 @@ using sketchtest::threadsAfter;
 namespace {
 
 // Threads of the process once any helper thread a runtime starts with the first thread (ThreadSanitizer
-// has one) is running.
+// has one) is running. Taken after the paintings are set up: their blurs may start the engine's kept
+// worker threads, which stay for the process's life.
 int baselineThreads() {
     std::thread([] {}).join();
     return runningThreads();
@@ -44,10 +45,10 @@ struct Painting {
 } // namespace
 
 TEST(SketchPaintThreads, ManyThreadsPaintEveryLineOnceAndLeaveNoThreadBehind) {
-    const int before = baselineThreads();
     // Wide strokes, so that neighbouring strokes overlap and the order of painting shows.
     Painting many(sketchtest::texture(240, 160), 1.5f);
     Painting one(sketchtest::texture(240, 160), 1.5f);
+    const int before = baselineThreads();
     int lines = 0;
     for (int band = 0; band < kSketchBands; ++band) {
         std::atomic<int> hooked{0};
@@ -150,8 +151,8 @@ TEST(SketchPaintThreads, SleepingPaintersWakeForEachLineWhileTheBandIsGenerated)
 }
 
 TEST(SketchPaintThreads, APainterFailureStopsAndJoinsEveryThread) {
-    const int before = baselineThreads();
     Painting p(sketchtest::architecture(300, 200));
+    const int before = baselineThreads();
     std::atomic<int> seen{0};
     EXPECT_THROW(runSketchBand(*p.shared, 0, 12,
                                [&](const LayerSketchLine&) {
@@ -165,8 +166,8 @@ TEST(SketchPaintThreads, APainterFailureStopsAndJoinsEveryThread) {
 }
 
 TEST(SketchPaintThreads, AGeneratorFailureStopsAndJoinsEveryThread) {
-    const int before = baselineThreads();
     Painting p(sketchtest::architecture(300, 200));
+    const int before = baselineThreads();
     try {
         SketchPaintThreads painters(*p.shared, 12);
         int n = 0;
