@@ -1,8 +1,12 @@
 #include "layers/filters/LayerSharpen.h"
 
 #include "engine/Filter.h"
+#include "engine/ImageBuffers.h"
+#include "layers/filters/VectorLanes.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #define cimg_display 0
@@ -22,56 +26,140 @@ void appendCommon(std::vector<kt::parameter_map_t>& list) {
     list.push_back(sliderDescriptor("Size", "size", 100.0f, 1.0f, 1000.0f));
 }
 
-// The inverse-diffusion velocity -left - right - up - down + 4 x centre of each colour channel (edges
-// repeated), kept exactly as small integers, with the range of the bytes and the largest |velocity|.
-struct VelocityRows : FilterFunctor {
-    short* m_velocity;
-    int m_low = 255, m_high = 0, m_largest = 0;
-    VelocityRows(unsigned char* data, int channels, short* velocity)
-        : FilterFunctor(data, channels), m_velocity(velocity) {}
-    void row(int y, int, int, size_t) {
-        const size_t w = size_t(m_width), channels = size_t(m_channels);
-        const unsigned char* at = m_data + size_t(y) * w * channels;
-        const unsigned char* up = m_data + size_t(y > 0 ? y - 1 : 0) * w * channels;
-        const unsigned char* down = m_data + size_t(y + 1 < m_height ? y + 1 : y) * w * channels;
-        short* out = m_velocity + size_t(y) * w * 3;
-        for (size_t x = 0; x < w; ++x) {
-            const size_t left = (x > 0 ? x - 1 : 0) * channels, centre = x * channels,
-                         right = (x + 1 < w ? x + 1 : x) * channels;
-            for (size_t c = 0; c < 3; ++c) {
-                const int v = 4 * at[centre + c] - at[left + c] - at[right + c] - up[centre + c] -
-                              down[centre + c];
-                out[x * 3 + c] = short(v);
-                m_largest = std::max(m_largest, v < 0 ? -v : v);
-                m_low = std::min<int>(m_low, at[centre + c]);
-                m_high = std::max<int>(m_high, at[centre + c]);
+// The inverse-diffusion velocity -left - right - up - down + 4 x centre of each colour byte (edges
+// repeated), the range of the colour bytes and the largest |velocity|, which scale and clip the result.
+struct VelocityRange {
+    int low = 255, high = 0, largest = 0;
+};
+
+// Three rows of the picture (the outer ones repeated at the top and bottom) and the row written.
+struct RowsJob {
+    const uint8_t *up, *at, *down;
+    uint8_t* out;
+    size_t width, channels;
+    VelocityRange* range;
+    float scale, low, high;
+};
+
+inline int velocity(const RowsJob& j, size_t i, size_t left, size_t right) {
+    return 4 * j.at[i] - j.at[left] - j.at[right] - j.up[i] - j.down[i];
+}
+
+// Calls element(i, left, right) for each colour byte of the pixels at the two ends of the row and of the
+// inner bytes from `from` on, where the lanes stopped; alpha and other bytes get other(i).
+template <typename Element, typename Other>
+inline void eachRemainingByte(const RowsJob& j, size_t from, Element element, Other other) {
+    const size_t s = j.channels, w = j.width, last = (w - 1) * s;
+    for (size_t c = 0; c < s; ++c) {
+        const bool colour = c < 3;
+        colour ? element(c, c, (w > 1 ? s : 0) + c) : other(c);
+        if (w > 1) colour ? element(last + c, last + c - s, last + c) : other(last + c);
+    }
+    for (size_t i = std::max(from, s); i < last; ++i)
+        i % s < 3 ? element(i, i - s, i + s) : other(i);
+}
+
+// Lanes run over the inner bytes of pixels of three or four channels.
+inline bool hasLanes(const RowsJob& j) {
+    return (j.channels == 3 || j.channels == 4) && j.width > 2;
+}
+
+struct Gather {
+    template <int N> static void run(const RowsJob& j) {
+        using L = lanes::Of<N>;
+        using I = typename L::I;
+        VelocityRange& r = *j.range;
+        const size_t s = j.channels, end = (j.width - 1) * s;
+        size_t i = s;
+        if (hasLanes(j)) {
+            const I mask = L::colourLanes(s);
+            I largest = I{}, low = L::splat(255), high = I{};
+            for (; i + N <= end; i += N) {
+                const I c = L::widen(j.at + i);
+                const I v = 4 * c - L::widen(j.at + i - s) - L::widen(j.at + i + s) - L::widen(j.up + i) -
+                            L::widen(j.down + i);
+                largest = L::max(largest, L::pick(mask, L::max(v, -v), I{}));
+                low = L::min(low, L::pick(mask, c, L::splat(255)));
+                high = L::max(high, L::pick(mask, c, I{}));
+            }
+            for (int l = 0; l < N; ++l) {
+                r.largest = std::max<int>(r.largest, largest[l]);
+                r.low = std::min<int>(r.low, low[l]);
+                r.high = std::max<int>(r.high, high[l]);
             }
         }
-    }
-    void combine(const FilterFunctor& other, int) override {
-        const auto& o = static_cast<const VelocityRows&>(other);
-        m_low = std::min(m_low, o.m_low);
-        m_high = std::max(m_high, o.m_high);
-        m_largest = std::max(m_largest, o.m_largest);
+        eachRemainingByte(
+            j, i,
+            [&](size_t e, size_t left, size_t right) {
+                const int v = velocity(j, e, left, right);
+                r.largest = std::max(r.largest, v < 0 ? -v : v);
+                r.low = std::min<int>(r.low, j.at[e]);
+                r.high = std::max<int>(r.high, j.at[e]);
+            },
+            [](size_t) {});
     }
 };
 
 // Adds the velocity scaled to the amplitude and clips to the picture's own range, in CImg's float steps.
-struct SharpenRows : FilterFunctor {
-    const short* m_velocity;
-    float m_scale, m_low, m_high;
-    SharpenRows(unsigned char* data, int channels, const short* velocity, float scale, int low, int high)
-        : FilterFunctor(data, channels), m_velocity(velocity), m_scale(scale), m_low(float(low)),
-          m_high(float(high)) {}
-    void row(int y, int, int, size_t) {
-        const size_t w = size_t(m_width), channels = size_t(m_channels);
-        unsigned char* at = m_data + size_t(y) * w * channels;
-        const short* velocity = m_velocity + size_t(y) * w * 3;
-        for (size_t x = 0; x < w; ++x)
-            for (size_t c = 0; c < 3; ++c) {
-                const float v = float(velocity[x * 3 + c]) * m_scale + float(at[x * channels + c]);
-                at[x * channels + c] = static_cast<unsigned char>(v < m_low ? m_low : (v > m_high ? m_high : v));
+struct Apply {
+    template <int N> static void run(const RowsJob& j) {
+        using L = lanes::Of<N>;
+        using I = typename L::I;
+        using F = typename L::F;
+        const size_t s = j.channels, end = (j.width - 1) * s;
+        size_t i = s;
+        if (hasLanes(j)) {
+            const I mask = L::colourLanes(s);
+            const F scale = L::splat(j.scale), low = L::splat(j.low), high = L::splat(j.high);
+            for (; i + N <= end; i += N) {
+                const I c = L::widen(j.at + i);
+                const I v = 4 * c - L::widen(j.at + i - s) - L::widen(j.at + i + s) - L::widen(j.up + i) -
+                            L::widen(j.down + i);
+                F f = L::toFloat(v) * scale + L::toFloat(c);
+                f = L::pick(f < low, low, L::pick(high < f, high, f));
+                L::narrow(j.out + i, L::pick(mask, L::toInt(f), c));
             }
+        }
+        eachRemainingByte(
+            j, i,
+            [&](size_t e, size_t left, size_t right) {
+                const float v = float(velocity(j, e, left, right)) * j.scale + float(j.at[e]);
+                j.out[e] = static_cast<unsigned char>(v < j.low ? j.low : (v > j.high ? j.high : v));
+            },
+            [&](size_t e) { j.out[e] = j.at[e]; });
+    }
+};
+
+// One pass over rows of the picture: the source rows and the row written come from `from` and `to`.
+template <typename Kernel> struct SharpenRows : FilterFunctor {
+    const uint8_t* m_from;
+    uint8_t* m_to;
+    simd::Level m_level = simd::level();
+    VelocityRange m_range;
+    float m_scale = 0.0f, m_low = 0.0f, m_high = 0.0f;
+    SharpenRows(const uint8_t* from, uint8_t* to, int channels)
+        : FilterFunctor(nullptr, channels), m_from(from), m_to(to) {}
+    void row(int y, int, int, size_t) {
+        const size_t rowBytes = size_t(m_width) * size_t(m_channels);
+        RowsJob job{m_from + size_t(y > 0 ? y - 1 : 0) * rowBytes,
+                    m_from + size_t(y) * rowBytes,
+                    m_from + size_t(y + 1 < m_height ? y + 1 : y) * rowBytes,
+                    m_to + size_t(y) * rowBytes,
+                    size_t(m_width),
+                    size_t(m_channels),
+                    &m_range,
+                    m_scale,
+                    m_low,
+                    m_high};
+        // The gathering pass keeps the row as it was: the second pass reads its neighbours from there.
+        if (std::is_same<Kernel, Gather>::value) std::memcpy(job.out, job.at, rowBytes);
+        lanes::runKernel<Kernel>(m_level, job);
+    }
+    void combine(const FilterFunctor& other, int) override {
+        const auto& o = static_cast<const SharpenRows&>(other);
+        m_range.low = std::min(m_range.low, o.m_range.low);
+        m_range.high = std::max(m_range.high, o.m_range.high);
+        m_range.largest = std::max(m_range.largest, o.m_range.largest);
     }
 };
 
@@ -126,17 +214,19 @@ int LayerSharpen::process(boost::shared_ptr<Image>& image, int, int& steps) {
     kt::get_param("edge", parameters, edge);
 
     if (algorithm != "shock_filter" && image->channels >= 3) {
-        // Inverse diffusion in two parallel passes over rows: the velocity with the ranges it is scaled
-        // and clipped to, then the sharpened bytes.
-        std::vector<short> velocity(image->pixelCount() * 3);
-        Filter<VelocityRows> gather(image->width, image->height,
-                                    VelocityRows(image->data, image->channels, velocity.data()));
+        // Inverse diffusion in two parallel passes over rows: the ranges the velocity is scaled and clipped
+        // to, keeping a copy of the picture, then the sharpened bytes from that copy.
+        Image original(image->width, image->height, image->channels, imagebuffers::take(image->byteCount()));
+        Filter<SharpenRows<Gather>> gather(image->width, image->height,
+                                           SharpenRows<Gather>(image->data, original.data, image->channels));
         gather.doWork();
-        const VelocityRows& found = gather.m_functor;
-        if (found.m_largest > 0) {
-            Filter<SharpenRows> apply(image->width, image->height,
-                                      SharpenRows(image->data, image->channels, velocity.data(),
-                                                  amplitude / float(found.m_largest), found.m_low, found.m_high));
+        const VelocityRange& found = gather.m_functor.m_range;
+        if (found.largest > 0) {
+            SharpenRows<Apply> rows(original.data, image->data, image->channels);
+            rows.m_scale = amplitude / float(found.largest);
+            rows.m_low = float(found.low);
+            rows.m_high = float(found.high);
+            Filter<SharpenRows<Apply>> apply(image->width, image->height, rows);
             apply.doWork();
         }
         return 1;

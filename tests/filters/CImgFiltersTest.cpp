@@ -1,5 +1,6 @@
 #include "FilterTestSupport.h"
 
+#include "engine/Simd.h"
 #include "layers/filters/LayerBloom.h"
 #include "layers/filters/LayerBlur.h"
 #include "layers/filters/LayerGradient.h"
@@ -157,6 +158,49 @@ TEST(LayerSharpen, InverseDiffusionIsCImgsOnAnyShapeAndThreadCount) {
     LayerSharpen layer(1);
     test::runSteps(layer, image);
     EXPECT_TRUE(test::sameBytes(*flat, *image));
+}
+
+// A picture whose colour bytes stay within 50..200 while alpha spans every value, so that an alpha byte
+// taken for colour would move the ranges the filters scale to.
+boost::shared_ptr<Image> narrowColourPicture(int width, int height, int channels, uint32_t seed) {
+    auto picture = test::makePicture(width, height, channels, seed);
+    for (size_t i = 0; i < picture->byteCount(); ++i)
+        if (i % size_t(channels) < 3)
+            picture->data[i] = static_cast<unsigned char>(50 + picture->data[i] * 150 / 255);
+    return picture;
+}
+
+// Widths that leave every tail of four, eight and sixteen lanes, and one picture that several threads
+// share.
+std::vector<std::pair<int, int>> vectorShapes() {
+    std::vector<std::pair<int, int>> shapes;
+    for (int width = 1; width <= 40; ++width)
+        shapes.emplace_back(width, 2 + width % 5);
+    shapes.emplace_back(333, 121);
+    return shapes;
+}
+
+// Each vector form of inverse diffusion gives CImg's bytes, on three and four channels, one thread and
+// several.
+TEST(LayerSharpen, EveryVectorFormIsCImgs) {
+    for (const auto& [width, height] : vectorShapes())
+        for (int channels : {3, 4}) {
+            const auto picture = narrowColourPicture(width, height, channels, uint32_t(width));
+            const float amplitude = float(std::max(width, height)) * 0.1f;
+            const auto expected = throughCImg(
+                picture, [&](CImg<unsigned char>& p) { p.sharpen(amplitude, false, 1.0f, 0.0f, 0.0f); });
+            for (simd::Level level : simd::supportedLevels())
+                for (int threads : {1, 3}) {
+                    simd::ScopedLevel cap(level);
+                    test::ThreadCount count(threads);
+                    LayerSharpen layer(1);
+                    auto image = test::copyOf(picture);
+                    test::runSteps(layer, image);
+                    ASSERT_TRUE(test::sameBytes(*expected, *image))
+                        << width << "x" << height << "x" << channels << " " << simd::name(level) << " "
+                        << threads;
+                }
+        }
 }
 
 std::vector<std::string> bindsOf(const std::vector<kt::parameter_map_t>& descriptors) {

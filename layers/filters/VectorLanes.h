@@ -1,0 +1,128 @@
+#pragma once
+
+// Lanes for x86-64 kernels written once over GCC vector types and compiled for each instruction set: a
+// kernel is a struct with a template `run<N>(const Job&)` that works N bytes (N int or float lanes) at a
+// time, and runKernel picks the widest form the run-time level allows. Every lane runs the plain form's
+// operations in its order, so each form gives the same bytes.
+
+#include "engine/Simd.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include <immintrin.h>
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The lane helpers are inlined into the run functions, so the calling convention of wide vectors never
+// comes into play.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace limnex::lanes {
+
+// The lane types of each width, with the conversions between bytes and int lanes (lanes holding 0..255)
+// that the compiler does not find on its own for generic vectors, and the square root. Their instruction
+// set is their own, so they inline only into the run functions below, which flatten every call.
+template <int N> struct Types;
+template <> struct Types<4> {
+    typedef float F __attribute__((vector_size(16)));
+    typedef int32_t I __attribute__((vector_size(16)));
+    static I widen(const uint8_t* p) {
+        int32_t four;
+        std::memcpy(&four, p, sizeof four);
+        const __m128i zero = _mm_setzero_si128();
+        return (I)_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+    }
+    static void narrow(uint8_t* p, const I& v) {
+        const __m128i words = _mm_packs_epi32((__m128i)v, (__m128i)v);
+        const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(p, &four, sizeof four);
+    }
+    static F sqrt(const F& v) { return (F)_mm_sqrt_ps((__m128)v); }
+};
+template <> struct Types<8> {
+    typedef float F __attribute__((vector_size(32)));
+    typedef int32_t I __attribute__((vector_size(32)));
+    __attribute__((target("avx2"))) static I widen(const uint8_t* p) {
+        return (I)_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    __attribute__((target("avx2"))) static void narrow(uint8_t* p, const I& v) {
+        const __m128i words =
+            _mm_packs_epi32(_mm256_castsi256_si128((__m256i)v), _mm256_extracti128_si256((__m256i)v, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+    }
+    __attribute__((target("avx2"))) static F sqrt(const F& v) { return (F)_mm256_sqrt_ps((__m256)v); }
+};
+template <> struct Types<16> {
+    typedef float F __attribute__((vector_size(64)));
+    typedef int32_t I __attribute__((vector_size(64)));
+    __attribute__((target("avx512f"))) static I widen(const uint8_t* p) {
+        // The zero-masked forms: the plain ones start from an undefined vector, which GCC 12 warns about.
+        return (I)_mm512_maskz_cvtepu8_epi32(__mmask16(0xffff),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    __attribute__((target("avx512f"))) static void narrow(uint8_t* p, const I& v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                         _mm512_maskz_cvtepi32_epi8(__mmask16(0xffff), (__m512i)v));
+    }
+    __attribute__((target("avx512f"))) static F sqrt(const F& v) { return (F)_mm512_sqrt_ps((__m512)v); }
+};
+
+template <int N> struct Of {
+    typedef typename Types<N>::F F;
+    typedef typename Types<N>::I I;
+
+    static F splat(float v) { return F{} + v; }
+    static I splat(int v) { return I{} + v; }
+    static F load(const float* p) {
+        F v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static void store(float* p, const F& v) { std::memcpy(p, &v, sizeof v); }
+    // N bytes as int lanes, and back.
+    static I widen(const uint8_t* p) { return Types<N>::widen(p); }
+    static void narrow(uint8_t* p, const I& v) { Types<N>::narrow(p, v); }
+    // The correctly rounded square root of each lane, as std::sqrt gives for one float.
+    static F sqrt(const F& v) { return Types<N>::sqrt(v); }
+    static F toFloat(const I& v) { return __builtin_convertvector(v, F); }
+    // Truncates towards zero, as a cast of a float to an integer does.
+    static I toInt(const F& v) { return __builtin_convertvector(v, I); }
+    // a where mask is set, b elsewhere.
+    template <typename V> static V pick(const I& mask, const V& a, const V& b) {
+        return (V)(((I)a & mask) | ((I)b & ~mask));
+    }
+    // std::min and std::max of each lane (the first operand wins a tie, as there).
+    template <typename V> static V min(const V& a, const V& b) { return pick(b < a, b, a); }
+    template <typename V> static V max(const V& a, const V& b) { return pick(a < b, b, a); }
+    // Set in the lanes that hold a colour byte of pixels `channels` bytes wide, the run starting on a
+    // pixel: all but every fourth lane of four-channel pixels.
+    static I colourLanes(size_t channels) {
+        I mask = splat(-1);
+        if (channels == 4)
+            for (int l = 3; l < N; l += 4)
+                mask[l] = 0;
+        return mask;
+    }
+};
+
+template <typename Kernel, typename Job> __attribute__((flatten)) void runBaseline(const Job& job) {
+    Kernel::template run<4>(job);
+}
+template <typename Kernel, typename Job>
+__attribute__((target("avx2"), flatten)) void runAvx2(const Job& job) {
+    Kernel::template run<8>(job);
+}
+template <typename Kernel, typename Job>
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"), flatten)) void runAvx512(const Job& job) {
+    Kernel::template run<16>(job);
+}
+
+// Runs the kernel's form for `level`.
+template <typename Kernel, typename Job> void runKernel(simd::Level level, const Job& job) {
+    if (level >= simd::Level::Avx512) return runAvx512<Kernel>(job);
+    if (level >= simd::Level::Avx2) return runAvx2<Kernel>(job);
+    runBaseline<Kernel>(job);
+}
+
+} // namespace limnex::lanes
