@@ -118,7 +118,7 @@ void Layer::clearCache(bool) {
 }
 
 int Layer::processCached(boost::shared_ptr<Image>&, boost::shared_ptr<Image>& parentImage,
-                         boost::shared_ptr<Image>& workImage, int step, int& steps) {
+                         boost::shared_ptr<Image>& workImage, int step, int& steps, bool keepCache) {
     if (isMask() && m_parent.expired()) return LayerDone;
     if (m_cache) {
         workImage.reset(new Image(*m_cache));
@@ -130,7 +130,7 @@ int Layer::processCached(boost::shared_ptr<Image>&, boost::shared_ptr<Image>& pa
     const int result = process(workImage, parentImage, workImage, step, steps);
     m_mustRecombineOnly = false;
     if (result != LayerDone) return result;
-    if (workImage) m_cache.reset(new Image(*workImage));
+    if (workImage && keepCache) m_cache.reset(new Image(*workImage));
     return LayerDone;
 }
 

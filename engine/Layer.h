@@ -50,9 +50,10 @@ public:
     virtual void setMustRecombineOnly();
     virtual void clearCache(bool keepSource);
 
-    // The processor's entry: skips the layer while its cache holds, otherwise processes and caches.
+    // The processor's entry: skips the layer while its cache holds, otherwise processes and, with
+    // keepCache, caches.
     int processCached(boost::shared_ptr<Image>& image, boost::shared_ptr<Image>& parentImage,
-                      boost::shared_ptr<Image>& workImage, int step, int& steps);
+                      boost::shared_ptr<Image>& workImage, int step, int& steps, bool keepCache = true);
 
     bool getCache(boost::shared_ptr<Image>& out) const;
     void setCache(boost::shared_ptr<Image>& image);

@@ -251,7 +251,11 @@ int LayerProcessor::evaluate() {
             } else {
                 m_parentImage.reset();
             }
-            result = layer->processCached(m_image, m_parentImage, m_image, m_pass, steps);
+            // A render keeps no copy of each layer's picture: the copies serve a later evaluation of the
+            // same view at the same size, which a render never has, and at its largest sizes they would be
+            // most of its memory.
+            const bool keepCache = m_apiParameters.empty();
+            result = layer->processCached(m_image, m_parentImage, m_image, m_pass, steps, keepCache);
             m_hostRendered = Layer::hostRenderCount() != m_rendersAtCall;
         }
         const float newFrameTime = getFrameTime();

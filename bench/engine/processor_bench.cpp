@@ -6,6 +6,7 @@
 #include "bench/Threads.h"
 #include "engine/HostView.h"
 #include "engine/Image.h"
+#include "engine/ImageBuffers.h"
 #include "engine/Layer.h"
 #include "engine/LayerFactory.h"
 #include "engine/LayerImage.h"
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <random>
 #include <vector>
@@ -82,6 +84,13 @@ public:
     bool readDepthBytes(int width, int height, unsigned char* depth) override {
         if (width != m_width || height != m_height) return false;
         std::memcpy(depth, m_depthBytes.data(), m_depthBytes.size());
+        return true;
+    }
+    // A render at the view's own size is the same picture.
+    bool renderView(int width, int height, boost::shared_ptr<limnex::Image>& image) override {
+        if (width != m_width || height != m_height) return false;
+        image.reset(new limnex::Image(width, height, 3, 0));
+        std::memcpy(image->data, m_rgb.data(), m_rgb.size());
         return true;
     }
     const std::vector<unsigned char>& rgb() const { return m_rgb; }
@@ -294,10 +303,10 @@ void BM_TenLayers4K(benchmark::State& state) {
     state.counters["peak_resident_MiB"] = residentMiB("VmHWM");
 }
 
-// Bytes per pixel the evaluation of a preset holds at its peak over a large view (4000 x 4000 pixels, so a
-// 16000 x 16000 render is sixteen times that): the process's peak resident memory is reset once the view
-// exists (the host's own picture), so "bytes_per_pixel" counts only what the layers and the processor add.
-// Arguments: the preset's index.
+// Bytes per pixel the evaluation of a preset holds at its peak at 4000 x 4000 pixels (a 16000 x 16000 render
+// is sixteen times that): the process's peak resident memory is reset once the view exists (the host's own
+// picture), so "bytes_per_pixel" counts only what the layers and the processor add. Arguments: the preset's
+// index; 0 for the view's evaluation, 1 for a render at that size.
 void BM_PresetPeakMemory(benchmark::State& state) {
     constexpr int kSide = 4000;
     limnex::presets::registerPresetLayers();
@@ -308,30 +317,40 @@ void BM_PresetPeakMemory(benchmark::State& state) {
     settings["max_viewport_resolution"] = 0;
     stack->setParameters(settings);
     Scene scene(stack, kSide, kSide);
+    // What earlier benchmarks left in the buffer pool and the C library's free lists would otherwise be
+    // reused here and never show.
+    limnex::imagebuffers::release();
+    malloc_trim(0);
     const double before = residentMiB("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";
     double longest = 0.0;
+    kt::parameter_map_t render;
+    if (state.range(1) == 1) {
+        render["resolution_x"] = kSide;
+        render["resolution_y"] = kSide;
+    }
     for (auto _ : state) {
         scene.stack->clearCache();
-        scene.processor.start(kt::parameter_map_t());
+        scene.processor.start(render);
         if (runToCompletion(scene.processor, longest) != limnex::LayerProcessor::Done)
             state.SkipWithError(scene.processor.getStatusText().c_str());
     }
     const double added = residentMiB("VmHWM") - before;
     state.counters["added_peak_MiB"] = added;
     state.counters["bytes_per_pixel"] = added * 1024.0 * 1024.0 / (double(kSide) * kSide);
-    state.SetLabel(preset.name);
+    state.SetLabel(preset.name + (state.range(1) == 1 ? ", render" : ", view"));
 }
 
-void presetIndices(benchmark::internal::Benchmark* b) {
+void presetIndicesViewAndRender(benchmark::internal::Benchmark* b) {
     for (size_t i = 0; i < limnex::presets::installedPresets().size(); ++i)
-        b->Arg(int64_t(i));
+        for (int render : {0, 1})
+            b->Args({int64_t(i), render});
 }
 
 // First, so that its peak is its own when the whole file runs.
 BENCHMARK(BM_TenLayers4K)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK(BM_PresetPeakMemory)->Apply(presetIndices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PresetPeakMemory)->Apply(presetIndicesViewAndRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK(BM_Processor)
     ->Arg(1)

@@ -434,6 +434,30 @@ TEST_F(Processor, ApiRunSavesItsImageAndReportsAnUnwritablePath) {
     boost::filesystem::remove_all(dir);
 }
 
+// The view's evaluation keeps each layer's picture for the next one; a render keeps none, so a render at
+// the largest sizes holds only the pictures it works on.
+TEST_F(Processor, ARenderKeepsNoCopyOfEachLayersPicture) {
+    StepLayer& first = add(1);
+    StepLayer& second = add(1);
+    view->width = view->hostWidth = 101;
+    view->height = view->hostHeight = 61;
+    redraw();
+    boost::shared_ptr<Image> cached;
+    boost::filesystem::path dir;
+    processor.start(apiRequest(dir));
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Done);
+    EXPECT_TRUE(boost::filesystem::exists(dir / "out.png"));
+    EXPECT_FALSE(first.getCache(cached));
+    EXPECT_FALSE(second.getCache(cached));
+
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Done);
+    ASSERT_TRUE(first.getCache(cached));
+    EXPECT_EQ(cached->data[0], 10 + 1);
+    EXPECT_TRUE(second.getCache(cached));
+    boost::filesystem::remove_all(dir);
+}
+
 TEST(Viewport, DepthResamplingAndSizes) {
     auto view = boost::make_shared<FakeView>();
     view->width = 3;
