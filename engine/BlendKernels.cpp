@@ -205,6 +205,92 @@ LIMNEX_AVX512 void mixAlphaRun(unsigned char* __restrict base, const unsigned ch
     }
 }
 
+
+#define LIMNEX_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
+
+// Byte orders for the permutes over sixteen pixels of a layout with Channels channels: channel c of pixel j
+// into the low byte of 32-bit lane j, and from the order the saturating packs leave (pixel 4k + m's channel c
+// at byte 16k + 4c + m) back to the layout.
+template <size_t Channels> struct PixelOrder {
+    unsigned char channel[4][64];
+    unsigned char join[64];
+    constexpr PixelOrder() : channel(), join() {
+        for (size_t c = 0; c < Channels; ++c)
+            for (size_t j = 0; j < 16; ++j)
+                channel[c][4 * j] = static_cast<unsigned char>(Channels * j + c);
+        for (size_t p = 0; p < 16; ++p)
+            for (size_t c = 0; c < Channels; ++c)
+                join[Channels * p + c] = static_cast<unsigned char>(16 * (p / 4) + 4 * c + p % 4);
+    }
+};
+template <size_t Channels> constexpr PixelOrder<Channels> kPixelOrder{};
+
+// Channel c of sixteen pixels held in v, one per lane.
+template <size_t Channels>
+LIMNEX_AVX512VBMI inline __m512 channel(__m512i v, size_t c) {
+    const __m512i order = _mm512_loadu_si512(kPixelOrder<Channels>.channel[c]);
+    return _mm512_cvtepi32_ps(_mm512_maskz_permutexvar_epi8(0x1111111111111111ull, order, v));
+}
+
+template <typename Mode>
+LIMNEX_AVX512 inline __m512i mixWeighted(__m512 B, __m512 T, __m512 a, __m512 ia) {
+    return _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(value(Mode(), B, T), a), _mm512_mul_ps(B, ia)));
+}
+
+// Sixteen pixels of base b and top t: the base's bytes with the colours mixed and, with mergeAlpha, the
+// alphas merged. The two saturating packs clamp to 0..255 as store() does (the integer indefinite value of
+// a NaN or an overflow is negative, so it becomes 0 as there).
+template <typename Mode, size_t BaseChannels>
+LIMNEX_AVX512VBMI inline __m512i mixAlphaPlanes(__m512i b, __m512i t, __m512 o, __m512 io, bool mergeAlpha) {
+    const __m512 A = channel<4>(t, 3);
+    const __m512 a = _mm512_mul_ps(norm(A), o);
+    const __m512 ia = _mm512_sub_ps(one(), a);
+    const __m512i x0 = mixWeighted<Mode>(channel<BaseChannels>(b, 0), channel<4>(t, 0), a, ia);
+    const __m512i x1 = mixWeighted<Mode>(channel<BaseChannels>(b, 1), channel<4>(t, 1), a, ia);
+    const __m512i x2 = mixWeighted<Mode>(channel<BaseChannels>(b, 2), channel<4>(t, 2), a, ia);
+    __m512i x3 = _mm512_setzero_si512();
+    if (BaseChannels == 4) {
+        const __m512 AB = channel<4>(b, 3);
+        x3 = mergeAlpha ? mixWeighted<Add>(AB, A, o, io) : _mm512_cvttps_epi32(AB);
+    }
+    const __m512i packed = _mm512_packus_epi16(_mm512_packs_epi32(x0, x1), _mm512_packs_epi32(x2, x3));
+    return _mm512_permutexvar_epi8(_mm512_loadu_si512(kPixelOrder<BaseChannels>.join), packed);
+}
+
+// The alpha-weighted form sixteen pixels a step, each channel in lanes of its own (byte permutes split and
+// join the pixels), so each pixel's weight is worked out once; the last pixels of the run under masks.
+template <typename Mode, size_t BaseChannels>
+LIMNEX_AVX512VBMI void mixAlphaRunPlanes(unsigned char* __restrict base, const unsigned char* __restrict top,
+                                         size_t pixels, float opacity, bool mergeAlpha) {
+    const __m512 o = _mm512_set1_ps(opacity);
+    const __m512 io = _mm512_set1_ps(1.0f - opacity);
+    size_t i = 0;
+    for (; i + 16 <= pixels; i += 16) {
+        unsigned char* b = base + BaseChannels * i;
+        const __m512i t = _mm512_loadu_si512(top + 4 * i);
+        if (BaseChannels == 4) {
+            _mm512_storeu_si512(b, mixAlphaPlanes<Mode, 4>(_mm512_loadu_si512(b), t, o, io, mergeAlpha));
+        } else {
+            // Whole-register loads and stores: a masked store followed by a load of the same register
+            // span stalls the pipeline.
+            const __m256i b01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+            const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 32));
+            const __m512i x =
+                mixAlphaPlanes<Mode, 3>(_mm512_inserti32x4(_mm512_castsi256_si512(b01), b2, 2), t, o, io, false);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(b), _mm512_castsi512_si256(x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 32), _mm512_extracti32x4_epi32(x, 2));
+        }
+    }
+    if (i < pixels) {
+        const size_t n = pixels - i;
+        const __mmask64 baseMask = (__mmask64(1) << (BaseChannels * n)) - 1;
+        unsigned char* b = base + BaseChannels * i;
+        const __m512i t = _mm512_maskz_loadu_epi8((__mmask64(1) << (4 * n)) - 1, top + 4 * i);
+        const __m512i x = mixAlphaPlanes<Mode, BaseChannels>(_mm512_maskz_loadu_epi8(baseMask, b), t, o, io, mergeAlpha);
+        _mm512_mask_storeu_epi8(b, baseMask, x);
+    }
+}
+
 } // namespace wide
 #endif
 
@@ -221,6 +307,14 @@ bool mixAlphaRunWide(BlendMode mode, unsigned char* base, size_t baseChannels, c
 #if defined(__x86_64__)
     if (baseChannels != 3 && baseChannels != 4) return false;
     mergeAlpha = mergeAlpha && baseChannels == 4;
+    if (simd::atLeast(simd::Level::Avx512Vbmi))
+        return withMode(mode, [&](auto m) {
+            using Mode = decltype(m);
+            if (baseChannels == 3)
+                wide::mixAlphaRunPlanes<Mode, 3>(base, top, pixels, opacity, false);
+            else
+                wide::mixAlphaRunPlanes<Mode, 4>(base, top, pixels, opacity, mergeAlpha);
+        });
     if (simd::atLeast(simd::Level::Avx512))
         return withMode(mode, [&](auto m) {
             using Mode = decltype(m);

@@ -257,7 +257,8 @@ TEST(Compositing, EveryBytePairInEveryFormGivesTheReferenceBytes) {
                 if (topChannels == 4) top.data[i * 4 + 3] = static_cast<unsigned char>(i * 7 + (i >> 8) * 13);
             }
             for (int mode = 0; mode < limnex::kBlendModeCount; ++mode) {
-                for (float opacity : {0.7f, 1.0f, 0.0f, 0.33f}) {
+                // Opacities outside 0..1 drive values far past both ends of the byte range.
+                for (float opacity : {0.7f, 1.0f, 0.0f, 0.33f, 300.0f, -0.5f}) {
                     const limnex::Image expected = reference(BlendMode(mode), base, top, opacity);
                     for (limnex::simd::Level level : limnex::simd::supportedLevels()) {
                         limnex::simd::ScopedLevel cap(level);
