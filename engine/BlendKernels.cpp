@@ -307,22 +307,20 @@ bool mixAlphaRunWide(BlendMode mode, unsigned char* base, size_t baseChannels, c
 #if defined(__x86_64__)
     if (baseChannels != 3 && baseChannels != 4) return false;
     mergeAlpha = mergeAlpha && baseChannels == 4;
-    if (simd::atLeast(simd::Level::Avx512Vbmi))
+    if (simd::atLeast(simd::Level::Avx512)) {
+        const bool permutes = simd::atLeast(simd::Level::Avx512Vbmi);
         return withMode(mode, [&](auto m) {
             using Mode = decltype(m);
-            if (baseChannels == 3)
+            if (baseChannels == 3 && permutes)
                 wide::mixAlphaRunPlanes<Mode, 3>(base, top, pixels, opacity, false);
-            else
+            else if (permutes)
                 wide::mixAlphaRunPlanes<Mode, 4>(base, top, pixels, opacity, mergeAlpha);
-        });
-    if (simd::atLeast(simd::Level::Avx512))
-        return withMode(mode, [&](auto m) {
-            using Mode = decltype(m);
-            if (baseChannels == 3)
+            else if (baseChannels == 3)
                 wide::mixAlphaRun<Mode, 3>(base, top, pixels, opacity, false);
             else
                 wide::mixAlphaRun<Mode, 4>(base, top, pixels, opacity, mergeAlpha);
         });
+    }
     if (!simd::atLeast(simd::Level::Avx2)) return false;
     return withMode(mode, [&](auto m) {
         using Mode = decltype(m);
