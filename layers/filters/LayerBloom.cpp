@@ -2,6 +2,8 @@
 
 #include "layers/filters/RecursiveBlur.h"
 
+#include "engine/ImageBuffers.h"
+
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
@@ -28,25 +30,36 @@ FilterFunctorBloom::FilterFunctorBloom(const unsigned char* source, int sourceCh
         const float t = float(v) / 255.0f;
         m_glow[v] = t * t * 255.0f * brightness * m_weight;
     }
+    auto sums = boost::make_shared<std::vector<unsigned char>>(256 * 256);
+    for (size_t b = 0; b < 256; ++b)
+        for (size_t s = 0; s < 256; ++s)
+            (*sums)[b * 256 + s] = clampToByte(m_glow[b] + float(s));
+    m_sums = sums;
 }
 
 void FilterFunctorBloom::setSize(int width, int height) {
     FilterFunctor::setSize(width, height);
-    const size_t pixels = size_t(width) * size_t(height);
-    // Only the colour channels that are written need their plane.
-    auto buffer = boost::make_shared<std::vector<unsigned char>>(pixels * size_t(m_colorChannels));
-    recursiveBlurToPlanes(m_data2, m_channels2, buffer->data(), width, height, m_colorChannels,
+    // Only the colour channels that are written need their plane; the buffer comes from the engine's pool.
+    const size_t bytes = size_t(width) * size_t(height) * size_t(m_colorChannels);
+    boost::shared_ptr<unsigned char> planes(imagebuffers::take(bytes),
+                                            [bytes](unsigned char* p) { imagebuffers::give(p, bytes); });
+    recursiveBlurToPlanes(m_data2, m_channels2, planes.get(), width, height, m_colorChannels,
                           float(m_size) / 3.0f);
-    m_planes = buffer;
+    m_planes = planes;
 }
 
-void FilterFunctorBloom::operator()(int, int, size_t index) {
-    const size_t pixels = size_t(m_width) * size_t(m_height);
-    const unsigned char* planes = m_planes->data();
-    const unsigned char* source = m_data2 + index * size_t(m_channels2);
-    unsigned char* target = m_data + index * size_t(m_channels);
-    for (int c = 0; c < m_colorChannels; ++c)
-        target[c] = clampToByte(m_glow[planes[size_t(c) * pixels + index]] + float(source[c]));
+void FilterFunctorBloom::row(int, int x0, int x1, size_t index0) {
+    const size_t pixels = size_t(m_width) * size_t(m_height), n = size_t(x1 - x0);
+    const size_t sourceStep = size_t(m_channels2), targetStep = size_t(m_channels);
+    const unsigned char* sums = m_sums->data();
+    // Channel by channel: a pixel's other channels are neither read nor written, so in place is safe.
+    for (int c = 0; c < m_colorChannels; ++c) {
+        const unsigned char* blurred = m_planes.get() + size_t(c) * pixels + index0;
+        const unsigned char* source = m_data2 + index0 * sourceStep + size_t(c);
+        unsigned char* target = m_data + index0 * targetStep + size_t(c);
+        for (size_t i = 0; i < n; ++i)
+            target[i * targetStep] = sums[size_t(blurred[i]) * 256 + source[i * sourceStep]];
+    }
 }
 
 LayerBloom::LayerBloom(int id) : LayerFilter(id) {

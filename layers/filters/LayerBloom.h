@@ -10,13 +10,13 @@
 namespace limnex {
 
 // Adds (blurred / 255)^2 x 255 x brightness to each colour byte of the source; the blurred planes are
-// made once by setSize and shared, read-only, by every worker.
+// made once by setSize and shared, read-only, by every worker, as is the table of every sum.
 class FilterFunctorBloom : public FilterFunctor {
 public:
     FilterFunctorBloom(const unsigned char* source, int sourceChannels, unsigned char* target,
                        int targetChannels, int size, float brightness);
     void setSize(int width, int height) override;
-    void operator()(int x, int y, size_t index);
+    void row(int y, int x0, int x1, size_t index0);
 
     int m_colorChannels;
     int m_size;
@@ -24,8 +24,11 @@ public:
     float m_weight = 1.0f;
     // The glow added for every blurred value 0..255.
     float m_glow[256];
+    // The byte for blurred value b and source byte s at b x 256 + s: the clamped sum, so a pixel's channel
+    // costs one look-up.
+    boost::shared_ptr<const std::vector<unsigned char>> m_sums;
     // The colour planes of the source that are written, blurred, one after the other.
-    boost::shared_ptr<const std::vector<unsigned char>> m_planes;
+    boost::shared_ptr<const unsigned char> m_planes;
 };
 
 class LayerBloom : public LayerFilter {

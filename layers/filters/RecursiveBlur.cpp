@@ -506,7 +506,8 @@ template <class O> struct Pass {
         for (int y = 0; y < height; ++y) {
             Block b[kMaxPlanes];
             for (int c = 0; c < count; ++c)
-                b[c] = loadPartial(planes.at(c, x0, y), columns);
+                b[c] = columns == kLanes ? loadBlock(planes.at(c, x0, y))
+                                         : loadPartial(planes.at(c, x0, y), columns);
             O::storePixels(target->pixel(0, x0, y), target->pixelStep, b, count, columns);
         }
     }

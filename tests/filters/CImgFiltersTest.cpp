@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #define cimg_display 0
 #include <CImg.h>
 
@@ -66,7 +68,7 @@ TEST(LayerBlur, IsCImgsRecursiveBlurWithSigmaAThirdOfTheRadius) {
 }
 
 TEST(LayerBloom, AddsTheSquaredBlurScaledByTheBrightness) {
-    for (int channels : {3, 4}) {
+    for (int channels : {1, 3, 4}) {
         const auto picture = test::makePicture(320, 200, channels, 5);
         LayerBloom layer(1);
         setParameter(layer, "brightness", 1.5f);
@@ -80,7 +82,7 @@ TEST(LayerBloom, AddsTheSquaredBlurScaledByTheBrightness) {
         auto expected = test::copyOf(picture);
         for (int y = 0; y < picture->height; ++y)
             for (int x = 0; x < picture->width; ++x)
-                for (int c = 0; c < 3; ++c) {
+                for (int c = 0; c < std::min(channels, 3); ++c) {
                     const float t = float(planes(x, y, 0, c)) / 255.0f;
                     const size_t at =
                         (size_t(y) * size_t(picture->width) + size_t(x)) * size_t(channels) + size_t(c);
