@@ -5,6 +5,7 @@
 #include "bench/Picture.h"
 #include "bench/Threads.h"
 #include "engine/Image.h"
+#include "engine/Simd.h"
 #include "layers/filters/LayerBloom.h"
 #include "layers/filters/LayerBlur.h"
 #include "layers/filters/LayerGradient.h"
@@ -82,6 +83,12 @@ void BM_BlurSigma20(benchmark::State& state) {
 void BM_BloomSigma5(benchmark::State& state) {
     layerAgainstGaussian<limnex::LayerBloom>(state, 5.0f);
 }
+// The blur's narrower vector forms, for processors without AVX-512; the second argument is the widest level
+// the blur may use (0 baseline, 1 AVX2).
+void BM_BlurSigma5AtLevel(benchmark::State& state) {
+    limnex::simd::ScopedLevel cap(static_cast<limnex::simd::Level>(state.range(1)));
+    layerAgainstGaussian<limnex::LayerBlur>(state, 5.0f);
+}
 
 // Both axes of the rotation-invariant gradient: OpenCV's two Scharr passes into 16-bit planes.
 void scharr(const cv::Mat& source, cv::Mat& dx, cv::Mat& dy) {
@@ -142,6 +149,11 @@ void BM_HSVShift(benchmark::State& state) {
 BENCHMARK(BM_BlurSigma5) LIMNEX_PEER_THREADS;
 BENCHMARK(BM_BlurSigma20) LIMNEX_PEER_THREADS;
 BENCHMARK(BM_BloomSigma5) LIMNEX_PEER_THREADS;
+BENCHMARK(BM_BlurSigma5AtLevel)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Apply(limnex::bench::withMinimum);
 BENCHMARK(BM_Gradient) LIMNEX_PEER_THREADS;
 BENCHMARK(BM_Sharpen) LIMNEX_PEER_THREADS;
 BENCHMARK(BM_HSVShift) LIMNEX_PEER_THREADS;

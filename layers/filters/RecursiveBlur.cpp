@@ -176,6 +176,29 @@ struct PlainOps {
     static constexpr int kUnits = 1;
 
     static V set(double v) { return V{v, v}; }
+#if defined(__SSE2__)
+    static void load(const unsigned char* p, V* out) {
+        const __m128i b = loadBlock(p), zero = _mm_setzero_si128();
+        const __m128i w[2] = {_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)};
+        for (int h = 0; h < 2; ++h) {
+            const __m128i lo = _mm_unpacklo_epi16(w[h], zero), hi = _mm_unpackhi_epi16(w[h], zero);
+            out[4 * h] = (V)_mm_cvtepi32_pd(lo);
+            out[4 * h + 1] = (V)_mm_cvtepi32_pd(_mm_srli_si128(lo, 8));
+            out[4 * h + 2] = (V)_mm_cvtepi32_pd(hi);
+            out[4 * h + 3] = (V)_mm_cvtepi32_pd(_mm_srli_si128(hi, 8));
+        }
+    }
+    // Truncation to int, then the low byte, as the casts of the portable form.
+    static void store(unsigned char* p, const V* in) {
+        const __m128i low = _mm_set1_epi32(0xff);
+        __m128i q[4];
+        for (int k = 0; k < 4; ++k)
+            q[k] = _mm_and_si128(_mm_unpacklo_epi64(_mm_cvttpd_epi32((__m128d)in[2 * k]),
+                                                    _mm_cvttpd_epi32((__m128d)in[2 * k + 1])),
+                                 low);
+        storeBlock(p, _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3])));
+    }
+#else
     static void load(const unsigned char* p, V* out) {
         for (int k = 0; k < 8; ++k)
             out[k] = V{double(p[2 * k]), double(p[2 * k + 1])};
@@ -184,6 +207,7 @@ struct PlainOps {
         for (int j = 0; j < 16; ++j)
             p[j] = static_cast<unsigned char>(static_cast<int>(in[j / 2][j % 2]));
     }
+#endif
     // count samples of one channel from the first pixel at p on; zero past them.
     static Block loadSamples(const unsigned char* p, ptrdiff_t pixelStep, int channel, int count) {
         p += channel;
@@ -440,99 +464,121 @@ template <class O> struct Pass {
         }
     }
 
-    // Rows y0 .. y0 + rows - 1 of every plane from source to target (planar): each plane's strip is
-    // transposed into units, filtered, and transposed back.
-    static void rows(const Layout& source, const Layout& target, int width, int y0, int rows,
+    // `strips` strips of 16 rows from row y0 on (fewer at the bottom), every plane, from source to target
+    // (planar): each plane's strip is transposed into a unit, filtered, and transposed back.
+    static void rows(const Layout& source, const Layout& target, int width, int height, int y0, int strips,
                      const Deriche& d, unsigned char* lines, double* forward) {
         const int planes = target.count;
         const size_t unitBytes = size_t(width + kLanes) * kLanes;
         unsigned char* line[kMaxPlanes];
-        for (int c = 0; c < planes; ++c) {
-            line[c] = lines + size_t(c) * unitBytes;
+        int count = 0;
+        for (int s = 0; s < strips && y0 + s * kLanes < height; ++s)
+            for (int c = 0; c < planes; ++c, ++count)
+                line[count] = lines + size_t(count) * unitBytes;
+        for (int u = 0; u < count; ++u) {
+            const int c = u % planes, y = y0 + (u / planes) * kLanes, rows = std::min(kLanes, height - y);
             for (int x = 0; x < width; x += kLanes) {
-                const int count = std::min(kLanes, width - x);
+                const int samples = std::min(kLanes, width - x);
                 Block r[16];
                 for (int i = 0; i < kLanes; ++i)
-                    r[i] = i < rows ? O::loadSamples(source.pixel(c, x, y0 + i), source.pixelStep,
-                                                     source.channel[c], count)
+                    r[i] = i < rows ? O::loadSamples(source.pixel(c, x, y + i), source.pixelStep,
+                                                     source.channel[c], samples)
                                     : zeroBlock();
                 transpose(r);
                 for (int j = 0; j < kLanes; ++j)
-                    storeBlock(line[c] + size_t(x + j) * kLanes, r[j]);
+                    storeBlock(line[u] + size_t(x + j) * kLanes, r[j]);
             }
         }
-        units(line, planes, kLanes, width, d, forward);
-        for (int c = 0; c < planes; ++c) {
+        units(line, count, kLanes, width, d, forward);
+        for (int u = 0; u < count; ++u) {
+            const int c = u % planes, y = y0 + (u / planes) * kLanes, rows = std::min(kLanes, height - y);
             for (int x = 0; x < width; x += kLanes) {
-                const int count = std::min(kLanes, width - x);
+                const int samples = std::min(kLanes, width - x);
                 Block r[16];
                 for (int j = 0; j < kLanes; ++j)
-                    r[j] = loadBlock(line[c] + size_t(x + j) * kLanes);
+                    r[j] = loadBlock(line[u] + size_t(x + j) * kLanes);
                 transpose(r);
                 for (int i = 0; i < rows; ++i) {
-                    unsigned char* p = target.at(c, x, y0 + i);
-                    if (count == kLanes)
+                    unsigned char* p = target.at(c, x, y + i);
+                    if (samples == kLanes)
                         storeBlock(p, r[i]);
                     else
-                        storePartial(p, r[i], count);
+                        storePartial(p, r[i], samples);
                 }
             }
         }
     }
 
-    // Columns x0 .. x0 + columns - 1 of every plane of `planes` (planar) in place, then, when the result
-    // goes elsewhere, copied to target.
-    static void columns(const Layout& planes, const Layout* target, int height, int x0, int columns,
+    // `groups` groups of 16 columns from column x0 on (fewer at the right), every plane of `planes`
+    // (planar), in place; then, when the result goes elsewhere, copied to target.
+    static void columns(const Layout& planes, const Layout* target, int width, int height, int x0, int groups,
                         const Deriche& d, unsigned char* lines, double* forward) {
         const int count = planes.count;
+        const int end = std::min(width, x0 + groups * kLanes), whole = x0 + (end - x0) / kLanes * kLanes;
         unsigned char* line[kMaxPlanes];
-        if (columns == kLanes) {
+        int n = 0;
+        for (int x = x0; x < whole; x += kLanes)
             for (int c = 0; c < count; ++c)
-                line[c] = planes.at(c, x0, 0);
-            units(line, count, planes.rowStep, height, d, forward);
-        } else {
+                line[n++] = planes.at(c, x, 0);
+        if (n > 0) units(line, n, planes.rowStep, height, d, forward);
+        if (whole < end) {
             // The last few columns: through whole units of scratch, so no other group's bytes are touched.
+            const int columns = end - whole;
             for (int c = 0; c < count; ++c) {
                 line[c] = lines + size_t(c) * height * kLanes;
                 for (int y = 0; y < height; ++y)
-                    storeBlock(line[c] + size_t(y) * kLanes, loadPartial(planes.at(c, x0, y), columns));
+                    storeBlock(line[c] + size_t(y) * kLanes, loadPartial(planes.at(c, whole, y), columns));
             }
             units(line, count, kLanes, height, d, forward);
             for (int c = 0; c < count; ++c)
                 for (int y = 0; y < height; ++y)
-                    std::memcpy(planes.at(c, x0, y), line[c] + size_t(y) * kLanes, size_t(columns));
+                    std::memcpy(planes.at(c, whole, y), line[c] + size_t(y) * kLanes, size_t(columns));
         }
         if (!target) return;
-        for (int y = 0; y < height; ++y) {
-            Block b[kMaxPlanes];
-            for (int c = 0; c < count; ++c)
-                b[c] = columns == kLanes ? loadBlock(planes.at(c, x0, y))
-                                         : loadPartial(planes.at(c, x0, y), columns);
-            O::storePixels(target->pixel(0, x0, y), target->pixelStep, b, count, columns);
+        for (int x = x0; x < end; x += kLanes) {
+            const int columns = std::min(kLanes, end - x);
+            for (int y = 0; y < height; ++y) {
+                Block b[kMaxPlanes];
+                for (int c = 0; c < count; ++c)
+                    b[c] = columns == kLanes ? loadBlock(planes.at(c, x, y))
+                                             : loadPartial(planes.at(c, x, y), columns);
+                O::storePixels(target->pixel(0, x, y), target->pixelStep, b, count, columns);
+            }
         }
     }
 };
 
+// The passes' arguments: where the lines come from and go, and which group of 16 x `groups` lines.
+struct PassJob {
+    const Layout* source;
+    const Layout* target;
+    int width, height;
+    int first, groups;
+    const Deriche* deriche;
+    unsigned char* lines;
+    double* forward;
+};
+
+template <class O> void runRows(const PassJob& j) {
+    Pass<O>::rows(*j.source, *j.target, j.width, j.height, j.first, j.groups, *j.deriche, j.lines, j.forward);
+}
+template <class O> void runColumns(const PassJob& j) {
+    Pass<O>::columns(*j.source, j.target, j.width, j.height, j.first, j.groups, *j.deriche, j.lines,
+                     j.forward);
+}
+
 #if defined(__x86_64__)
-__attribute__((flatten)) LIMNEX_AVX2 void rowsAvx2(const Layout& source, const Layout& target, int width,
-                                                   int y0, int rows, const Deriche& d, unsigned char* lines,
-                                                   double* forward) {
-    Pass<Avx2Ops>::rows(source, target, width, y0, rows, d, lines, forward);
+__attribute__((flatten)) LIMNEX_AVX2 void rowsAvx2(const PassJob& j) {
+    runRows<Avx2Ops>(j);
 }
-__attribute__((flatten)) LIMNEX_AVX512 void rowsAvx512(const Layout& source, const Layout& target, int width,
-                                                       int y0, int rows, const Deriche& d,
-                                                       unsigned char* lines, double* forward) {
-    Pass<Avx512Ops>::rows(source, target, width, y0, rows, d, lines, forward);
+__attribute__((flatten)) LIMNEX_AVX512 void rowsAvx512(const PassJob& j) {
+    runRows<Avx512Ops>(j);
 }
-__attribute__((flatten)) LIMNEX_AVX2 void columnsAvx2(const Layout& planes, const Layout* target, int height,
-                                                      int x0, int columns, const Deriche& d,
-                                                      unsigned char* lines, double* forward) {
-    Pass<Avx2Ops>::columns(planes, target, height, x0, columns, d, lines, forward);
+__attribute__((flatten)) LIMNEX_AVX2 void columnsAvx2(const PassJob& j) {
+    runColumns<Avx2Ops>(j);
 }
-__attribute__((flatten)) LIMNEX_AVX512 void columnsAvx512(const Layout& planes, const Layout* target,
-                                                          int height, int x0, int columns, const Deriche& d,
-                                                          unsigned char* lines, double* forward) {
-    Pass<Avx512Ops>::columns(planes, target, height, x0, columns, d, lines, forward);
+__attribute__((flatten)) LIMNEX_AVX512 void columnsAvx512(const PassJob& j) {
+    runColumns<Avx512Ops>(j);
 }
 #endif
 
@@ -543,59 +589,45 @@ int unitsAtOnce() {
     return 1;
 }
 
-// The row pass: Filter's rows are the image's, and the row that starts a group of 16 filters the group.
-class FilterFunctorBlurRows : public FilterFunctor {
+// One pass over groups of lines: Filter's rows are the lines (the image's rows, or its columns), and the
+// line that starts a group filters it. A group is 16 lines of every plane, or several such when there are
+// fewer planes than the vector form filters at once.
+class FilterFunctorBlurLines : public FilterFunctor {
 public:
-    FilterFunctorBlurRows(const Layout& source, const Layout& target, float sigma)
-        : FilterFunctor(nullptr, 0), m_source(source), m_target(target), m_deriche(sigma) {}
+    FilterFunctorBlurLines(const Layout& source, const Layout* target, float sigma, bool alongRows)
+        : FilterFunctor(nullptr, 0), m_source(source), m_target(target ? *target : Layout()),
+          m_hasTarget(target != nullptr), m_deriche(sigma), m_alongRows(alongRows) {}
 
-    void row(int y, int, int, size_t) {
-        if (y % kLanes != 0) return;
-        const int rows = std::min(kLanes, m_height - y);
-        const int planes = m_target.count;
-        unsigned char* lines = m_scratch.bytes(size_t(planes) * (m_width + kLanes) * kLanes);
-        double* forward = m_scratch.doubles(size_t(m_width) * std::min(planes, unitsAtOnce()) * kLanes);
+    void row(int line, int, int, size_t) {
+        const int planes = m_alongRows ? m_target.count : m_source.count;
+        const int atOnce = unitsAtOnce(), groups = std::max(1, atOnce / planes);
+        if (line % (kLanes * groups) != 0) return;
+        // Filter's width is the length of a line.
+        const int length = m_width, lines = m_height;
+        const int units = planes * groups;
+        PassJob job{&m_source, m_hasTarget ? &m_target : nullptr, 0, 0, line, groups, &m_deriche, nullptr,
+                    nullptr};
+        job.forward = m_scratch.doubles(size_t(length) * std::min(units, atOnce) * kLanes);
+        if (m_alongRows) {
+            job.width = length;
+            job.height = lines;
+            job.lines = m_scratch.bytes(size_t(units) * (length + kLanes) * kLanes);
+        } else {
+            job.width = lines;
+            job.height = length;
+            job.lines = m_scratch.bytes(size_t(planes) * length * kLanes);
+        }
 #if defined(__x86_64__)
-        if (simd::atLeast(simd::Level::Avx512))
-            return rowsAvx512(m_source, m_target, m_width, y, rows, m_deriche, lines, forward);
-        if (simd::atLeast(simd::Level::Avx2))
-            return rowsAvx2(m_source, m_target, m_width, y, rows, m_deriche, lines, forward);
+        if (simd::atLeast(simd::Level::Avx512)) return m_alongRows ? rowsAvx512(job) : columnsAvx512(job);
+        if (simd::atLeast(simd::Level::Avx2)) return m_alongRows ? rowsAvx2(job) : columnsAvx2(job);
 #endif
-        Pass<PlainOps>::rows(m_source, m_target, m_width, y, rows, m_deriche, lines, forward);
+        return m_alongRows ? runRows<PlainOps>(job) : runColumns<PlainOps>(job);
     }
 
     Layout m_source, m_target;
+    bool m_hasTarget;
     Deriche m_deriche;
-    Scratch m_scratch;
-};
-
-// The column pass: Filter's rows are the image's columns, and the column that starts a group of 16
-// filters the group.
-class FilterFunctorBlurColumns : public FilterFunctor {
-public:
-    FilterFunctorBlurColumns(const Layout& planes, const Layout* target, float sigma)
-        : FilterFunctor(nullptr, 0), m_planes(planes), m_target(target), m_deriche(sigma) {}
-
-    void row(int x, int, int, size_t) {
-        if (x % kLanes != 0) return;
-        // Filter's width and height are the image's height and width.
-        const int width = m_height, height = m_width;
-        const int columns = std::min(kLanes, width - x);
-        const int planes = m_planes.count;
-        unsigned char* lines = m_scratch.bytes(columns < kLanes ? size_t(planes) * height * kLanes : 1);
-        double* forward = m_scratch.doubles(size_t(height) * std::min(planes, unitsAtOnce()) * kLanes);
-#if defined(__x86_64__)
-        if (simd::atLeast(simd::Level::Avx512))
-            return columnsAvx512(m_planes, m_target, height, x, columns, m_deriche, lines, forward);
-        if (simd::atLeast(simd::Level::Avx2))
-            return columnsAvx2(m_planes, m_target, height, x, columns, m_deriche, lines, forward);
-#endif
-        Pass<PlainOps>::columns(m_planes, m_target, height, x, columns, m_deriche, lines, forward);
-    }
-
-    Layout m_planes;
-    const Layout* m_target;
-    Deriche m_deriche;
+    bool m_alongRows;
     Scratch m_scratch;
 };
 
@@ -614,14 +646,16 @@ void blurLayouts(const Layout& source, const Layout& target, const Layout& plane
     const bool rows = width > 1 && sigma >= 0.1f, columns = height > 1 && sigma >= 0.1f;
     const Layout* last = planes.base == target.base ? nullptr : &target;
     if (rows) {
-        Filter<FilterFunctorBlurRows> pass(width, height, FilterFunctorBlurRows(source, planes, sigma));
+        Filter<FilterFunctorBlurLines> pass(width, height,
+                                            FilterFunctorBlurLines(source, &planes, sigma, true));
         pass.doWork();
     } else if (source.base != planes.base || columns) {
         copyPlanes(source, columns ? planes : target, width, height);
         if (!columns) return;
     }
     if (columns) {
-        Filter<FilterFunctorBlurColumns> pass(height, width, FilterFunctorBlurColumns(planes, last, sigma));
+        Filter<FilterFunctorBlurLines> pass(height, width,
+                                            FilterFunctorBlurLines(planes, last, sigma, false));
         pass.doWork();
     } else if (last) {
         copyPlanes(planes, target, width, height);

@@ -47,9 +47,9 @@ CImg<unsigned char> blocksWithNoise(int width, int height, int planes, bool inte
 
 // Every size left over by 16-line groups on both axes, single lines, and images large enough for bands.
 std::vector<std::array<int, 3>> blurShapes() {
-    std::vector<std::array<int, 3>> shapes = {{300, 200, 3},  {1, 90, 3},  {77, 1, 1},
-                                              {2, 2, 3},      {1, 1, 2},   {513, 47, 1},
-                                              {1001, 333, 3}, {16, 16, 4}, {64, 48, 2}};
+    std::vector<std::array<int, 3>> shapes = {{300, 200, 3}, {1, 90, 3},   {77, 1, 1},     {2, 2, 3},
+                                              {1, 1, 2},     {513, 47, 1}, {1001, 333, 3}, {16, 16, 4},
+                                              {64, 48, 2},   {700, 150, 1}};
     for (int r = 0; r < 16; ++r)
         shapes.push_back({17 + r, 33 - r, 1 + r % 4});
     return shapes;
