@@ -3,9 +3,16 @@
 #include "engine/Filter.h"
 
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace limnex {
+
+// Folds a run of floats into the range so far as the loop of FilterFunctorGetRange would, value after
+// value: the minimum skips one value and the maximum another, a NaN never counts, and of equal values
+// (0 and -0) the first stays.
+void foldFloatRange(const float* values, size_t count, float skippedByMinimum, float skippedByMaximum,
+                    float& minimum, float& maximum);
 
 // Smallest and largest value at each position of a buffer of valuesPerPixel values a pixel. The minimum
 // skips one given value and the maximum another (a NaN never counts); positions where nothing qualified
@@ -25,6 +32,18 @@ public:
             if (v != m_skippedByMinimum && v < m_minimum[size_t(c)]) m_minimum[size_t(c)] = v;
             if (v != m_skippedByMaximum && v > m_maximum[size_t(c)]) m_maximum[size_t(c)] = v;
         }
+    }
+
+    void row(int y, int x0, int x1, size_t index0) {
+        if constexpr (std::is_same<T, float>::value) {
+            if (m_valuesPerPixel == 1) {
+                foldFloatRange(m_values + index0, size_t(x1 - x0), m_skippedByMinimum, m_skippedByMaximum,
+                               m_minimum[0], m_maximum[0]);
+                return;
+            }
+        }
+        for (int x = x0; x < x1; ++x)
+            (*this)(x, y, index0 + size_t(x - x0));
     }
 
     void combine(const FilterFunctor& other, int) override {

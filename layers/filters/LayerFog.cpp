@@ -1,4 +1,10 @@
+#if defined(__GNUC__) && !defined(__clang__)
+// The curves and lane helpers are inlined, so the calling convention of wide vectors never comes into play.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include "layers/filters/LayerFog.h"
+#include "engine/Simd.h"
 
 #include "layers/filters/FilterFunctorGetRange.h"
 #include "params/MathTypes.h"
@@ -46,47 +52,50 @@ template <typename Op> void FilterFunctorFog<Op>::operator()(int, int, size_t in
 }
 
 namespace {
-constexpr size_t kFogLanes = 4;
-typedef float FogFloats __attribute__((vector_size(4 * kFogLanes)));
-typedef int32_t FogInts __attribute__((vector_size(4 * kFogLanes)));
-} // namespace
 
-template <typename Op> void FilterFunctorFog<Op>::row(int y, int x0, int x1, size_t index0) {
-    if (m_channels != 3 && m_channels != 4) {
-        for (int x = x0; x < x1; ++x)
-            (*this)(x, y, index0 + size_t(x - x0));
-        return;
-    }
-    const size_t channels = size_t(m_channels);
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int32_t Int8 __attribute__((vector_size(32)));
+typedef float Float16 __attribute__((vector_size(64)));
+typedef int32_t Int16 __attribute__((vector_size(64)));
+
+// The row of a fog operator over three- or four-channel pixels, in lanes of Floats: the fog factors of a
+// run of pixels first, then one flat loop over their bytes; the same operations as the one-pixel form.
+template <typename Op, typename Floats, typename Ints>
+inline __attribute__((always_inline)) void fogRow(const FilterFunctorFog<Op>& fog, size_t index0,
+                                                  size_t count) {
+    constexpr size_t kLanes = sizeof(Floats) / sizeof(float);
+    const size_t channels = size_t(fog.m_channels);
     constexpr size_t kChunk = 64;
     // The fog colour byte by byte; an alpha byte gets factor 0, which gives 0 x 0 + A x 1 = A back.
     float color[kChunk * 4];
     for (size_t i = 0; i < kChunk * channels; ++i)
-        color[i] = i % channels < 3 ? float(m_rgb[i % channels]) : 0.0f;
-    const float nearPlane = m_near, farPlane = m_far, start = m_start, range = m_range, amount = m_amount;
+        color[i] = i % channels < 3 ? float(fog.m_rgb[i % channels]) : 0.0f;
+    const float nearPlane = fog.m_near, farPlane = fog.m_far, start = fog.m_start, range = fog.m_range,
+                amount = fog.m_amount;
     const float twiceNearFar = 2.0f * nearPlane * farPlane, sum = nearPlane + farPlane,
                 span = farPlane - nearPlane;
     float factor[kChunk], perByte[kChunk * 4];
-    const size_t count = size_t(x1 - x0);
     for (size_t first = 0; first < count; first += kChunk) {
         const size_t n = std::min(kChunk, count - first);
-        const float* depth = m_depth + index0 + first;
+        const float* depth = fog.m_depth + index0 + first;
         size_t i = 0;
-        for (; i + kFogLanes <= n; i += kFogLanes) {
+        for (; i + kLanes <= n; i += kLanes) {
             // sceneDistance and the clamp of operator(), lane by lane, branches as selections.
-            FogFloats d;
+            Floats d;
             std::memcpy(&d, depth + i, sizeof d);
-            FogFloats z = twiceNearFar / (sum - (2.0f * d - 1.0f) * span);
-            const FogInts finite = (FogFloats)((FogInts)z & 0x7fffffff) <= FLT_MAX;
-            z = (FogFloats)(((FogInts)z & finite) | ((FogInts)(FogFloats{} + farPlane) & ~finite));
-            FogFloats t = (z - start) / range;
-            const FogInts above = 1.0f < t, positive = t > 0.0f;
-            t = (FogFloats)((((FogInts)t & ~above) | ((FogInts)(FogFloats{} + 1.0f) & above)) & positive);
-            const FogFloats f = Op::apply(t * amount);
+            Floats z = twiceNearFar / (sum - (2.0f * d - 1.0f) * span);
+            const Ints finite = (Floats)((Ints)z & 0x7fffffff) <= FLT_MAX;
+            z = (Floats)(((Ints)z & finite) | ((Ints)(Floats{} + farPlane) & ~finite));
+            Floats t = (z - start) / range;
+            const Ints above = 1.0f < t, positive = t > 0.0f;
+            t = (Floats)((((Ints)t & ~above) | ((Ints)(Floats{} + 1.0f) & above)) & positive);
+            const Floats f = Op::apply(t * amount);
             std::memcpy(factor + i, &f, sizeof f);
         }
         for (; i < n; ++i) {
-            float t = (sceneDistance(depth[i]) - start) / range;
+            float t = (fog.sceneDistance(depth[i]) - start) / range;
             t = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
             factor[i] = Op::apply(t * amount);
         }
@@ -95,7 +104,7 @@ template <typename Op> void FilterFunctorFog<Op>::row(int y, int x0, int x1, siz
             if (channels == 4) perByte[i * 4 + 3] = 0.0f;
         }
         // One flat loop over the bytes, the same operations as the one-pixel form.
-        unsigned char* p = m_data + (index0 + first) * channels;
+        unsigned char* p = fog.m_data + (index0 + first) * channels;
         const size_t bytes = n * channels;
         for (size_t i = 0; i < bytes; ++i) {
             const float x = color[i] * perByte[i] + float(p[i]) * (1.0f - perByte[i]);
@@ -104,6 +113,40 @@ template <typename Op> void FilterFunctorFog<Op>::row(int y, int x0, int x1, siz
             p[i] = static_cast<unsigned char>(int(low < 255.0f ? low : 255.0f));
         }
     }
+}
+
+template <typename Op> void fogRowSse2(const FilterFunctorFog<Op>& fog, size_t index0, size_t count) {
+    fogRow<Op, Float4, Int4>(fog, index0, count);
+}
+
+#if defined(__x86_64__)
+template <typename Op>
+__attribute__((target("avx2"))) void fogRowAvx2(const FilterFunctorFog<Op>& fog, size_t index0,
+                                                size_t count) {
+    fogRow<Op, Float8, Int8>(fog, index0, count);
+}
+
+template <typename Op>
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512"))) void
+fogRowAvx512(const FilterFunctorFog<Op>& fog, size_t index0, size_t count) {
+    fogRow<Op, Float16, Int16>(fog, index0, count);
+}
+#endif
+
+} // namespace
+
+template <typename Op> void FilterFunctorFog<Op>::row(int y, int x0, int x1, size_t index0) {
+    if (m_channels != 3 && m_channels != 4) {
+        for (int x = x0; x < x1; ++x)
+            (*this)(x, y, index0 + size_t(x - x0));
+        return;
+    }
+    const size_t count = size_t(x1 - x0);
+#if defined(__x86_64__)
+    if (simd::atLeast(simd::Level::Avx512)) return fogRowAvx512(*this, index0, count);
+    if (simd::atLeast(simd::Level::Avx2)) return fogRowAvx2(*this, index0, count);
+#endif
+    fogRowSse2(*this, index0, count);
 }
 
 // The three curves' operators, for the layer and for the tests that compare their two forms.

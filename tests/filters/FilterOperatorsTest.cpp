@@ -8,7 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,49 @@ TEST(FilterFunctorGetRange, SmallestDepthAndFarthestDrawnPixel) {
     ASSERT_TRUE(getDepthRange(empty.data(), 50, 50, minimum, maximum));
     EXPECT_EQ(minimum, 1.0f);
     EXPECT_EQ(maximum, -std::numeric_limits<float>::max());
+}
+
+TEST(FilterFunctorGetRange, RowsGiveTheBitsOfTheOneValueLoop) {
+    // Random values with NaNs, infinities, the skipped values and zeros of both signs, so that every lane
+    // meets each.
+    std::mt19937 random(23);
+    const float special[] = {std::nanf(""), INFINITY, -INFINITY, -1.0f, 1.0f, 0.0f, -0.0f};
+    for (int width : {1, 3, 15, 16, 17, 31, 33, 64, 100, 1001})
+        for (int pattern = 0; pattern < 4; ++pattern) {
+            const int rows = 41;
+            std::vector<float> values(size_t(width) * rows);
+            for (float& v : values)
+                v = std::uniform_real_distribution<float>(-0.5f, 1.5f)(random);
+            for (size_t i = 0; i < values.size(); i += 5)
+                values[i] = special[random() % 7];
+            // Rows of zeros after a first value above them (pattern 2) or below (3): the first zero, -0 or +0
+            // at column 1, is the minimum or the maximum, though the first vector lane meets the other sign.
+            if (pattern >= 2)
+                for (size_t i = 0; i < values.size(); ++i) {
+                    const size_t x = i % size_t(width);
+                    values[i] = x == 0                      ? (pattern == 2 ? 0.5f : -0.5f)
+                                : (x % 2 == (pattern == 2)) ? -0.0f
+                                                            : 0.0f;
+                }
+            for (int threads : {1, 3})
+                for (simd::Level level : simd::supportedLevels()) {
+                    simd::ScopedLevel cap(level);
+                    ThreadCount count(threads);
+                    Filter<FilterFunctorGetRange<float>> byRow(
+                        width, rows, FilterFunctorGetRange<float>(values.data(), 1, -1.0f, 1.0f));
+                    byRow.doWork();
+                    FilterFunctorGetRange<float> byValue(values.data(), 1, -1.0f, 1.0f);
+                    for (size_t i = 0; i < values.size(); ++i)
+                        byValue(0, 0, i);
+                    uint32_t bits[4];
+                    std::memcpy(bits, &byRow.m_functor.m_minimum[0], 4);
+                    std::memcpy(bits + 1, &byValue.m_minimum[0], 4);
+                    std::memcpy(bits + 2, &byRow.m_functor.m_maximum[0], 4);
+                    std::memcpy(bits + 3, &byValue.m_maximum[0], 4);
+                    ASSERT_EQ(bits[0], bits[1]) << width << " " << pattern << " " << simd::name(level);
+                    ASSERT_EQ(bits[2], bits[3]) << width << " " << pattern << " " << simd::name(level);
+                }
+        }
 }
 
 TEST(FilterFunctorGetRange, SeveralValuesPerPixel) {

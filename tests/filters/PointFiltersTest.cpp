@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -164,7 +165,8 @@ TEST(PointOperators, VignetteRowsGiveTheBytesOfTheOnePixelForm) {
 TEST(PointOperators, FogRowsGiveTheBytesOfTheOnePixelForm) {
     // Depths across the whole range and beyond it: the near and far planes, the background, values that
     // give an infinite or NaN distance, and a NaN depth.
-    std::vector<float> depth(40 * 41);
+    const std::vector<int> widths = rowWidths();
+    std::vector<float> depth(size_t(*std::max_element(widths.begin(), widths.end())) * 41);
     std::mt19937 random(11);
     for (auto& d : depth)
         d = std::uniform_real_distribution<float>(-0.2f, 1.2f)(random);

@@ -1,0 +1,129 @@
+#if defined(__GNUC__) && !defined(__clang__)
+// The lane helpers are inlined, so the calling convention of wide vectors never comes into play.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+#include "layers/filters/FilterFunctorGetRange.h"
+#include "engine/Simd.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace limnex {
+
+namespace {
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int32_t Int8 __attribute__((vector_size(32)));
+
+constexpr size_t kMostLanes = 16;
+
+// The smallest and largest qualifying value of each lane over the whole vectors of a run, NaNs failing every
+// comparison as in the one-value loop; lows and highs take kMostLanes values (lanes beyond these vectors'
+// width keep the start values). Returns how many values it took.
+template <typename Floats, typename Ints>
+inline __attribute__((always_inline)) size_t rangeOfLanes(const float* values, size_t count,
+                                                          float skippedByMinimum, float skippedByMaximum,
+                                                          float* lows, float* highs) {
+    constexpr size_t kLanes = sizeof(Floats) / sizeof(float);
+    Floats low, high;
+    std::memcpy(&low, lows, sizeof low);
+    std::memcpy(&high, highs, sizeof high);
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        Floats v;
+        std::memcpy(&v, values + i, sizeof v);
+        const Ints lower = (v < low) & (v != skippedByMinimum), higher = (v > high) & (v != skippedByMaximum);
+        low = (Floats)(((Ints)v & lower) | ((Ints)low & ~lower));
+        high = (Floats)(((Ints)v & higher) | ((Ints)high & ~higher));
+    }
+    std::memcpy(lows, &low, sizeof low);
+    std::memcpy(highs, &high, sizeof high);
+    return i;
+}
+
+size_t rangeOfLanesSse2(const float* values, size_t count, float skippedByMinimum, float skippedByMaximum,
+                        float* lows, float* highs) {
+    return rangeOfLanes<Float4, Int4>(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) size_t rangeOfLanesAvx2(const float* values, size_t count,
+                                                        float skippedByMinimum, float skippedByMaximum,
+                                                        float* lows, float* highs) {
+    return rangeOfLanes<Float8, Int8>(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
+}
+
+// Sixteen lanes in intrinsics: the compiler splits sixteen-lane comparisons of a template that is not itself
+// built for AVX-512 into single values.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) size_t
+rangeOfLanesAvx512(const float* values, size_t count, float skippedByMinimum, float skippedByMaximum,
+                   float* lows, float* highs) {
+    __m512 low = _mm512_loadu_ps(lows), high = _mm512_loadu_ps(highs);
+    const __m512 skipLow = _mm512_set1_ps(skippedByMinimum), skipHigh = _mm512_set1_ps(skippedByMaximum);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 v = _mm512_loadu_ps(values + i);
+        // v < low and v > high are false for a NaN, v != skipped is true.
+        const __mmask16 lower =
+            _mm512_cmp_ps_mask(v, low, _CMP_LT_OS) & _mm512_cmp_ps_mask(v, skipLow, _CMP_NEQ_UQ);
+        const __mmask16 higher =
+            _mm512_cmp_ps_mask(v, high, _CMP_GT_OS) & _mm512_cmp_ps_mask(v, skipHigh, _CMP_NEQ_UQ);
+        low = _mm512_mask_mov_ps(low, lower, v);
+        high = _mm512_mask_mov_ps(high, higher, v);
+    }
+    _mm512_storeu_ps(lows, low);
+    _mm512_storeu_ps(highs, high);
+    return i;
+}
+#endif
+
+// The first qualifying zero of a run, whose sign the one-value loop keeps.
+float firstZero(const float* values, size_t count, float skipped, float zero) {
+    for (size_t i = 0; i < count; ++i)
+        if (values[i] == 0.0f && values[i] != skipped) return values[i];
+    return zero;
+}
+
+} // namespace
+
+void foldFloatRange(const float* values, size_t count, float skippedByMinimum, float skippedByMaximum,
+                    float& minimum, float& maximum) {
+    float lows[kMostLanes], highs[kMostLanes];
+    std::fill(lows, lows + kMostLanes, std::numeric_limits<float>::max());
+    std::fill(highs, highs + kMostLanes, -std::numeric_limits<float>::max());
+    size_t i = 0;
+#if defined(__x86_64__)
+    if (simd::atLeast(simd::Level::Avx512))
+        i = rangeOfLanesAvx512(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
+    else if (simd::atLeast(simd::Level::Avx2))
+        i = rangeOfLanesAvx2(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
+    else
+#endif
+        i = rangeOfLanesSse2(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
+    float low = std::numeric_limits<float>::max(), high = -low;
+    for (size_t k = 0; k < kMostLanes; ++k) {
+        if (lows[k] < low) low = lows[k];
+        if (highs[k] > high) high = highs[k];
+    }
+    for (; i < count; ++i) {
+        const float v = values[i];
+        if (v != skippedByMinimum && v < low) low = v;
+        if (v != skippedByMaximum && v > high) high = v;
+    }
+    // Only the sign of a zero can depend on the order of the lanes: the one-value loop keeps the first.
+    if (low == 0.0f) low = firstZero(values, count, skippedByMinimum, low);
+    if (high == 0.0f) high = firstZero(values, count, skippedByMaximum, high);
+    // Equal to the range so far, the earlier value stays.
+    if (low < minimum) minimum = low;
+    if (high > maximum) maximum = high;
+}
+
+} // namespace limnex
