@@ -1,15 +1,19 @@
 #include "layers/filters/LayerGradient.h"
 
 #include "engine/Filter.h"
+#include "engine/ImageBuffers.h"
 #include "layers/filters/LayerFilter.h"
+#include "layers/filters/VectorLanes.h"
 #include "params/MathTypes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
-
 
 namespace limnex {
 
@@ -28,142 +32,347 @@ std::vector<kt::parameter_map_t>& LayerGradient::getParameterDescriptors() {
 
 namespace {
 
+// CImg's weights of its rotation-invariant 3 x 3 gradient.
+const float kA = float(0.25f * (2 - std::sqrt(2.f))), kB = float(0.5f * (std::sqrt(2.f) - 1));
+
 // CImg's linear normalisation to 0..255 of values between low and high: a constant image becomes 0, one
 // already spanning 0..255 stays as it is.
+// Works on one float or a vector of them.
 struct Normalisation {
     float low = 0.0f, high = 0.0f;
-    float operator()(float v) const {
-        if (low == high) return 0.0f;
+    template <typename V> inline __attribute__((always_inline)) V operator()(const V& v) const {
+        if (low == high) return V{};
         if (low == 0.0f && high == 255.0f) return v;
         return (v - low) / (high - low) * 255.0f + 0.0f;
     }
 };
 
-// Smallest and largest value that a pass wrote, merged over the workers.
-struct RangeFunctor : FilterFunctor {
-    float m_low = std::numeric_limits<float>::infinity();
-    float m_high = -std::numeric_limits<float>::infinity();
-    RangeFunctor() : FilterFunctor(nullptr, 0) {}
-    void keep(float v) {
-        m_low = std::min(m_low, v);
-        m_high = std::max(m_high, v);
+// Whether byte i of a row of pixels `channels` bytes wide is a colour byte (alpha is not).
+inline bool isColour(size_t i, size_t channels) {
+    return channels != 4 || i % 4 != 3;
+}
+
+// The lane helpers below are inlined wherever they are used, so wide vectors never cross a call.
+template <typename V> inline __attribute__((always_inline)) V loadAs(const float* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// a x I and b x I of each byte of a source row, with the first and last pixel once more beyond each end
+// (edges repeated), so that every pixel reads its neighbours at the same offsets.
+struct ProductsJob {
+    const uint8_t* source;
+    size_t count, channels;
+    float *a, *b;
+};
+
+struct Products {
+    template <int N> static void run(const ProductsJob& j) {
+        using L = lanes::Of<N>;
+        const size_t s = j.channels;
+        float* a = j.a + s;
+        float* b = j.b + s;
+        size_t i = 0;
+        for (; i + N <= j.count; i += N) {
+            const typename L::F v = L::toFloat(L::widen(j.source + i));
+            L::store(a + i, kA * v);
+            L::store(b + i, kB * v);
+        }
+        for (; i < j.count; ++i) {
+            const float v = j.source[i];
+            a[i] = kA * v;
+            b[i] = kB * v;
+        }
+        for (size_t c = 0; c < s; ++c) {
+            j.a[c] = a[c], j.b[c] = b[c];
+            a[j.count + c] = a[j.count - s + c], b[j.count + c] = b[j.count - s + c];
+        }
+    }
+};
+
+// One row of magnitudes from the products of the rows above, at and below it: their range, their square
+// roots, or those normalised to bytes.
+struct MagnitudeJob {
+    const float *aUp, *bUp, *bAt, *aDown, *bDown;
+    size_t count, channels;
+    int power;
+    bool hasX, hasY;
+    float *low, *high;
+    float* out;
+    Normalisation range;
+    uint8_t* bytes;
+};
+
+template <typename V> inline __attribute__((always_inline)) V raise(const V& v, int power) {
+    if (power == 2) return v * v;
+    if (power == 4) return v * v * v * v;
+    if constexpr (std::is_same<V, float>::value) {
+        return std::pow(v, float(power));
+    } else {
+        V r;
+        for (size_t l = 0; l < sizeof v / sizeof(float); ++l)
+            r[l] = std::pow(v[l], float(power));
+        return r;
+    }
+}
+
+// Gx^power + Gy^power of byte i (one float or a vector of them) in CImg's order of operations. CImg
+// leaves out the axis of a side one pixel long.
+template <typename V> inline __attribute__((always_inline)) V powers(const MagnitudeJob& j, size_t i) {
+    const size_t s = j.channels, p = i, q = i + s, n = i + 2 * s;
+    V m = V{};
+    if (j.hasX)
+        m = raise(-loadAs<V>(j.aUp + p) - loadAs<V>(j.bAt + p) - loadAs<V>(j.aDown + p) +
+                      loadAs<V>(j.aUp + n) + loadAs<V>(j.bAt + n) + loadAs<V>(j.aDown + n),
+                  j.power);
+    if (j.hasY) {
+        const V gy = raise(-loadAs<V>(j.aUp + p) - loadAs<V>(j.bUp + q) - loadAs<V>(j.aUp + n) +
+                               loadAs<V>(j.aDown + p) + loadAs<V>(j.bDown + q) + loadAs<V>(j.aDown + n),
+                           j.power);
+        m = j.hasX ? m + gy : gy;
+    }
+    return m;
+}
+
+// The smallest and largest Gx^power + Gy^power of the row's colour bytes: their square roots are the
+// smallest and largest magnitude, the square root being monotonic.
+struct Extremes {
+    template <int N> static void run(const MagnitudeJob& j) {
+        using L = lanes::Of<N>;
+        using F = typename L::F;
+        const F infinity = L::splat(std::numeric_limits<float>::infinity());
+        const typename L::I mask = L::colourLanes(j.channels);
+        F low = infinity, high = -infinity;
+        size_t i = 0;
+        auto lanes = [&](auto withAlpha) {
+            for (; i + N <= j.count; i += N) {
+                const F m = powers<F>(j, i);
+                low = L::min(low, withAlpha ? L::pick(mask, m, infinity) : m);
+                high = L::max(high, withAlpha ? L::pick(mask, m, -infinity) : m);
+            }
+        };
+        j.channels == 4 ? lanes(std::true_type()) : lanes(std::false_type());
+        for (int l = 0; l < N; ++l) {
+            *j.low = std::min(*j.low, low[l]);
+            *j.high = std::max(*j.high, high[l]);
+        }
+        for (; i < j.count; ++i)
+            if (isColour(i, j.channels)) {
+                const float m = powers<float>(j, i);
+                *j.low = std::min(*j.low, m);
+                *j.high = std::max(*j.high, m);
+            }
+    }
+};
+
+// The magnitudes of the row: square roots as floats into out, or normalised to bytes.
+struct Roots {
+    template <int N> static void run(const MagnitudeJob& j) {
+        using L = lanes::Of<N>;
+        size_t i = 0;
+        for (; i + N <= j.count; i += N) {
+            const typename L::F r = L::sqrt(powers<typename L::F>(j, i));
+            j.bytes ? L::narrow(j.bytes + i, L::toInt(j.range(r))) : L::store(j.out + i, r);
+        }
+        for (; i < j.count; ++i) {
+            const float r = std::sqrt(powers<float>(j, i));
+            j.bytes ? void(j.bytes[i] = static_cast<unsigned char>(j.range(r))) : void(j.out[i] = r);
+        }
+    }
+};
+
+// Normalised values of a row, as floats in place or as bytes.
+struct NormaliseJob {
+    float* values;
+    size_t count;
+    Normalisation range;
+    uint8_t* bytes;
+};
+
+struct Normalise {
+    template <int N> static void run(const NormaliseJob& j) {
+        using L = lanes::Of<N>;
+        size_t i = 0;
+        for (; i + N <= j.count; i += N) {
+            const typename L::F v = j.range(L::load(j.values + i));
+            j.bytes ? L::narrow(j.bytes + i, L::toInt(v)) : L::store(j.values + i, v);
+        }
+        for (; i < j.count; ++i) {
+            const float v = j.range(j.values[i]);
+            j.bytes ? void(j.bytes[i] = static_cast<unsigned char>(v)) : void(j.values[i] = v);
+        }
+    }
+};
+
+// Interleaved bytes, `channels` a pixel.
+struct Source {
+    const uint8_t* data = nullptr;
+    size_t channels = 0;
+};
+
+// The products of the three source rows around the one worked on, each kept while the next row still
+// needs it.
+struct RowProducts {
+    std::vector<float> a[3], b[3];
+    int held[3] = {-1, -1, -1};
+
+    MagnitudeJob job(const Source& source, int width, int height, int y, int power, simd::Level level) {
+        const size_t count = size_t(width) * source.channels;
+        int slot[3];
+        for (int k = 0; k < 3; ++k) {
+            const int r = std::min(std::max(y - 1 + k, 0), height - 1);
+            slot[k] = r % 3;
+            if (held[slot[k]] == r) continue;
+            std::vector<float>&ar = a[slot[k]], &br = b[slot[k]];
+            ar.resize(count + 2 * source.channels);
+            br.resize(count + 2 * source.channels);
+            lanes::runKernel<Products>(level, ProductsJob{source.data + size_t(r) * count, count,
+                                                          source.channels, ar.data(), br.data()});
+            held[slot[k]] = r;
+        }
+        MagnitudeJob j{};
+        j.aUp = a[slot[0]].data(), j.bUp = b[slot[0]].data(), j.bAt = b[slot[1]].data();
+        j.aDown = a[slot[2]].data(), j.bDown = b[slot[2]].data();
+        j.count = count, j.channels = source.channels, j.power = power;
+        j.hasX = width > 1, j.hasY = height > 1;
+        return j;
+    }
+};
+
+// A worker's rows; a copy starts empty, so handing a functor to a worker copies no rows.
+struct Scratch {
+    RowProducts colour, depth;
+    std::vector<float> values, depthValues;
+    std::vector<uint8_t> bytes;
+    Scratch() = default;
+    Scratch(const Scratch&) {}
+    Scratch& operator=(const Scratch&) { return *this; }
+};
+
+// Passes over rows of the magnitudes of the colour, of the depth, or of both: each pass computes them
+// again from the bytes, which costs less than keeping float planes.
+struct MagnitudeRows : FilterFunctor {
+    Source m_colour, m_depth;
+    int m_power;
+    Normalisation m_colourRange, m_depthRange;
+    simd::Level m_level = simd::level();
+    Scratch m_scratch;
+
+    MagnitudeRows(Source colour, Source depth, int power)
+        : FilterFunctor(nullptr, 0), m_colour(colour), m_depth(depth), m_power(power) {}
+
+    // Bytes a pixel of the rows values() gives.
+    size_t channels() const { return m_colour.data ? m_colour.channels : 1; }
+
+    MagnitudeJob job(bool colour, int y) {
+        return colour ? m_scratch.colour.job(m_colour, m_width, m_height, y, m_power, m_level)
+                      : m_scratch.depth.job(m_depth, m_width, m_height, y, m_power, m_level);
+    }
+
+    // The magnitudes of row y of one source.
+    float* roots(bool colour, int y, std::vector<float>& out) {
+        MagnitudeJob j = job(colour, y);
+        out.resize(j.count);
+        j.out = out.data();
+        lanes::runKernel<Roots>(m_level, j);
+        return out.data();
+    }
+
+    // Row y of the colour and depth magnitudes normalised and summed (the depth's one value added to each
+    // colour byte of its pixel).
+    float* sums(int y) {
+        float* colour = roots(true, y, m_scratch.values);
+        float* depth = roots(false, y, m_scratch.depthValues);
+        const size_t s = m_colour.channels, count = size_t(m_width) * s;
+        lanes::runKernel<Normalise>(m_level, NormaliseJob{colour, count, m_colourRange, nullptr});
+        lanes::runKernel<Normalise>(m_level, NormaliseJob{depth, size_t(m_width), m_depthRange, nullptr});
+        for (size_t i = 0; i < count; ++i)
+            colour[i] += depth[i / s];
+        return colour;
+    }
+};
+
+// The smallest and largest value of a pass, merged over the workers.
+struct Range {
+    float low = std::numeric_limits<float>::infinity();
+    float high = -std::numeric_limits<float>::infinity();
+    void merge(const Range& o) {
+        low = std::min(low, o.low);
+        high = std::max(high, o.high);
+    }
+};
+
+// The range of one source's magnitudes (Gx^power + Gy^power, to be square-rooted), the source given as
+// the colour.
+struct ExtremeRows : MagnitudeRows {
+    Range m_range;
+    using MagnitudeRows::MagnitudeRows;
+    void row(int y, int, int, size_t) {
+        MagnitudeJob j = job(true, y);
+        j.low = &m_range.low;
+        j.high = &m_range.high;
+        lanes::runKernel<Extremes>(m_level, j);
     }
     void combine(const FilterFunctor& other, int) override {
-        const auto& o = static_cast<const RangeFunctor&>(other);
-        m_low = std::min(m_low, o.m_low);
-        m_high = std::max(m_high, o.m_high);
-    }
-    Normalisation normalisation() const { return Normalisation{m_low, m_high}; }
-};
-
-// sqrt(Gx^power + Gy^power) of CImg's rotation-invariant 3 x 3 gradient (edges repeated) for each plane of
-// an interleaved image, into float planes. CImg leaves out the axis of a side one pixel long.
-struct MagnitudeRows : RangeFunctor {
-    const unsigned char* m_source;
-    int m_stride, m_planes;
-    float* m_out;
-    int m_power;
-    float m_a = float(0.25f * (2 - std::sqrt(2.f))), m_b = float(0.5f * (std::sqrt(2.f) - 1));
-
-    MagnitudeRows(const unsigned char* source, int stride, int planes, float* out, int power)
-        : m_source(source), m_stride(stride), m_planes(planes), m_out(out), m_power(power) {}
-
-    float raise(float v) const {
-        if (m_power == 2) return v * v;
-        if (m_power == 4) return v * v * v * v;
-        return std::pow(v, float(m_power));
-    }
-
-    void row(int y, int, int, size_t) {
-        const int w = m_width, h = m_height;
-        const bool hasX = w > 1, hasY = h > 1;
-        const size_t plane = size_t(w) * size_t(h);
-        const size_t stride = size_t(m_stride);
-        const unsigned char* up = m_source + size_t(y > 0 ? y - 1 : 0) * size_t(w) * stride;
-        const unsigned char* at = m_source + size_t(y) * size_t(w) * stride;
-        const unsigned char* down = m_source + size_t(y + 1 < h ? y + 1 : y) * size_t(w) * stride;
-        const float a = m_a, b = m_b;
-        for (int c = 0; c < m_planes; ++c) {
-            const size_t sc = size_t(std::min(c, m_stride - 1));
-            float* out = m_out + size_t(c) * plane + size_t(y) * size_t(w);
-            for (int x = 0; x < w; ++x) {
-                const size_t p = size_t(x > 0 ? x - 1 : 0) * stride + sc, q = size_t(x) * stride + sc,
-                             n = size_t(x + 1 < w ? x + 1 : x) * stride + sc;
-                const float Ipp = up[p], Ipc = at[p], Ipn = down[p], Icp = up[q], Icn = down[q], Inp = up[n],
-                            Inc = at[n], Inn = down[n];
-                float m = 0.0f;
-                if (hasX) m = raise(-a * Ipp - b * Ipc - a * Ipn + a * Inp + b * Inc + a * Inn);
-                if (hasY) {
-                    const float gy = raise(-a * Ipp - b * Icp - a * Inp + a * Ipn + b * Icn + a * Inn);
-                    m = hasX ? m + gy : gy;
-                }
-                m = std::sqrt(m);
-                out[x] = m;
-                keep(m);
-            }
-        }
+        m_range.merge(static_cast<const ExtremeRows&>(other).m_range);
     }
 };
 
-// Colour and depth magnitudes, each normalised, summed in place of the colour's (the depth's one plane
-// added to every colour plane).
-struct SumRows : RangeFunctor {
-    float* m_colour;
-    const float* m_depth;
-    int m_planes;
-    Normalisation m_colourRange, m_depthRange;
-    SumRows(float* colour, const float* depth, int planes, Normalisation colourRange, Normalisation depthRange)
-        : m_colour(colour), m_depth(depth), m_planes(planes), m_colourRange(colourRange),
-          m_depthRange(depthRange) {}
+// The range of the sums of the normalised colour and depth magnitudes.
+struct SumRows : MagnitudeRows {
+    Range m_range;
+    using MagnitudeRows::MagnitudeRows;
     void row(int y, int, int, size_t) {
-        const size_t plane = size_t(m_width) * size_t(m_height), first = size_t(y) * size_t(m_width);
-        for (int c = 0; c < m_planes; ++c)
-            for (size_t i = first; i < first + size_t(m_width); ++i) {
-                float& v = m_colour[size_t(c) * plane + i];
-                v = m_colourRange(v) + m_depthRange(m_depth[i]);
-                keep(v);
+        const float* v = sums(y);
+        const size_t s = channels(), count = size_t(m_width) * s;
+        for (size_t i = 0; i < count; ++i)
+            if (isColour(i, s)) {
+                m_range.low = std::min(m_range.low, v[i]);
+                m_range.high = std::max(m_range.high, v[i]);
             }
     }
+    void combine(const FilterFunctor& other, int) override {
+        m_range.merge(static_cast<const SumRows&>(other).m_range);
+    }
 };
 
-// The normalised planes as bytes into the result's colour channels: each plane its channel (one plane
-// into all), or with grayscale the mean of the three.
-struct ByteRows : FilterFunctor {
-    const float* m_planes;
-    int m_count;
+// The normalised magnitudes (or sums) as bytes into the result's colour channels: each channel its own
+// (the one of a single plane into all), or with grayscale the mean of the three; then the alpha bytes
+// when the result has them.
+struct ByteRows : MagnitudeRows {
+    uint8_t* m_result;
+    const uint8_t* m_alpha;
     Normalisation m_range;
     bool m_grayscale;
-    ByteRows(unsigned char* data, int channels, const float* planes, int count, Normalisation range,
-             bool grayscale)
-        : FilterFunctor(data, channels), m_planes(planes), m_count(count), m_range(range),
-          m_grayscale(grayscale) {}
-    unsigned char byte(int c, size_t i) const {
-        return static_cast<unsigned char>(m_range(m_planes[size_t(c) * size_t(m_width) * size_t(m_height) + i]));
-    }
+    ByteRows(Source colour, Source depth, int power, uint8_t* result, const uint8_t* alpha, bool grayscale)
+        : MagnitudeRows(colour, depth, power), m_result(result), m_alpha(alpha), m_grayscale(grayscale) {}
     void row(int y, int, int, size_t) {
-        const size_t first = size_t(y) * size_t(m_width), channels = size_t(m_channels);
-        const int colour = std::min(m_channels, 3);
-        for (size_t i = first; i < first + size_t(m_width); ++i) {
-            unsigned char value[3];
-            for (int c = 0; c < 3; ++c)
-                value[c] = byte(std::min(c, m_count - 1), i);
-            if (m_grayscale && m_count == 3)
-                value[0] = value[1] = value[2] =
-                    static_cast<unsigned char>((unsigned(value[0]) + value[1] + value[2]) / 3);
-            for (int c = 0; c < colour; ++c)
-                m_data[i * channels + size_t(c)] = value[m_grayscale ? 0 : c];
+        const size_t w = size_t(m_width), s = channels(), count = w * s, rc = m_alpha ? 4 : 3;
+        uint8_t* out = m_result + size_t(y) * w * rc;
+        const bool direct = s == 3 && rc == 3 && !m_grayscale;
+        m_scratch.bytes.resize(direct ? 0 : count);
+        uint8_t* bytes = direct ? out : m_scratch.bytes.data();
+        if (m_colour.data && m_depth.data) {
+            lanes::runKernel<Normalise>(m_level, NormaliseJob{sums(y), count, m_range, bytes});
+        } else {
+            MagnitudeJob j = job(m_colour.data != nullptr, y);
+            j.range = m_range;
+            j.bytes = bytes;
+            lanes::runKernel<Roots>(m_level, j);
+        }
+        if (direct) return;
+        const uint8_t* in = bytes;
+        const uint8_t* alpha = m_alpha ? m_alpha + size_t(y) * w : nullptr;
+        const size_t green = std::min<size_t>(1, s - 1), blue = std::min<size_t>(2, s - 1);
+        for (size_t x = 0; x < w; ++x, in += s, out += rc) {
+            uint8_t r = in[0], g = in[green], b = in[blue];
+            if (m_grayscale) r = g = b = static_cast<uint8_t>((unsigned(r) + g + b) / 3);
+            out[0] = r, out[1] = g, out[2] = b;
+            if (alpha) out[3] = alpha[x];
         }
     }
 };
-
-// The magnitude planes of one source and their range.
-Normalisation magnitude(const unsigned char* source, int stride, int planes, int width, int height, int power,
-                        std::vector<float>& out) {
-    out.resize(size_t(planes) * size_t(width) * size_t(height));
-    Filter<MagnitudeRows> pass(width, height, MagnitudeRows(source, stride, planes, out.data(), power));
-    pass.doWork();
-    return pass.m_functor.normalisation();
-}
 
 } // namespace
 
@@ -181,38 +390,53 @@ int LayerGradient::getGradient(boost::shared_ptr<Image> source, const unsigned c
     power = std::min(std::max(power, 2), 10) / 2 * 2;
 
     const int width = source->width, height = source->height;
-    result.reset(new Image(width, height, kt::math::vec4<float>(0.0f, 0.0f, 0.0f, 1.0f), alpha));
-
     const bool useColour = mode == "color" || mode == "color_depth";
     const bool useDepth = (mode == "depth" || mode == "color_depth") && depth;
-    if ((!useColour && !useDepth) || !source->data || width < 1 || height < 1) return 2;
-
-    // Each pass a parallel loop over rows: the magnitudes with their range, the sum of colour and depth
-    // with its range, then the bytes.
-    std::vector<float> colour, depthPlane;
-    const float* planes = nullptr;
-    int planeCount = 0;
-    Normalisation range;
-    if (useColour) {
-        range = magnitude(source->data, source->channels, 3, width, height, power, colour);
-        planes = colour.data();
-        planeCount = 3;
+    if ((!useColour && !useDepth) || !source->data || width < 1 || height < 1) {
+        result.reset(new Image(width, height, kt::math::vec4<float>(0.0f, 0.0f, 0.0f, 1.0f), alpha));
+        return 2;
     }
-    if (useDepth) {
-        const Normalisation depthRange = magnitude(depth, 1, 1, width, height, power, depthPlane);
-        if (useColour) {
-            Filter<SumRows> sum(width, height, SumRows(colour.data(), depthPlane.data(), 3, range, depthRange));
-            sum.doWork();
-            range = sum.m_functor.normalisation();
-        } else {
-            range = depthRange;
-            planes = depthPlane.data();
-            planeCount = 1;
+    // Every byte of the result is written below.
+    const int channels = alpha ? 4 : 3;
+    result.reset(
+        new Image(width, height, channels, imagebuffers::take(Image::byteCount(width, height, channels))));
+
+    // The colour planes are the first three channels (the last standing in for missing ones); a picture of
+    // more than four channels is repacked into three.
+    Source colour, depthSource;
+    Image packed;
+    if (useColour) {
+        colour = Source{source->data, size_t(source->channels)};
+        if (source->channels > 4) {
+            packed = Image(width, height, 3, 0);
+            const size_t s = size_t(source->channels);
+            for (size_t i = 0; i < source->pixelCount(); ++i)
+                std::memcpy(packed.data + i * 3, source->data + i * s, 3);
+            colour = Source{packed.data, 3};
         }
     }
-    Filter<ByteRows> bytes(width, height,
-                           ByteRows(result->data, result->channels, planes, planeCount, range, grayscale));
-    bytes.doWork();
+    if (useDepth) depthSource = Source{depth, 1};
+
+    // Each pass a parallel loop over rows: the range of each source's magnitudes, the range of their
+    // normalised sum when there are two, then the bytes.
+    auto extremes = [&](const Source& from) {
+        Filter<ExtremeRows> pass(width, height, ExtremeRows(from, Source{}, power));
+        pass.doWork();
+        return Normalisation{std::sqrt(pass.m_functor.m_range.low), std::sqrt(pass.m_functor.m_range.high)};
+    };
+    ByteRows bytes(colour, depthSource, power, result->data, alpha, grayscale);
+    if (useColour && useDepth) {
+        SumRows sum(colour, depthSource, power);
+        sum.m_colourRange = bytes.m_colourRange = extremes(colour);
+        sum.m_depthRange = bytes.m_depthRange = extremes(depthSource);
+        Filter<SumRows> pass(width, height, sum);
+        pass.doWork();
+        bytes.m_range = Normalisation{pass.m_functor.m_range.low, pass.m_functor.m_range.high};
+    } else {
+        bytes.m_range = extremes(useColour ? colour : depthSource);
+    }
+    Filter<ByteRows> pass(width, height, bytes);
+    pass.doWork();
     return 0;
 }
 

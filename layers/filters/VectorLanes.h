@@ -65,7 +65,7 @@ template <> struct Types<16> {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                          _mm512_maskz_cvtepi32_epi8(__mmask16(0xffff), (__m512i)v));
     }
-    __attribute__((target("avx512f"))) static F sqrt(const F& v) { return (F)_mm512_sqrt_ps((__m512)v); }
+    __attribute__((target("avx512f"))) static F sqrt(const F& v) { return (F)_mm512_maskz_sqrt_ps(__mmask16(0xffff), (__m512)v); }
 };
 
 template <int N> struct Of {

@@ -316,6 +316,17 @@ CImg<float> cimgMagnitude(const CImg<unsigned char>& input, int power) {
     return m.sqrt().normalize(0, 255);
 }
 
+// CImg's bytes of the gradient picture in a mode: the colour's magnitudes, the depth's, or both summed and
+// normalised again.
+CImg<float> cimgGradient(const CImg<unsigned char>& colour, const CImg<unsigned char>& depth,
+                         const std::string& mode, int power) {
+    if (mode == "color") return cimgMagnitude(colour, power);
+    if (mode == "depth") return cimgMagnitude(depth, power);
+    CImg<float> r = cimgMagnitude(colour, power);
+    r += cimgMagnitude(depth, power);
+    return r.normalize(0, 255);
+}
+
 // Every mode, power and shape on one thread and on several gives CImg's bytes.
 TEST(LayerGradient, CImgsBytesOnAnyShapeAndThreadCount) {
     struct Shape {
@@ -337,14 +348,7 @@ TEST(LayerGradient, CImgsBytesOnAnyShapeAndThreadCount) {
         Image::getGrayscale(s.width, s.height, depth.data(), depthPlane);
         for (const Mode& m : modes) {
             const std::string mode = m.mode;
-            CImg<float> r;
-            if (mode == "color") r = cimgMagnitude(colour, m.power);
-            if (mode == "depth") r = cimgMagnitude(depthPlane, m.power);
-            if (mode == "color_depth") {
-                r = cimgMagnitude(colour, m.power);
-                r += cimgMagnitude(depthPlane, m.power);
-                r.normalize(0, 255);
-            }
+            const CImg<float> r = cimgGradient(colour, depthPlane, mode, m.power);
             auto expected = boost::make_shared<Image>(s.width, s.height, 3, 0);
             if (m.grayscale)
                 expected->setGrayscale(CImg<unsigned char>(r));
@@ -362,6 +366,52 @@ TEST(LayerGradient, CImgsBytesOnAnyShapeAndThreadCount) {
             }
         }
     }
+}
+
+// Each vector form of the gradient gives CImg's bytes: widths that leave every tail of the lanes, three and
+// four channels, a result with and without alpha, one thread and several.
+TEST(LayerGradient, EveryVectorFormIsCImgs) {
+    struct Mode {
+        int power;
+        const char* mode;
+        bool grayscale;
+    } modes[] = {{2, "color", false}, {4, "color", true}, {6, "color", false}, {2, "depth", false},
+                 {2, "color_depth", true}};
+    for (const auto& [width, height] : vectorShapes())
+        for (int channels : {3, 4}) {
+            const auto picture = narrowColourPicture(width, height, channels, uint32_t(width));
+            std::vector<unsigned char> depth(size_t(width) * size_t(height)), alpha(depth.size());
+            for (size_t i = 0; i < depth.size(); ++i) {
+                depth[i] = static_cast<unsigned char>((i * 7919u) % 251u);
+                alpha[i] = static_cast<unsigned char>(i * 13u);
+            }
+            CImg<unsigned char> colour, depthPlane;
+            picture->getRGB(colour);
+            Image::getGrayscale(width, height, depth.data(), depthPlane);
+            for (const Mode& m : modes) {
+                const CImg<unsigned char> r(cimgGradient(colour, depthPlane, m.mode, m.power));
+                for (const unsigned char* withAlpha :
+                     {static_cast<const unsigned char*>(nullptr), static_cast<const unsigned char*>(alpha.data())}) {
+                    Image expected(width, height, kt::math::vec4<float>(0.0f, 0.0f, 0.0f, 1.0f), withAlpha);
+                    m.grayscale ? expected.setGrayscale(r) : expected.setRGB(r);
+                    for (simd::Level level : simd::supportedLevels())
+                        for (int threads : {1, 3}) {
+                            simd::ScopedLevel cap(level);
+                            test::ThreadCount count(threads);
+                            LayerGradient gradient;
+                            boost::shared_ptr<Image> result;
+                            ASSERT_EQ(gradient.getGradient(picture, depth.data(), withAlpha,
+                                                           gradientParameters(m.power, m.mode, m.grayscale),
+                                                           result),
+                                      0);
+                            ASSERT_TRUE(test::sameBytes(expected, *result))
+                                << width << "x" << height << "x" << channels << " " << m.mode << " "
+                                << m.power << (withAlpha ? " alpha " : " ") << simd::name(level) << " "
+                                << threads;
+                        }
+                }
+            }
+        }
 }
 
 TEST(LayerGradient, EdgeCases) {
