@@ -175,7 +175,7 @@ struct PlainOps {
     static constexpr int kWidth = 2;
     static constexpr int kUnits = 1;
 
-    static V set(double v) { return V{v, v}; }
+    static void set(V& out, double v) { out = V{v, v}; }
 #if defined(__SSE2__)
     static void load(const unsigned char* p, V* out) {
         const __m128i b = loadBlock(p), zero = _mm_setzero_si128();
@@ -277,7 +277,7 @@ struct Avx2Ops {
     static constexpr int kWidth = 4;
     static constexpr int kUnits = 1;
 
-    LIMNEX_AVX2 static V set(double v) { return _mm256_set1_pd(v); }
+    LIMNEX_AVX2 static void set(V& out, double v) { out = _mm256_set1_pd(v); }
     LIMNEX_AVX2 static void load(const unsigned char* p, V* out) {
         const __m128i b = loadBlock(p);
         out[0] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(b));
@@ -327,7 +327,7 @@ struct Avx512Ops {
     static constexpr int kWidth = 8;
     static constexpr int kUnits = 3;
 
-    LIMNEX_AVX512 static V set(double v) { return _mm512_set1_pd(v); }
+    LIMNEX_AVX512 static void set(V& out, double v) { out = _mm512_set1_pd(v); }
     LIMNEX_AVX512 static void load(const unsigned char* p, V* out) {
         const __m512i w = _mm512_cvtepu8_epi32(loadBlock(p));
         out[0] = _mm512_cvtepi32_pd(_mm512_castsi512_si256(w));
@@ -359,11 +359,19 @@ inline void filterUnits(unsigned char* const* line, ptrdiff_t step, int n, const
                         double* forward) {
     using V = typename O::V;
     constexpr int K = kLanes / O::kWidth;
-    const V a0 = O::set(d.a0), a1 = O::set(d.a1), a2 = O::set(d.a2), a3 = O::set(d.a3);
-    const V b1 = O::set(d.b1), b2 = O::set(d.b2);
+    // Vectors leave the instruction set's helpers through references, never by value, so no call passes
+    // one in registers of an instruction set its caller lacks.
+    V a0, a1, a2, a3, b1, b2;
+    O::set(a0, d.a0);
+    O::set(a1, d.a1);
+    O::set(a2, d.a2);
+    O::set(a3, d.a3);
+    O::set(b1, d.b1);
+    O::set(b2, d.b2);
     {
         V xp[G][K], yp[G][K], yb[G][K];
-        const V coefp = O::set(d.coefp);
+        V coefp;
+        O::set(coefp, d.coefp);
         for (int g = 0; g < G; ++g) {
             O::load(line[g], xp[g]);
             for (int k = 0; k < K; ++k)
@@ -385,7 +393,8 @@ inline void filterUnits(unsigned char* const* line, ptrdiff_t step, int n, const
         }
     }
     V xn[G][K], xa[G][K], yn[G][K], ya[G][K];
-    const V coefn = O::set(d.coefn);
+    V coefn;
+    O::set(coefn, d.coefn);
     for (int g = 0; g < G; ++g) {
         O::load(line[g] + (n - 1) * step, xn[g]);
         for (int k = 0; k < K; ++k) {
