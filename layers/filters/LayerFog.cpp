@@ -62,16 +62,15 @@ typedef int32_t Int16 __attribute__((vector_size(64)));
 
 // The row of a fog operator over three- or four-channel pixels, in lanes of Floats: the fog factors of a
 // run of pixels first, then one flat loop over their bytes; the same operations as the one-pixel form.
-template <typename Op, typename Floats, typename Ints>
+template <typename Op, typename Floats, typename Ints, size_t Channels>
 inline __attribute__((always_inline)) void fogRow(const FilterFunctorFog<Op>& fog, size_t index0,
                                                   size_t count) {
     constexpr size_t kLanes = sizeof(Floats) / sizeof(float);
-    const size_t channels = size_t(fog.m_channels);
     constexpr size_t kChunk = 64;
     // The fog colour byte by byte; an alpha byte gets factor 0, which gives 0 x 0 + A x 1 = A back.
     float color[kChunk * 4];
-    for (size_t i = 0; i < kChunk * channels; ++i)
-        color[i] = i % channels < 3 ? float(fog.m_rgb[i % channels]) : 0.0f;
+    for (size_t i = 0; i < kChunk * Channels; ++i)
+        color[i] = i % Channels < 3 ? float(fog.m_rgb[i % Channels]) : 0.0f;
     const float nearPlane = fog.m_near, farPlane = fog.m_far, start = fog.m_start, range = fog.m_range,
                 amount = fog.m_amount;
     const float twiceNearFar = 2.0f * nearPlane * farPlane, sum = nearPlane + farPlane,
@@ -100,12 +99,12 @@ inline __attribute__((always_inline)) void fogRow(const FilterFunctorFog<Op>& fo
             factor[i] = Op::apply(t * amount);
         }
         for (size_t i = 0; i < n; ++i) {
-            perByte[i * channels] = perByte[i * channels + 1] = perByte[i * channels + 2] = factor[i];
-            if (channels == 4) perByte[i * 4 + 3] = 0.0f;
+            perByte[i * Channels] = perByte[i * Channels + 1] = perByte[i * Channels + 2] = factor[i];
+            if (Channels == 4) perByte[i * 4 + 3] = 0.0f;
         }
         // One flat loop over the bytes, the same operations as the one-pixel form.
-        unsigned char* p = fog.m_data + (index0 + first) * channels;
-        const size_t bytes = n * channels;
+        unsigned char* p = fog.m_data + (index0 + first) * Channels;
+        const size_t bytes = n * Channels;
         for (size_t i = 0; i < bytes; ++i) {
             const float x = color[i] * perByte[i] + float(p[i]) * (1.0f - perByte[i]);
             // clampToByte as selections: NaN and below 0 give 0, from 255 on 255.
@@ -116,20 +115,29 @@ inline __attribute__((always_inline)) void fogRow(const FilterFunctorFog<Op>& fo
 }
 
 template <typename Op> void fogRowSse2(const FilterFunctorFog<Op>& fog, size_t index0, size_t count) {
-    fogRow<Op, Float4, Int4>(fog, index0, count);
+    if (fog.m_channels == 3)
+        fogRow<Op, Float4, Int4, 3>(fog, index0, count);
+    else
+        fogRow<Op, Float4, Int4, 4>(fog, index0, count);
 }
 
 #if defined(__x86_64__)
 template <typename Op>
 __attribute__((target("avx2"))) void fogRowAvx2(const FilterFunctorFog<Op>& fog, size_t index0,
                                                 size_t count) {
-    fogRow<Op, Float8, Int8>(fog, index0, count);
+    if (fog.m_channels == 3)
+        fogRow<Op, Float8, Int8, 3>(fog, index0, count);
+    else
+        fogRow<Op, Float8, Int8, 4>(fog, index0, count);
 }
 
 template <typename Op>
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512"))) void
 fogRowAvx512(const FilterFunctorFog<Op>& fog, size_t index0, size_t count) {
-    fogRow<Op, Float16, Int16>(fog, index0, count);
+    if (fog.m_channels == 3)
+        fogRow<Op, Float16, Int16, 3>(fog, index0, count);
+    else
+        fogRow<Op, Float16, Int16, 4>(fog, index0, count);
 }
 #endif
 

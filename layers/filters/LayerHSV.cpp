@@ -104,98 +104,7 @@ void FilterFunctorHSV::shift(unsigned char* rgb, int hue, int saturation, int va
 
 namespace {
 
-// The same steps as FilterFunctorHSV::shift for several pixels at once, one pixel a lane: every lane runs
-// the same single-precision operations, so the bytes are those of the one-pixel form. Branches become
-// selections between both results.
-template <typename F, typename I> struct HsvLanes {
-    static constexpr int kLanes = int(sizeof(I) / sizeof(int32_t));
-
-    static inline __attribute__((always_inline)) F splat(float x) { return F{} + x; }
-    static inline __attribute__((always_inline)) I splat(int x) { return I{} + x; }
-    template <typename V> static inline __attribute__((always_inline)) V pick(I mask, V a, V b) {
-        return (V)(((I)a & mask) | ((I)b & ~mask));
-    }
-    static inline __attribute__((always_inline)) I imax(I a, I b) { return pick(a > b, a, b); }
-    static inline __attribute__((always_inline)) I imin(I a, I b) { return pick(a < b, a, b); }
-    static inline __attribute__((always_inline)) F toFloat(I x) { return __builtin_convertvector(x, F); }
-    static inline __attribute__((always_inline)) I toInt(F x) { return __builtin_convertvector(x, I); }
-    static inline __attribute__((always_inline)) F clamp255(F x) {
-        const F high = pick(x > 255.0f, splat(255.0f), x);
-        return pick(high < 0.0f, F{}, high);
-    }
-    static inline __attribute__((always_inline)) I scaled(I term, F value) {
-        const I factor = imin(imax(255 - term, I{}), splat(255));
-        return toInt(toFloat(factor) * value) >> 8;
-    }
-
-    // Shifts one group of lanes of the three channel planes in place.
-    static inline __attribute__((always_inline)) void shift(int32_t* rp, int32_t* gp, int32_t* bp, int hue,
-                                                            int saturation, int value) {
-        I r, g, b;
-        std::memcpy(&r, rp, sizeof r);
-        std::memcpy(&g, gp, sizeof g);
-        std::memcpy(&b, bp, sizeof b);
-        const I v = imax(imax(r, g), b);
-        const I d = v - imin(imin(r, g), b);
-        const F fv = toFloat(v), fd = toFloat(d);
-        const I nonzero = v != 0;
-        const F s = pick(nonzero, 255.0f * fd / fv, F{});
-        const I redMax = v == r;
-        const I blueSide = imax(r, b) > g;
-        const F part = toFloat(pick(redMax, g - b, pick(blueSide, r - g, b - r))) * kSector / fd;
-        const F h = pick(nonzero & (s != 0.0f),
-                         pick(redMax, part, part + pick(blueSide, splat(171.0f), splat(85.0f))), F{});
-
-        // fmod by the hue circle: the sum stays within two circles, where one subtraction is exact.
-        F hs = h + float(hue);
-        hs = pick(hs >= kHueCircle, hs - kHueCircle, pick(hs <= -kHueCircle, hs + kHueCircle, hs));
-        hs = pick(hs < 0.0f, hs + kHueCircle, hs);
-        const F ss = clamp255(s + float(saturation));
-        const F vs = clamp255(fv + float(value));
-
-        const I sector = imin(toInt(hs / kSector), splat(5));
-        const F f = (hs - kSector * toFloat(sector)) * 6.0f;
-        const I p = toInt((255.0f - ss) * vs) >> 8;
-        const I q = scaled(toInt(ss * f) >> 8, vs);
-        const I t = scaled(toInt(ss * (255.0f - f)) >> 8, vs);
-        const I vb = toInt(vs);
-
-        const I grey = ss < 1.1920929e-07f;
-        const I s0 = sector == 0, s1 = sector == 1, s2 = sector == 2, s3 = sector == 3, s4 = sector == 4;
-        const I red = pick(grey | s0, vb, pick(s1, q, pick(s2 | s3, p, pick(s4, t, vb))));
-        const I green = pick(grey | s1 | s2, vb, pick(s0, t, pick(s3, q, p)));
-        const I blue = pick(grey | s3 | s4, vb, pick(s0 | s1, p, pick(s2, t, q)));
-        std::memcpy(rp, &red, sizeof red);
-        std::memcpy(gp, &green, sizeof green);
-        std::memcpy(bp, &blue, sizeof blue);
-    }
-
-    // Shifts the pixels of a run in blocks: the bytes are spread into channel planes, shifted a group of
-    // lanes at a time and gathered back. Returns how many pixels it did; the caller does the rest.
-    static inline __attribute__((always_inline)) size_t run(unsigned char* px, size_t count, size_t channels,
-                                                            int hue, int saturation, int value) {
-        constexpr size_t kBlock = 64;
-        alignas(32) int32_t r[kBlock], g[kBlock], b[kBlock];
-        size_t done = 0;
-        for (; done + kLanes <= count; px += kBlock * channels) {
-            const size_t n = std::min(kBlock, (count - done) / kLanes * kLanes);
-            for (size_t i = 0; i < n; ++i) {
-                r[i] = px[i * channels];
-                g[i] = px[i * channels + 1];
-                b[i] = px[i * channels + 2];
-            }
-            for (size_t i = 0; i < n; i += kLanes)
-                shift(r + i, g + i, b + i, hue, saturation, value);
-            for (size_t i = 0; i < n; ++i) {
-                px[i * channels] = static_cast<unsigned char>(r[i]);
-                px[i * channels + 1] = static_cast<unsigned char>(g[i]);
-                px[i * channels + 2] = static_cast<unsigned char>(b[i]);
-            }
-            done += n;
-        }
-        return done;
-    }
-};
+#include "layers/filters/HsvLanes.inc"
 
 typedef float Float4 __attribute__((vector_size(16)));
 typedef int32_t Int4 __attribute__((vector_size(16)));
@@ -211,10 +120,32 @@ __attribute__((target("avx2"))) size_t shiftRunAvx2(unsigned char* px, size_t co
                                                     int saturation, int value) {
     return HsvLanes<Float8, Int8>::run(px, count, channels, hue, saturation, value);
 }
+
+// The same lanes, sixteen at a time, from a copy of the template built for AVX-512.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+#endif
+namespace wide {
+#include "layers/filters/HsvLanes.inc"
+} // namespace wide
+
+typedef float Float16 __attribute__((vector_size(64)));
+typedef int32_t Int16 __attribute__((vector_size(64)));
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) size_t
+shiftRunAvx512(unsigned char* px, size_t count, size_t channels, int hue, int saturation, int value) {
+    return wide::HsvLanes<Float16, Int16>::run(px, count, channels, hue, saturation, value);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 #endif
 
 size_t shiftRun(unsigned char* px, size_t count, size_t channels, int hue, int saturation, int value) {
 #if defined(__x86_64__)
+    if (simd::atLeast(simd::Level::Avx512))
+        return shiftRunAvx512(px, count, channels, hue, saturation, value);
     if (simd::atLeast(simd::Level::Avx2)) return shiftRunAvx2(px, count, channels, hue, saturation, value);
 #endif
     return shiftRunSse2(px, count, channels, hue, saturation, value);

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -69,58 +71,7 @@ constexpr float kLaneArgumentLimit = 2.0f;
 // between two floats. Lanes that close to a midpoint take the library's own cosine.
 constexpr double kMidpointMargin = 0.075;
 
-inline __attribute__((always_inline)) Doubles cosineNearZero(Doubles a) {
-    const Doubles u = a * a;
-    Doubles sum = Doubles{} + kCosine.c[14];
-    for (int k = 13; k >= 0; --k)
-        sum = sum * u + kCosine.c[k];
-    return sum;
-}
-
-// cos(a)^4 for a group of arguments a = sqrt(s) / reach x power, bit for bit as the one-pixel form computes
-// it. sqrtOf is the vector square root of the instruction set in use.
-template <typename Sqrt>
-inline __attribute__((always_inline)) Floats falloff(Floats s, float reach, float power, Sqrt sqrtOf) {
-    const Floats a = sqrtOf(s) / reach * power;
-    const Doubles exact = cosineNearZero(__builtin_convertvector(a, Doubles));
-    Floats c = __builtin_convertvector(exact, Floats);
-    // The float's unit in the last place, from its exponent; a power of two has a smaller one below it.
-    const Ints bits = (Ints)c;
-    const Floats ulp = (Floats)((bits & 0x7f800000) - (23 << 23));
-    const Longs magnitude = Longs{} + int64_t(0x7fffffffffffffff);
-    const Doubles distance = (Doubles)((Longs)(exact - __builtin_convertvector(c, Doubles)) & magnitude);
-    const Doubles halfUlp = __builtin_convertvector(ulp, Doubles) * 0.5;
-    // Near the midpoint between two floats, near zero (where the series' absolute error is no longer far
-    // below an ulp), at a power of two (whose lower neighbour is closer) and outside 0..2 the library
-    // decides.
-    const Ints nearMidpoint =
-        __builtin_convertvector(halfUlp - distance <= halfUlp * (2.0 * kMidpointMargin), Ints);
-    const Ints library = nearMidpoint | (a < 0.0f) | (a > kLaneArgumentLimit) | (a != a) |
-                         ((bits & 0x7fffffff) < 0x38d1b717) /* 1e-4 */ | ((bits & 0x007fffff) == 0);
-    for (int k = 0; k < kLanes; ++k)
-        if (library[k]) c[k] = std::cos(a[k]);
-    return ((c * c) * c) * c;
-}
-
-// The falloff of columns first .. first + count - 1 of a row whose squared vertical offset is dy2.
-template <typename Sqrt>
-inline __attribute__((always_inline)) void rowFalloff(float* out, int first, int count, float centerX,
-                                                      float dy2, float reach, float power, Sqrt sqrtOf) {
-    Floats steps;
-    for (int k = 0; k < kLanes; ++k)
-        steps[k] = float(k);
-    int i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        const Floats dx = (steps + float(first + i)) - centerX;
-        const Floats f = falloff(dx * dx + dy2, reach, power, sqrtOf);
-        std::memcpy(out + i, &f, sizeof f);
-    }
-    for (; i < count; ++i) {
-        const float dx = float(first + i) - centerX;
-        const float c = std::cos(std::sqrt(dx * dx + dy2) / reach * power);
-        out[i] = ((c * c) * c) * c;
-    }
-}
+#include "layers/filters/VignetteLanes.inc"
 
 inline __attribute__((always_inline)) Floats squareRoot(Floats v) {
 #if defined(__SSE2__)
@@ -146,17 +97,42 @@ __attribute__((target("avx2"))) void rowFalloffAvx2(float* out, int first, int c
                                                     float dy2, float reach, float power) {
     rowFalloff(out, first, count, centerX, dy2, reach, power, squareRoot);
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+#endif
+namespace wide {
+#include "layers/filters/VignetteLanes.inc"
+} // namespace wide
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __attribute__((always_inline)) Floats
+squareRootAvx512(Floats v) {
+    return (Floats)_mm512_mask_sqrt_ps((__m512)v, 0xffff, (__m512)v);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void
+rowFalloffAvx512(float* out, int first, int count, float centerX, float dy2, float reach, float power) {
+    wide::rowFalloff(out, first, count, centerX, dy2, reach, power, squareRootAvx512);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 #endif
 
 void rowFalloffFor(float* out, int first, int count, float centerX, float dy2, float reach, float power) {
 #if defined(__x86_64__)
-    if (simd::atLeast(simd::Level::Avx2)) return rowFalloffAvx2(out, first, count, centerX, dy2, reach, power);
+    if (simd::atLeast(simd::Level::Avx512))
+        return rowFalloffAvx512(out, first, count, centerX, dy2, reach, power);
+    if (simd::atLeast(simd::Level::Avx2))
+        return rowFalloffAvx2(out, first, count, centerX, dy2, reach, power);
 #endif
     rowFalloffSse2(out, first, count, centerX, dy2, reach, power);
 }
 
 // Scales the colour bytes of count pixels by their falloff; alpha and further channels stay.
-void applyFalloff(unsigned char* pixels, int channels, const float* falloff, size_t count) {
+inline __attribute__((always_inline)) void scaleByFalloff(unsigned char* pixels, int channels,
+                                                          const float* falloff, size_t count) {
     constexpr size_t kChunk = 64;
     float perByte[kChunk * 4];
     for (size_t start = 0; start < count; start += kChunk) {
@@ -183,6 +159,30 @@ void applyFalloff(unsigned char* pixels, int channels, const float* falloff, siz
                         clampToByte(float(p[i * size_t(channels) + size_t(k)]) * f[i]);
         }
     }
+}
+
+void applyFalloffSse2(unsigned char* pixels, int channels, const float* falloff, size_t count) {
+    scaleByFalloff(pixels, channels, falloff, count);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void applyFalloffAvx2(unsigned char* pixels, int channels,
+                                                      const float* falloff, size_t count) {
+    scaleByFalloff(pixels, channels, falloff, count);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void
+applyFalloffAvx512(unsigned char* pixels, int channels, const float* falloff, size_t count) {
+    scaleByFalloff(pixels, channels, falloff, count);
+}
+#endif
+
+void applyFalloff(unsigned char* pixels, int channels, const float* falloff, size_t count) {
+#if defined(__x86_64__)
+    if (simd::atLeast(simd::Level::Avx512)) return applyFalloffAvx512(pixels, channels, falloff, count);
+    if (simd::atLeast(simd::Level::Avx2)) return applyFalloffAvx2(pixels, channels, falloff, count);
+#endif
+    applyFalloffSse2(pixels, channels, falloff, count);
 }
 
 } // namespace
