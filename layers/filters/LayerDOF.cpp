@@ -162,15 +162,18 @@ FilterFunctorDOFGaussian::FilterFunctorDOFGaussian(const unsigned char* source, 
                                                    const float* defocus, float focus, float power)
     : FilterFunctorGaussianBlur(target, targetChannels, source, sourceChannels),
       FilterFunctorDOFBase(depth, nearPlane, farPlane, focus, power), m_defocus(defocus) {
-    m_kernels.resize(7);
-    for (int j = 0; j < 7; ++j)
+    m_kernels.resize(kKernelCount);
+    for (int j = 0; j < kKernelCount; ++j)
         calculateKernel(2 * j + 3, 7.0, m_kernels[size_t(j)]);
+}
+
+int FilterFunctorDOFGaussian::radiusFor(float defocus, int kernels) {
+    return std::min(int((float(kernels) + 0.01f) * defocus), kernels);
 }
 
 int FilterFunctorDOFGaussian::radiusAt(size_t index) const {
     // The buffer holds this pixel's defocus already, computed by the same function from the same depth.
-    const int kernels = int(m_kernels.size());
-    return std::min(int((float(kernels) + 0.01f) * m_defocus[index]), kernels);
+    return radiusFor(m_defocus[index], int(m_kernels.size()));
 }
 
 void FilterFunctorDOFGaussian::row(int y, int x0, int x1, size_t index0) {
@@ -255,12 +258,25 @@ void FilterFunctorDOFGaussian::operator()(int x, int y, size_t index) {
         out[c] = clampToByte(sum[c] / weightSum);
 }
 
+struct LayerDOF::Run {
+    Image source;
+    std::vector<float> defocus;
+    float nearPlane, farPlane, focus, power;
+    // The last row (exclusive) of each step's band.
+    std::vector<int> bandEnds;
+    size_t nextBand = 0;
+};
+
 LayerDOF::LayerDOF(int id) : LayerFilter(id) {
     m_type = kType;
     makeDefaultParameters(LayerDOF::getParameterDescriptors());
 }
 
-int LayerDOF::process(boost::shared_ptr<Image>& image, int, int& steps) {
+LayerDOF::~LayerDOF() = default;
+
+int LayerDOF::process(boost::shared_ptr<Image>& image, int step, int& steps) {
+    if (step > 0) return gatherBand(image, steps);
+    m_run.reset();
     steps = 1;
     if (!acquireImage(image)) return 2;
     const kt::parameter_map_t parameters = parametersInRange(getParameterDescriptors());
@@ -291,16 +307,58 @@ int LayerDOF::process(boost::shared_ptr<Image>& image, int, int& steps) {
     }
     if (algorithm != "gaussian") return fail("Unknown algorithm");
 
-    const Image source(*image);
-    std::vector<float> defocus(image->pixelCount());
+    std::unique_ptr<Run> run(new Run{Image(*image), std::vector<float>(image->pixelCount()), m_near, m_far,
+                                     focus, power, {}, 0});
     Filter<FilterFunctorDOFGetDefocus> defocusPass(
-        width, height, FilterFunctorDOFGetDefocus(depth, m_near, m_far, focus, power, defocus.data()));
+        width, height, FilterFunctorDOFGetDefocus(depth, m_near, m_far, focus, power, run->defocus.data()));
     if (!defocusPass.doWork()) return fail("Unable to apply DOF filter");
-    Filter<FilterFunctorDOFGaussian> blur(width, height,
-                                          FilterFunctorDOFGaussian(source.data, source.channels, image->data,
-                                                                   image->channels, depth, m_near, m_far,
-                                                                   defocus.data(), focus, power));
-    if (!blur.doWork()) return fail("Unable to apply DOF filter");
+
+    // Bands of rows of about the same work, whatever the share of the picture out of focus.
+    const size_t stepWork = m_stepWork > 0 ? m_stepWork : kStepWorkPerThread * size_t(workerThreadCount());
+    const int kernels = FilterFunctorDOFGaussian::kKernelCount;
+    size_t work = 0;
+    for (int y = 0; y < height; ++y) {
+        const float* rowDefocus = run->defocus.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const size_t side = size_t(2 * FilterFunctorDOFGaussian::radiusFor(rowDefocus[x], kernels) + 1);
+            work += side * side;
+        }
+        if (work >= stepWork || y == height - 1) {
+            run->bandEnds.push_back(y + 1);
+            work = 0;
+        }
+    }
+    m_run = std::move(run);
+    return gatherBand(image, steps);
+}
+
+int LayerDOF::gatherBand(boost::shared_ptr<Image>& image, int& steps) {
+    steps = 1;
+    if (!m_run) return fail("The depth of field was not prepared");
+    Run& run = *m_run;
+    if (!image || !image->isOk() || image->width != run.source.width || image->height != run.source.height ||
+        image->channels != run.source.channels) {
+        m_run.reset();
+        return fail("The image changed size while its depth of field was applied");
+    }
+    const int first = run.nextBand == 0 ? 0 : run.bandEnds[run.nextBand - 1];
+    const int last = run.bandEnds[run.nextBand++];
+    FilterFunctorDOFGaussian band(run.source.data, run.source.channels, image->data, image->channels, nullptr,
+                                  run.nearPlane, run.farPlane, run.defocus.data(), run.focus, run.power);
+    band.m_marginTop = first;
+    band.m_marginBottom = image->height - last;
+    Filter<FilterFunctorDOFGaussian> blur(image->width, image->height, band);
+    // A pixel gathers up to hundreds of neighbours, so a row or two is band enough.
+    blur.m_minBandPixels = size_t(image->width);
+    if (!blur.doWork()) {
+        m_run.reset();
+        return fail("Unable to apply DOF filter");
+    }
+    if (last < image->height) {
+        steps = 0;
+        return LayerAgain;
+    }
+    m_run.reset();
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <utility>
+#include <memory>
 #include <vector>
 
 namespace limnex {
@@ -99,6 +100,11 @@ public:
     void operator()(int x, int y, size_t index);
     void row(int y, int x0, int x1, size_t index0);
 
+    // Kernels of sides 3, 5, ..., 15.
+    static constexpr int kKernelCount = 7;
+    // The window radius of a pixel of this defocus, 0 (kept as it is) to the largest kernel's.
+    static int radiusFor(float defocus, int kernels);
+
     const float* m_defocus;
 
 private:
@@ -106,16 +112,33 @@ private:
     void gatherFour(int x, int y, size_t index, int r);
 };
 
+// "gaussian" gathers in bands of rows over as many steps as the work needs, every row from the picture as
+// it was at the first step, so the result is that of one pass; only the last step counts towards progress.
 class LayerDOF : public LayerFilter {
 public:
     static constexpr int kType = 4;
+    // Work of one "gaussian" step per worker thread, in neighbours gathered: a pixel of radius r gathers
+    // (2r + 1)^2 of them.
+    static constexpr size_t kStepWorkPerThread = size_t(1) << 22;
 
     explicit LayerDOF(int id);
+    ~LayerDOF() override;
 
     std::vector<kt::parameter_map_t>& getParameterDescriptors() override;
     int process(boost::shared_ptr<Image>& image, int step, int& steps) override;
+    // Tests cut small images into many steps with a lower limit (0 restores the default); a step gathers
+    // at least one row.
+    void setStepWork(size_t work) { m_stepWork = work; }
 
     static std::vector<kt::parameter_map_t> m_parameterDescriptors;
+
+private:
+    struct Run;
+    int gatherBand(boost::shared_ptr<Image>& image, int& steps);
+
+    size_t m_stepWork = 0;
+    // The "gaussian" evaluation under way, between its first and its last step.
+    std::unique_ptr<Run> m_run;
 };
 
 } // namespace limnex

@@ -192,6 +192,54 @@ TEST(LayerDOF, GaussianPathMatchesItsDefinition) {
     }
 }
 
+// The gather in bands of rows over several steps gives the bytes of one step: one row a step, a few rows,
+// bands that do not divide the height; on one and on several threads.
+TEST(LayerDOF, GaussianBandsOfRowsGiveTheSamePicture) {
+    const auto picture = test::makePicture(150, 97, 3, 21);
+    std::vector<float> depth = test::depthRamp(150, 97, 0.0f, 1.0f);
+    const std::vector<std::pair<const char*, boost::any>> settings = {
+        {"algorithm", std::string("gaussian")}, {"autofocus", false}, {"f_z", 5.0f}, {"power", 8.0f}};
+    auto expected = test::copyOf(picture);
+    LayerDOF whole(1);
+    setParameters(whole, settings);
+    ASSERT_EQ(runWithDepth(whole, expected, depth), 1);
+    ASSERT_FALSE(test::sameBytes(*picture, *expected));
+    // Step work (neighbours gathered) and the fewest steps it must take.
+    const std::vector<std::pair<size_t, int>> cuts = {{1, 97}, {500, 20}, {3000, 5}};
+    for (int threads : {1, 3}) {
+        test::ThreadCount scope(threads);
+        for (const auto& [work, atLeastSteps] : cuts) {
+            LayerDOF layer(1);
+            setParameters(layer, settings);
+            layer.setStepWork(work);
+            layer.setViewportDepth(nullptr, depth.data(), kNear, kFar);
+            auto image = test::copyOf(picture);
+            EXPECT_GE(test::runSteps(layer, image), atLeastSteps) << work;
+            EXPECT_TRUE(test::sameBytes(*expected, *image)) << "work " << work << ", threads " << threads;
+        }
+    }
+}
+
+// A later step without its first, or on an image of another size, fails with a message and drops the run.
+TEST(LayerDOF, GaussianStepsWithoutAStartOrOnAnotherSizeFail) {
+    const auto picture = test::makePicture(60, 40, 3, 22);
+    std::vector<float> depth = test::depthRamp(60, 40, 0.0f, 1.0f);
+    LayerDOF layer(1);
+    setParameters(layer, {{"algorithm", std::string("gaussian")}, {"autofocus", false}, {"f_z", 5.0f}});
+    layer.setStepWork(1);
+    layer.setViewportDepth(nullptr, depth.data(), kNear, kFar);
+    int steps = 0;
+    auto image = test::copyOf(picture);
+    EXPECT_EQ(layer.process(image, 2, steps), LayerFailed);
+    EXPECT_FALSE(layer.m_errorMessage.empty());
+    ASSERT_EQ(layer.process(image, 0, steps), LayerAgain);
+    EXPECT_EQ(steps, 0);
+    auto other = test::makePicture(61, 40, 3);
+    EXPECT_EQ(layer.process(other, 1, steps), LayerFailed);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(layer.process(image, 2, steps), LayerFailed) << "nothing is left of the abandoned run";
+}
+
 TEST(LayerDOF, AutofocusFocusesOnTheMiddlePixel) {
     for (bool autofocus : {true, false}) {
         // Everything on the background, whose distance is the far plane.
