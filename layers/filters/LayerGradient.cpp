@@ -119,47 +119,68 @@ template <typename V> inline __attribute__((always_inline)) V raise(const V& v, 
 
 // Gx^power + Gy^power of byte i (one float or a vector of them) in CImg's order of operations. CImg
 // leaves out the axis of a side one pixel long.
-template <typename V> inline __attribute__((always_inline)) V powers(const MagnitudeJob& j, size_t i) {
+// Power 2 or 4 fixed at compile time, with both axes: the common case, whose loops the compiler keeps in
+// registers; 0 reads the power and the axes from the job.
+template <typename V, int Power>
+inline __attribute__((always_inline)) V powers(const MagnitudeJob& j, size_t i) {
     const size_t s = j.channels, p = i, q = i + s, n = i + 2 * s;
+    const int power = Power ? Power : j.power;
+    const bool hasX = Power || j.hasX, hasY = Power || j.hasY;
     V m = V{};
-    if (j.hasX)
+    if (hasX)
         m = raise(-loadAs<V>(j.aUp + p) - loadAs<V>(j.bAt + p) - loadAs<V>(j.aDown + p) +
                       loadAs<V>(j.aUp + n) + loadAs<V>(j.bAt + n) + loadAs<V>(j.aDown + n),
-                  j.power);
-    if (j.hasY) {
+                  power);
+    if (hasY) {
         const V gy = raise(-loadAs<V>(j.aUp + p) - loadAs<V>(j.bUp + q) - loadAs<V>(j.aUp + n) +
                                loadAs<V>(j.aDown + p) + loadAs<V>(j.bDown + q) + loadAs<V>(j.aDown + n),
-                           j.power);
-        m = j.hasX ? m + gy : gy;
+                           power);
+        m = hasX ? m + gy : gy;
     }
     return m;
+}
+
+// Calls Kernel::lanes<N, Power> with the power fixed when it is 2 or 4 and both axes exist.
+template <typename Kernel, int N, typename... A> inline void withPower(const MagnitudeJob& j, A&... a) {
+    if (j.hasX && j.hasY && j.power == 2) return Kernel::template lanes<N, 2>(j, a...);
+    if (j.hasX && j.hasY && j.power == 4) return Kernel::template lanes<N, 4>(j, a...);
+    Kernel::template lanes<N, 0>(j, a...);
 }
 
 // The smallest and largest Gx^power + Gy^power of the row's colour bytes: their square roots are the
 // smallest and largest magnitude, the square root being monotonic.
 struct Extremes {
+    template <int N, int Power, bool WithAlpha, typename F>
+    static void loop(const MagnitudeJob& j, size_t& at, F& lowest, F& highest) {
+        using L = lanes::Of<N>;
+        const F infinity = L::splat(std::numeric_limits<float>::infinity());
+        const typename L::I mask = L::colourLanes(j.channels);
+        F low = lowest, high = highest;
+        size_t i = 0;
+        for (const size_t count = j.count; i + N <= count; i += N) {
+            const F m = powers<F, Power>(j, i);
+            low = L::min(low, WithAlpha ? L::pick(mask, m, infinity) : m);
+            high = L::max(high, WithAlpha ? L::pick(mask, m, -infinity) : m);
+        }
+        lowest = low, highest = high, at = i;
+    }
+    template <int N, int Power, typename F>
+    static void lanes(const MagnitudeJob& j, size_t& at, F& low, F& high) {
+        j.channels == 4 ? loop<N, Power, true>(j, at, low, high) : loop<N, Power, false>(j, at, low, high);
+    }
     template <int N> static void run(const MagnitudeJob& j) {
         using L = lanes::Of<N>;
         using F = typename L::F;
-        const F infinity = L::splat(std::numeric_limits<float>::infinity());
-        const typename L::I mask = L::colourLanes(j.channels);
-        F low = infinity, high = -infinity;
+        F low = L::splat(std::numeric_limits<float>::infinity()), high = -low;
         size_t i = 0;
-        auto lanes = [&](auto withAlpha) {
-            for (; i + N <= j.count; i += N) {
-                const F m = powers<F>(j, i);
-                low = L::min(low, withAlpha ? L::pick(mask, m, infinity) : m);
-                high = L::max(high, withAlpha ? L::pick(mask, m, -infinity) : m);
-            }
-        };
-        j.channels == 4 ? lanes(std::true_type()) : lanes(std::false_type());
+        withPower<Extremes, N>(j, i, low, high);
         for (int l = 0; l < N; ++l) {
             *j.low = std::min(*j.low, low[l]);
             *j.high = std::max(*j.high, high[l]);
         }
         for (; i < j.count; ++i)
             if (isColour(i, j.channels)) {
-                const float m = powers<float>(j, i);
+                const float m = powers<float, 0>(j, i);
                 *j.low = std::min(*j.low, m);
                 *j.high = std::max(*j.high, m);
             }
@@ -168,15 +189,23 @@ struct Extremes {
 
 // The magnitudes of the row: square roots as floats into out, or normalised to bytes.
 struct Roots {
-    template <int N> static void run(const MagnitudeJob& j) {
+    template <int N, int Power> static void lanes(const MagnitudeJob& j, size_t& at) {
         using L = lanes::Of<N>;
+        const Normalisation range = j.range;
+        uint8_t* bytes = j.bytes;
+        float* out = j.out;
         size_t i = 0;
-        for (; i + N <= j.count; i += N) {
-            const typename L::F r = L::sqrt(powers<typename L::F>(j, i));
-            j.bytes ? L::narrow(j.bytes + i, L::toInt(j.range(r))) : L::store(j.out + i, r);
+        for (const size_t count = j.count; i + N <= count; i += N) {
+            const typename L::F r = L::sqrt(powers<typename L::F, Power>(j, i));
+            bytes ? L::narrow(bytes + i, L::toInt(range(r))) : L::store(out + i, r);
         }
+        at = i;
+    }
+    template <int N> static void run(const MagnitudeJob& j) {
+        size_t i = 0;
+        withPower<Roots, N>(j, i);
         for (; i < j.count; ++i) {
-            const float r = std::sqrt(powers<float>(j, i));
+            const float r = std::sqrt(powers<float, 0>(j, i));
             j.bytes ? void(j.bytes[i] = static_cast<unsigned char>(j.range(r))) : void(j.out[i] = r);
         }
     }
