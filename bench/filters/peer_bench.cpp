@@ -96,7 +96,7 @@ void scharr(const cv::Mat& source, cv::Mat& dx, cv::Mat& dy) {
     cv::Scharr(source, dy, CV_16S, 0, 1, 1, 0, cv::BORDER_REPLICATE);
 }
 
-void BM_Gradient(benchmark::State& state) {
+void gradientAgainstScharr(benchmark::State& state) {
     limnex::LayerGradient gradient;
     const auto source = boost::make_shared<limnex::Image>(limnex::bench::viewPicture());
     kt::parameter_map_t parameters;
@@ -108,7 +108,7 @@ void BM_Gradient(benchmark::State& state) {
         [&] { scharr(peer, dx, dy); });
 }
 
-void BM_Sharpen(benchmark::State& state) {
+void sharpenAgainstScharr(benchmark::State& state) {
     limnex::LayerSharpen layer(1);
     auto image = boost::make_shared<limnex::Image>(limnex::bench::viewPicture());
     const cv::Mat peer = peerPicture();
@@ -120,6 +120,22 @@ void BM_Sharpen(benchmark::State& state) {
             layer.process(image, 0, steps);
         },
         [&] { scharr(peer, dx, dy); });
+}
+
+void BM_Gradient(benchmark::State& state) {
+    gradientAgainstScharr(state);
+}
+void BM_Sharpen(benchmark::State& state) {
+    sharpenAgainstScharr(state);
+}
+// The narrower vector forms of the gradient and the sharpening, as for the blur above.
+void BM_GradientAtLevel(benchmark::State& state) {
+    limnex::simd::ScopedLevel cap(static_cast<limnex::simd::Level>(state.range(1)));
+    gradientAgainstScharr(state);
+}
+void BM_SharpenAtLevel(benchmark::State& state) {
+    limnex::simd::ScopedLevel cap(static_cast<limnex::simd::Level>(state.range(1)));
+    sharpenAgainstScharr(state);
 }
 
 // A hue shift against OpenCV's conversion to HSV and back.
@@ -156,6 +172,16 @@ BENCHMARK(BM_BlurSigma5AtLevel)
     ->Apply(limnex::bench::withMinimum);
 BENCHMARK(BM_Gradient) LIMNEX_PEER_THREADS;
 BENCHMARK(BM_Sharpen) LIMNEX_PEER_THREADS;
+BENCHMARK(BM_GradientAtLevel)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Apply(limnex::bench::withMinimum);
+BENCHMARK(BM_SharpenAtLevel)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Apply(limnex::bench::withMinimum);
 BENCHMARK(BM_HSVShift) LIMNEX_PEER_THREADS;
 
 } // namespace
