@@ -1,4 +1,4 @@
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 // The lane helpers are inlined, so the calling convention of wide vectors never comes into play.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif

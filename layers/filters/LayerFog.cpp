@@ -1,4 +1,4 @@
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 // The curves and lane helpers are inlined, so the calling convention of wide vectors never comes into play.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
@@ -132,7 +132,7 @@ __attribute__((target("avx2"))) void fogRowAvx2(const FilterFunctorFog<Op>& fog,
 }
 
 template <typename Op>
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512"))) void
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void
 fogRowAvx512(const FilterFunctorFog<Op>& fog, size_t index0, size_t count) {
     if (fog.m_channels == 3)
         fogRow<Op, Float16, Int16, 3>(fog, index0, count);

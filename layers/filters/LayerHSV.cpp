@@ -1,5 +1,6 @@
 #include "layers/filters/LayerHSV.h"
 #include "engine/Simd.h"
+#include "layers/filters/WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +98,7 @@ void FilterFunctorHSV::shift(unsigned char* rgb, int hue, int saturation, int va
     }
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 // The lane helpers are always inlined, so the calling convention of wide vectors never comes into play.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
@@ -122,10 +123,7 @@ __attribute__((target("avx2"))) size_t shiftRunAvx2(unsigned char* px, size_t co
 }
 
 // The same lanes, sixteen at a time, from a copy of the template built for AVX-512.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
-#endif
+LIMNEX_AVX512_REGION_BEGIN
 namespace wide {
 #include "layers/filters/HsvLanes.inc"
 } // namespace wide
@@ -137,9 +135,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) size_t
 shiftRunAvx512(unsigned char* px, size_t count, size_t channels, int hue, int saturation, int value) {
     return wide::HsvLanes<Float16, Int16>::run(px, count, channels, hue, saturation, value);
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC pop_options
-#endif
+LIMNEX_AVX512_REGION_END
 #endif
 
 size_t shiftRun(unsigned char* px, size_t count, size_t channels, int hue, int saturation, int value) {

@@ -1,5 +1,6 @@
 #include "layers/filters/LayerVignette.h"
 #include "engine/Simd.h"
+#include "layers/filters/WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ void FilterFunctorVignette::setSize(int width, int height) {
     m_reach = std::sqrt(m_centerX * m_centerX + m_centerY * m_centerY) * m_radius;
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 // The lane helpers are always inlined, so the calling convention of wide vectors never comes into play.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
@@ -98,10 +99,7 @@ __attribute__((target("avx2"))) void rowFalloffAvx2(float* out, int first, int c
     rowFalloff(out, first, count, centerX, dy2, reach, power, squareRoot);
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
-#endif
+LIMNEX_AVX512_REGION_BEGIN
 namespace wide {
 #include "layers/filters/VignetteLanes.inc"
 } // namespace wide
@@ -115,9 +113,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void
 rowFalloffAvx512(float* out, int first, int count, float centerX, float dy2, float reach, float power) {
     wide::rowFalloff(out, first, count, centerX, dy2, reach, power, squareRootAvx512);
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC pop_options
-#endif
+LIMNEX_AVX512_REGION_END
 #endif
 
 void rowFalloffFor(float* out, int first, int count, float centerX, float dy2, float reach, float power) {
