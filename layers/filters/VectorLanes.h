@@ -22,50 +22,56 @@ namespace limnex::lanes {
 
 // The lane types of each width, with the conversions between bytes and int lanes (lanes holding 0..255)
 // that the compiler does not find on its own for generic vectors, and the square root. Their instruction
-// set is their own, so they inline only into the run functions below, which flatten every call.
+// set is their own, so they inline only into the run functions below, which flatten every call. They hand
+// wide vectors out through references: clang refuses a call that returns one by value from code built for
+// another instruction set.
 template <int N> struct Types;
 template <> struct Types<4> {
     typedef float F __attribute__((vector_size(16)));
     typedef int32_t I __attribute__((vector_size(16)));
-    static I widen(const uint8_t* p) {
+    static void widen(const uint8_t* p, I& out) {
         int32_t four;
         std::memcpy(&four, p, sizeof four);
         const __m128i zero = _mm_setzero_si128();
-        return (I)_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+        out = (I)_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
     }
     static void narrow(uint8_t* p, const I& v) {
         const __m128i words = _mm_packs_epi32((__m128i)v, (__m128i)v);
         const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
         std::memcpy(p, &four, sizeof four);
     }
-    static F sqrt(const F& v) { return (F)_mm_sqrt_ps((__m128)v); }
+    static void sqrt(const F& v, F& out) { out = (F)_mm_sqrt_ps((__m128)v); }
 };
 template <> struct Types<8> {
     typedef float F __attribute__((vector_size(32)));
     typedef int32_t I __attribute__((vector_size(32)));
-    __attribute__((target("avx2"))) static I widen(const uint8_t* p) {
-        return (I)_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    __attribute__((target("avx2"))) static void widen(const uint8_t* p, I& out) {
+        out = (I)_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     }
     __attribute__((target("avx2"))) static void narrow(uint8_t* p, const I& v) {
         const __m128i words =
             _mm_packs_epi32(_mm256_castsi256_si128((__m256i)v), _mm256_extracti128_si256((__m256i)v, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
     }
-    __attribute__((target("avx2"))) static F sqrt(const F& v) { return (F)_mm256_sqrt_ps((__m256)v); }
+    __attribute__((target("avx2"))) static void sqrt(const F& v, F& out) {
+        out = (F)_mm256_sqrt_ps((__m256)v);
+    }
 };
 template <> struct Types<16> {
     typedef float F __attribute__((vector_size(64)));
     typedef int32_t I __attribute__((vector_size(64)));
-    __attribute__((target("avx512f"))) static I widen(const uint8_t* p) {
+    __attribute__((target("avx512f"))) static void widen(const uint8_t* p, I& out) {
         // The zero-masked forms: the plain ones start from an undefined vector, which GCC 12 warns about.
-        return (I)_mm512_maskz_cvtepu8_epi32(__mmask16(0xffff),
-                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        out = (I)_mm512_maskz_cvtepu8_epi32(__mmask16(0xffff),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
     __attribute__((target("avx512f"))) static void narrow(uint8_t* p, const I& v) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                          _mm512_maskz_cvtepi32_epi8(__mmask16(0xffff), (__m512i)v));
     }
-    __attribute__((target("avx512f"))) static F sqrt(const F& v) { return (F)_mm512_maskz_sqrt_ps(__mmask16(0xffff), (__m512)v); }
+    __attribute__((target("avx512f"))) static void sqrt(const F& v, F& out) {
+        out = (F)_mm512_maskz_sqrt_ps(__mmask16(0xffff), (__m512)v);
+    }
 };
 
 template <int N> struct Of {
@@ -81,10 +87,18 @@ template <int N> struct Of {
     }
     static void store(float* p, const F& v) { std::memcpy(p, &v, sizeof v); }
     // N bytes as int lanes, and back.
-    static I widen(const uint8_t* p) { return Types<N>::widen(p); }
+    static I widen(const uint8_t* p) {
+        I v;
+        Types<N>::widen(p, v);
+        return v;
+    }
     static void narrow(uint8_t* p, const I& v) { Types<N>::narrow(p, v); }
     // The correctly rounded square root of each lane, as std::sqrt gives for one float.
-    static F sqrt(const F& v) { return Types<N>::sqrt(v); }
+    static F sqrt(const F& v) {
+        F root;
+        Types<N>::sqrt(v, root);
+        return root;
+    }
     static F toFloat(const I& v) { return __builtin_convertvector(v, F); }
     // Truncates towards zero, as a cast of a float to an integer does.
     static I toInt(const F& v) { return __builtin_convertvector(v, I); }
