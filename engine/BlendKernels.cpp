@@ -15,9 +15,8 @@ namespace {
 // The plain form over a run of bytes, as the mix table would give it: the same single-precision
 // operations, in lanes. Built for AVX2 only; the table is as fast as SSE2 lanes.
 template <typename Mode>
-__attribute__((target("avx2"))) void mixRunAvx2(unsigned char* __restrict base,
-                                                const unsigned char* __restrict top, size_t count,
-                                                float opacity, float inverse) {
+LIMNEX_TARGET_AVX2 void mixRunAvx2(unsigned char* __restrict base, const unsigned char* __restrict top,
+                                   size_t count, float opacity, float inverse) {
     for (size_t i = 0; i < count; ++i) {
         const float B = base[i], T = top[i];
         base[i] = store(Mode::value(B, T) * opacity + B * inverse);
@@ -28,9 +27,8 @@ __attribute__((target("avx2"))) void mixRunAvx2(unsigned char* __restrict base,
 // first three channels mixed; the same operations as the one-pixel form, the mode value computed in place
 // of its table.
 template <typename Mode, size_t BaseChannels>
-__attribute__((target("avx2"))) void mixAlphaRunAvx2(unsigned char* __restrict base,
-                                                     const unsigned char* __restrict top, size_t pixels,
-                                                     float opacity) {
+LIMNEX_TARGET_AVX2 void mixAlphaRunAvx2(unsigned char* __restrict base, const unsigned char* __restrict top,
+                                        size_t pixels, float opacity) {
     for (size_t i = 0; i < pixels; ++i) {
         const float a = norm(float(top[4 * i + 3])) * opacity;
         const float ia = 1.0f - a;
@@ -42,7 +40,6 @@ __attribute__((target("avx2"))) void mixAlphaRunAvx2(unsigned char* __restrict b
 }
 
 #if defined(__x86_64__)
-#define LIMNEX_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
 
 // The forms in sixteen single-precision lanes. Each mode value is the one-pixel form's operations in the same
 // order, so every lane rounds as the table does.
@@ -53,35 +50,35 @@ namespace wide {
 constexpr float kInverse255High = 0x1.010102p-8f;
 constexpr float kInverse255Low = -0x1.fdfdfep-33f;
 
-LIMNEX_AVX512 inline __m512 norm(__m512 v) {
+LIMNEX_TARGET_AVX512 inline __m512 norm(__m512 v) {
     return _mm512_fmadd_ps(v, _mm512_set1_ps(kInverse255High), _mm512_mul_ps(v, _mm512_set1_ps(kInverse255Low)));
 }
 
-LIMNEX_AVX512 inline __m512 one() {
+LIMNEX_TARGET_AVX512 inline __m512 one() {
     return _mm512_set1_ps(1.0f);
 }
 
-LIMNEX_AVX512 inline __m512 value(Normal, __m512, __m512 T) {
+LIMNEX_TARGET_AVX512 inline __m512 value(Normal, __m512, __m512 T) {
     return T;
 }
-LIMNEX_AVX512 inline __m512 value(Add, __m512 B, __m512 T) {
+LIMNEX_TARGET_AVX512 inline __m512 value(Add, __m512 B, __m512 T) {
     return _mm512_add_ps(T, B);
 }
-LIMNEX_AVX512 inline __m512 value(Subtract, __m512 B, __m512 T) {
+LIMNEX_TARGET_AVX512 inline __m512 value(Subtract, __m512 B, __m512 T) {
     return _mm512_sub_ps(B, T);
 }
-LIMNEX_AVX512 inline __m512 value(Difference, __m512 B, __m512 T) {
+LIMNEX_TARGET_AVX512 inline __m512 value(Difference, __m512 B, __m512 T) {
     return _mm512_abs_ps(_mm512_sub_ps(B, T));
 }
-LIMNEX_AVX512 inline __m512 value(Multiply, __m512 B, __m512 T) {
+LIMNEX_TARGET_AVX512 inline __m512 value(Multiply, __m512 B, __m512 T) {
     return _mm512_mul_ps(_mm512_set1_ps(255.0f), _mm512_mul_ps(norm(T), norm(B)));
 }
-LIMNEX_AVX512 inline __m512 value(Screen, __m512 B, __m512 T) {
+LIMNEX_TARGET_AVX512 inline __m512 value(Screen, __m512 B, __m512 T) {
     const __m512 product = _mm512_mul_ps(_mm512_sub_ps(one(), norm(T)), _mm512_sub_ps(one(), norm(B)));
     return _mm512_mul_ps(_mm512_set1_ps(255.0f), _mm512_sub_ps(one(), product));
 }
 // 2 x p x q below one half of the switching value s, 1 - 2 x (1 - p) x (1 - q) from there on.
-LIMNEX_AVX512 inline __m512 lightMix(__m512 s, __m512 p, __m512 q) {
+LIMNEX_TARGET_AVX512 inline __m512 lightMix(__m512 s, __m512 p, __m512 q) {
     const __m512 two = _mm512_set1_ps(2.0f);
     const __m512 low = _mm512_mul_ps(_mm512_mul_ps(two, p), q);
     const __m512 high = _mm512_sub_ps(
@@ -89,15 +86,15 @@ LIMNEX_AVX512 inline __m512 lightMix(__m512 s, __m512 p, __m512 q) {
     const __mmask16 below = _mm512_cmp_ps_mask(s, _mm512_set1_ps(0.5f), _CMP_LT_OQ);
     return _mm512_mul_ps(_mm512_set1_ps(255.0f), _mm512_mask_blend_ps(below, high, low));
 }
-LIMNEX_AVX512 inline __m512 value(Overlay, __m512 B, __m512 T) {
+LIMNEX_TARGET_AVX512 inline __m512 value(Overlay, __m512 B, __m512 T) {
     const __m512 b = norm(B);
     return lightMix(b, b, norm(T));
 }
-LIMNEX_AVX512 inline __m512 value(HardLight, __m512 B, __m512 T) {
+LIMNEX_TARGET_AVX512 inline __m512 value(HardLight, __m512 B, __m512 T) {
     const __m512 t = norm(T);
     return lightMix(t, t, norm(B));
 }
-LIMNEX_AVX512 inline __m512 value(ColorBurn, __m512 B, __m512 T) {
+LIMNEX_TARGET_AVX512 inline __m512 value(ColorBurn, __m512 B, __m512 T) {
     const __m512 t = norm(T);
     // B / -255 is -(B / 255) exactly: division rounds symmetrically.
     const __m512 q = _mm512_div_ps(_mm512_sub_ps(one(), norm(B)), t);
@@ -106,24 +103,24 @@ LIMNEX_AVX512 inline __m512 value(ColorBurn, __m512 B, __m512 T) {
     return _mm512_maskz_mov_ps(lit, _mm512_mul_ps(_mm512_set1_ps(255.0f), _mm512_sub_ps(one(), q)));
 }
 
-LIMNEX_AVX512 inline __m512 bytes(__m128i v) {
+LIMNEX_TARGET_AVX512 inline __m512 bytes(__m128i v) {
     return _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(v));
 }
 
 // store() in lanes: truncated, negatives to 0 (so is the integer indefinite value), above 255 saturated.
-LIMNEX_AVX512 inline __m128i store(__m512 x) {
+LIMNEX_TARGET_AVX512 inline __m128i store(__m512 x) {
     return _mm512_cvtusepi32_epi8(_mm512_max_epi32(_mm512_cvttps_epi32(x), _mm512_setzero_si512()));
 }
 
 template <typename Mode>
-LIMNEX_AVX512 inline __m128i mixPlain(__m128i base, __m128i top, __m512 opacity, __m512 inverse) {
+LIMNEX_TARGET_AVX512 inline __m128i mixPlain(__m128i base, __m128i top, __m512 opacity, __m512 inverse) {
     const __m512 B = bytes(base);
     return store(_mm512_add_ps(_mm512_mul_ps(value(Mode(), B, bytes(top)), opacity), _mm512_mul_ps(B, inverse)));
 }
 
 template <typename Mode>
-LIMNEX_AVX512 void mixRun(unsigned char* __restrict base, const unsigned char* __restrict top, size_t count,
-                          float opacity, float inverse) {
+LIMNEX_TARGET_AVX512 void mixRun(unsigned char* __restrict base, const unsigned char* __restrict top,
+                                 size_t count, float opacity, float inverse) {
     const __m512 o = _mm512_set1_ps(opacity), io = _mm512_set1_ps(inverse);
     size_t i = 0;
     for (; i + 16 <= count; i += 16) {
@@ -143,7 +140,7 @@ LIMNEX_AVX512 void mixRun(unsigned char* __restrict base, const unsigned char* _
 // fourth lane, x = M x a + B x (1 - a) in the colour lanes; the fourth lane takes (AT + AB) x o + AB x (1 - o),
 // the merged alpha (the plain add form at the opacity). b holds the base's bytes in the same lanes.
 template <typename Mode>
-LIMNEX_AVX512 inline __m128i mixAlphaPixels(__m128i b, __m128i t, __m512 o, __m512 io) {
+LIMNEX_TARGET_AVX512 inline __m128i mixAlphaPixels(__m128i b, __m128i t, __m512 o, __m512 io) {
     const __mmask16 alphaLanes = 0x8888;
     const __m512 B = bytes(b), T = bytes(t);
     const __m512 a = _mm512_mul_ps(norm(_mm512_permute_ps(T, 0xFF)), o);
@@ -157,8 +154,8 @@ LIMNEX_AVX512 inline __m128i mixAlphaPixels(__m128i b, __m128i t, __m512 o, __m5
 // masked store followed by a load of the same register span stalls the pipeline), the last few four at a
 // time under masks. A four-channel base keeps its alpha unless mergeAlpha.
 template <typename Mode, size_t BaseChannels>
-LIMNEX_AVX512 void mixAlphaRun(unsigned char* __restrict base, const unsigned char* __restrict top,
-                               size_t pixels, float opacity, bool mergeAlpha) {
+LIMNEX_TARGET_AVX512 void mixAlphaRun(unsigned char* __restrict base, const unsigned char* __restrict top,
+                                      size_t pixels, float opacity, bool mergeAlpha) {
     const __m512 o = _mm512_set1_ps(opacity);
     const __m512 io = _mm512_set1_ps(1.0f - opacity);
     // Three-channel base bytes spread to four lanes a pixel and gathered back.
@@ -205,9 +202,6 @@ LIMNEX_AVX512 void mixAlphaRun(unsigned char* __restrict base, const unsigned ch
     }
 }
 
-
-#define LIMNEX_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
-
 // Byte orders for the permutes over sixteen pixels of a layout with Channels channels: channel c of pixel j
 // into the low byte of 32-bit lane j, and from the order the saturating packs leave (pixel 4k + m's channel c
 // at byte 16k + 4c + m) back to the layout.
@@ -226,14 +220,13 @@ template <size_t Channels> struct PixelOrder {
 template <size_t Channels> constexpr PixelOrder<Channels> kPixelOrder{};
 
 // Channel c of sixteen pixels held in v, one per lane.
-template <size_t Channels>
-LIMNEX_AVX512VBMI inline __m512 channel(__m512i v, size_t c) {
+template <size_t Channels> LIMNEX_TARGET_AVX512VBMI inline __m512 channel(__m512i v, size_t c) {
     const __m512i order = _mm512_loadu_si512(kPixelOrder<Channels>.channel[c]);
     return _mm512_cvtepi32_ps(_mm512_maskz_permutexvar_epi8(0x1111111111111111ull, order, v));
 }
 
 template <typename Mode>
-LIMNEX_AVX512 inline __m512i mixWeighted(__m512 B, __m512 T, __m512 a, __m512 ia) {
+LIMNEX_TARGET_AVX512 inline __m512i mixWeighted(__m512 B, __m512 T, __m512 a, __m512 ia) {
     return _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(value(Mode(), B, T), a), _mm512_mul_ps(B, ia)));
 }
 
@@ -241,7 +234,8 @@ LIMNEX_AVX512 inline __m512i mixWeighted(__m512 B, __m512 T, __m512 a, __m512 ia
 // alphas merged. The two saturating packs clamp to 0..255 as store() does (the integer indefinite value of
 // a NaN or an overflow is negative, so it becomes 0 as there).
 template <typename Mode, size_t BaseChannels>
-LIMNEX_AVX512VBMI inline __m512i mixAlphaPlanes(__m512i b, __m512i t, __m512 o, __m512 io, bool mergeAlpha) {
+LIMNEX_TARGET_AVX512VBMI inline __m512i mixAlphaPlanes(__m512i b, __m512i t, __m512 o, __m512 io,
+                                                       bool mergeAlpha) {
     const __m512 A = channel<4>(t, 3);
     const __m512 a = _mm512_mul_ps(norm(A), o);
     const __m512 ia = _mm512_sub_ps(one(), a);
@@ -260,8 +254,9 @@ LIMNEX_AVX512VBMI inline __m512i mixAlphaPlanes(__m512i b, __m512i t, __m512 o, 
 // The alpha-weighted form sixteen pixels a step, each channel in lanes of its own (byte permutes split and
 // join the pixels), so each pixel's weight is worked out once; the last pixels of the run under masks.
 template <typename Mode, size_t BaseChannels>
-LIMNEX_AVX512VBMI void mixAlphaRunPlanes(unsigned char* __restrict base, const unsigned char* __restrict top,
-                                         size_t pixels, float opacity, bool mergeAlpha) {
+LIMNEX_TARGET_AVX512VBMI void mixAlphaRunPlanes(unsigned char* __restrict base,
+                                                const unsigned char* __restrict top, size_t pixels,
+                                                float opacity, bool mergeAlpha) {
     const __m512 o = _mm512_set1_ps(opacity);
     const __m512 io = _mm512_set1_ps(1.0f - opacity);
     size_t i = 0;

@@ -44,4 +44,9 @@ std::vector<Level> supportedLevels();
 
 const char* name(Level level);
 
+// The instruction sets of the levels above, for the wider forms of a kernel.
+#define LIMNEX_TARGET_AVX2 __attribute__((target("avx2")))
+#define LIMNEX_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+#define LIMNEX_TARGET_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
+
 } // namespace limnex::simd

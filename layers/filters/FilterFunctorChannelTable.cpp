@@ -31,8 +31,6 @@ void lookUpPlain(unsigned char* pixel, size_t pixels, int channels, const unsign
 
 #if defined(__x86_64__)
 
-#define LIMNEX_TARGET_VBMI __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
-
 // The bits j of a 64-byte vector whose byte is channel c, when its first byte is channel `phase`.
 constexpr uint64_t channelBits(int channels, int c, int phase) {
     return (channels == 3 ? 0x9249249249249249u : 0x1111111111111111u) << ((c - phase + channels) % channels);
@@ -40,7 +38,8 @@ constexpr uint64_t channelBits(int channels, int c, int phase) {
 
 // A 256-entry byte table held in four registers: two two-register permutes take the lower and the upper
 // half by the index's low seven bits, its top bit picks between them.
-LIMNEX_TARGET_VBMI inline __attribute__((always_inline)) __m512i lookUp64(__m512i index, const __m512i* q) {
+LIMNEX_TARGET_AVX512VBMI inline __attribute__((always_inline)) __m512i lookUp64(__m512i index,
+                                                                                const __m512i* q) {
     const __m512i low = _mm512_permutex2var_epi8(q[0], index, q[1]);
     const __m512i high = _mm512_permutex2var_epi8(q[2], index, q[3]);
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
@@ -49,8 +48,8 @@ LIMNEX_TARGET_VBMI inline __attribute__((always_inline)) __m512i lookUp64(__m512
 // The bytes of one vector of three- or four-channel pixels whose first byte is channel `phase`: channel c
 // through q[c], or every colour channel through q[0] when Same; alpha kept.
 template <int Channels, bool Same>
-LIMNEX_TARGET_VBMI inline __attribute__((always_inline)) __m512i convert64(__m512i x, int phase,
-                                                                           const __m512i (*q)[4]) {
+LIMNEX_TARGET_AVX512VBMI inline __attribute__((always_inline)) __m512i convert64(__m512i x, int phase,
+                                                                                 const __m512i (*q)[4]) {
     if (Same) {
         if (Channels == 3) return lookUp64(x, q[0]);
         const uint64_t alpha = channelBits(Channels, 3, phase);
@@ -64,7 +63,8 @@ LIMNEX_TARGET_VBMI inline __attribute__((always_inline)) __m512i convert64(__m51
 
 // The bytes of a run of three- or four-channel pixels.
 template <int Channels, bool Same>
-LIMNEX_TARGET_VBMI void lookUpVbmi(unsigned char* bytes, size_t count, const unsigned char (*table)[256]) {
+LIMNEX_TARGET_AVX512VBMI void lookUpVbmi(unsigned char* bytes, size_t count,
+                                         const unsigned char (*table)[256]) {
     // Three vectors of three-channel pixels start on each channel once; other counts divide 64.
     constexpr int kPeriod = 64 % Channels == 0 ? 1 : Channels;
     __m512i q[3][4];
@@ -86,7 +86,8 @@ LIMNEX_TARGET_VBMI void lookUpVbmi(unsigned char* bytes, size_t count, const uns
 }
 
 template <int Channels>
-LIMNEX_TARGET_VBMI void lookUpVbmi(unsigned char* bytes, size_t count, const unsigned char (*table)[256]) {
+LIMNEX_TARGET_AVX512VBMI void lookUpVbmi(unsigned char* bytes, size_t count,
+                                         const unsigned char (*table)[256]) {
     // One table for every channel (gamma, exposure) needs one lookup a vector instead of three.
     bool same = true;
     for (int c = 1; c < 3; ++c)

@@ -55,17 +55,15 @@ size_t rangeOfLanesSse2(const float* values, size_t count, float skippedByMinimu
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) size_t rangeOfLanesAvx2(const float* values, size_t count,
-                                                        float skippedByMinimum, float skippedByMaximum,
-                                                        float* lows, float* highs) {
+LIMNEX_TARGET_AVX2 size_t rangeOfLanesAvx2(const float* values, size_t count, float skippedByMinimum,
+                                           float skippedByMaximum, float* lows, float* highs) {
     return rangeOfLanes<Float8, Int8>(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
 }
 
 // Sixteen lanes in intrinsics: the compiler splits sixteen-lane comparisons of a template that is not itself
 // built for AVX-512 into single values.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) size_t
-rangeOfLanesAvx512(const float* values, size_t count, float skippedByMinimum, float skippedByMaximum,
-                   float* lows, float* highs) {
+LIMNEX_TARGET_AVX512 size_t rangeOfLanesAvx512(const float* values, size_t count, float skippedByMinimum,
+                                               float skippedByMaximum, float* lows, float* highs) {
     __m512 low = _mm512_loadu_ps(lows), high = _mm512_loadu_ps(highs);
     const __m512 skipLow = _mm512_set1_ps(skippedByMinimum), skipHigh = _mm512_set1_ps(skippedByMaximum);
     size_t i = 0;

@@ -45,7 +45,7 @@ template <int Channels> void sumRunPlain(const unsigned char* pixel, size_t pixe
 // The wider forms add the bytes of each channel with sums of absolute differences against zero, one mask
 // a channel; the sums are exact integers whatever the order.
 template <int Channels>
-__attribute__((target("avx2"))) void sumRunAvx2(const unsigned char* bytes, size_t pixels, uint64_t* sums) {
+LIMNEX_TARGET_AVX2 void sumRunAvx2(const unsigned char* bytes, size_t pixels, uint64_t* sums) {
     // Three vectors of three-channel pixels start on each channel once; four channels divide 32.
     constexpr int kPeriod = 32 % Channels == 0 ? 1 : Channels;
     static constexpr unsigned char kCycle[40] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1,
@@ -83,8 +83,7 @@ __attribute__((target("avx2"))) void sumRunAvx2(const unsigned char* bytes, size
 }
 
 template <int Channels>
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void
-sumRunAvx512(const unsigned char* bytes, size_t pixels, uint64_t* sums) {
+LIMNEX_TARGET_AVX512 void sumRunAvx512(const unsigned char* bytes, size_t pixels, uint64_t* sums) {
     constexpr int kPeriod = 64 % Channels == 0 ? 1 : Channels;
     constexpr uint64_t kEvery = Channels == 3 ? 0x9249249249249249u : 0x1111111111111111u;
     __m512i acc[Channels];

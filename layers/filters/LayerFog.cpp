@@ -123,8 +123,7 @@ template <typename Op> void fogRowSse2(const FilterFunctorFog<Op>& fog, size_t i
 
 #if defined(__x86_64__)
 template <typename Op>
-__attribute__((target("avx2"))) void fogRowAvx2(const FilterFunctorFog<Op>& fog, size_t index0,
-                                                size_t count) {
+LIMNEX_TARGET_AVX2 void fogRowAvx2(const FilterFunctorFog<Op>& fog, size_t index0, size_t count) {
     if (fog.m_channels == 3)
         fogRow<Op, Float8, Int8, 3>(fog, index0, count);
     else
@@ -132,8 +131,7 @@ __attribute__((target("avx2"))) void fogRowAvx2(const FilterFunctorFog<Op>& fog,
 }
 
 template <typename Op>
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void
-fogRowAvx512(const FilterFunctorFog<Op>& fog, size_t index0, size_t count) {
+LIMNEX_TARGET_AVX512 void fogRowAvx512(const FilterFunctorFog<Op>& fog, size_t index0, size_t count) {
     if (fog.m_channels == 3)
         fogRow<Op, Float16, Int16, 3>(fog, index0, count);
     else

@@ -117,8 +117,8 @@ size_t shiftRunSse2(unsigned char* px, size_t count, size_t channels, int hue, i
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) size_t shiftRunAvx2(unsigned char* px, size_t count, size_t channels, int hue,
-                                                    int saturation, int value) {
+LIMNEX_TARGET_AVX2 size_t shiftRunAvx2(unsigned char* px, size_t count, size_t channels, int hue,
+                                       int saturation, int value) {
     return HsvLanes<Float8, Int8>::run(px, count, channels, hue, saturation, value);
 }
 
@@ -131,8 +131,8 @@ namespace wide {
 typedef float Float16 __attribute__((vector_size(64)));
 typedef int32_t Int16 __attribute__((vector_size(64)));
 
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) size_t
-shiftRunAvx512(unsigned char* px, size_t count, size_t channels, int hue, int saturation, int value) {
+LIMNEX_TARGET_AVX512 size_t shiftRunAvx512(unsigned char* px, size_t count, size_t channels, int hue,
+                                           int saturation, int value) {
     return wide::HsvLanes<Float16, Int16>::run(px, count, channels, hue, saturation, value);
 }
 LIMNEX_AVX512_REGION_END

@@ -94,8 +94,8 @@ void rowFalloffSse2(float* out, int first, int count, float centerX, float dy2, 
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void rowFalloffAvx2(float* out, int first, int count, float centerX,
-                                                    float dy2, float reach, float power) {
+LIMNEX_TARGET_AVX2 void rowFalloffAvx2(float* out, int first, int count, float centerX, float dy2,
+                                       float reach, float power) {
     rowFalloff(out, first, count, centerX, dy2, reach, power, squareRoot);
 }
 
@@ -104,13 +104,12 @@ namespace wide {
 #include "layers/filters/VignetteLanes.inc"
 } // namespace wide
 
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __attribute__((always_inline)) Floats
-squareRootAvx512(Floats v) {
+LIMNEX_TARGET_AVX512 inline __attribute__((always_inline)) Floats squareRootAvx512(Floats v) {
     return (Floats)_mm512_mask_sqrt_ps((__m512)v, 0xffff, (__m512)v);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void
-rowFalloffAvx512(float* out, int first, int count, float centerX, float dy2, float reach, float power) {
+LIMNEX_TARGET_AVX512 void rowFalloffAvx512(float* out, int first, int count, float centerX, float dy2,
+                                           float reach, float power) {
     wide::rowFalloff(out, first, count, centerX, dy2, reach, power, squareRootAvx512);
 }
 LIMNEX_AVX512_REGION_END
@@ -162,13 +161,13 @@ void applyFalloffSse2(unsigned char* pixels, int channels, const float* falloff,
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void applyFalloffAvx2(unsigned char* pixels, int channels,
-                                                      const float* falloff, size_t count) {
+LIMNEX_TARGET_AVX2 void applyFalloffAvx2(unsigned char* pixels, int channels, const float* falloff,
+                                         size_t count) {
     scaleByFalloff(pixels, channels, falloff, count);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void
-applyFalloffAvx512(unsigned char* pixels, int channels, const float* falloff, size_t count) {
+LIMNEX_TARGET_AVX512 void applyFalloffAvx512(unsigned char* pixels, int channels, const float* falloff,
+                                             size_t count) {
     scaleByFalloff(pixels, channels, falloff, count);
 }
 #endif

@@ -229,9 +229,6 @@ struct PlainOps {
 
 #if defined(__x86_64__)
 
-#define LIMNEX_AVX2 __attribute__((target("avx2")))
-#define LIMNEX_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
-
 // The byte shuffles that gather channel `channel` of 16 pixels of `step` bytes (3 or 4) from the 16-byte
 // blocks of those pixels, and spread it back.
 struct ChannelShuffle {
@@ -277,8 +274,8 @@ struct Avx2Ops {
     static constexpr int kWidth = 4;
     static constexpr int kUnits = 1;
 
-    LIMNEX_AVX2 static void set(V& out, double v) { out = _mm256_set1_pd(v); }
-    LIMNEX_AVX2 static void load(const unsigned char* p, V* out) {
+    LIMNEX_TARGET_AVX2 static void set(V& out, double v) { out = _mm256_set1_pd(v); }
+    LIMNEX_TARGET_AVX2 static void load(const unsigned char* p, V* out) {
         const __m128i b = loadBlock(p);
         out[0] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(b));
         out[1] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(b, 4)));
@@ -286,7 +283,7 @@ struct Avx2Ops {
         out[3] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(b, 12)));
     }
     // Truncation to int, then the low byte, as the plain form's casts.
-    LIMNEX_AVX2 static void store(unsigned char* p, const V* in) {
+    LIMNEX_TARGET_AVX2 static void store(unsigned char* p, const V* in) {
         const __m128i low = _mm_set1_epi32(0xff);
         const __m128i q0 = _mm_and_si128(_mm256_cvttpd_epi32(in[0]), low);
         const __m128i q1 = _mm_and_si128(_mm256_cvttpd_epi32(in[1]), low);
@@ -294,8 +291,8 @@ struct Avx2Ops {
         const __m128i q3 = _mm_and_si128(_mm256_cvttpd_epi32(in[3]), low);
         storeBlock(p, _mm_packus_epi16(_mm_packus_epi32(q0, q1), _mm_packus_epi32(q2, q3)));
     }
-    LIMNEX_AVX2 static Block loadSamples(const unsigned char* p, ptrdiff_t pixelStep, int channel,
-                                         int count) {
+    LIMNEX_TARGET_AVX2 static Block loadSamples(const unsigned char* p, ptrdiff_t pixelStep, int channel,
+                                                int count) {
         if (count == 16 && (pixelStep == 3 || pixelStep == 4)) {
             const ChannelShuffle& s = gatherShuffle(int(pixelStep), channel);
             __m128i r = _mm_setzero_si128();
@@ -305,8 +302,8 @@ struct Avx2Ops {
         }
         return PlainOps::loadSamples(p, pixelStep, channel, count);
     }
-    LIMNEX_AVX2 static void storePixels(unsigned char* p, ptrdiff_t pixelStep, const Block* planes, int count,
-                                        int n) {
+    LIMNEX_TARGET_AVX2 static void storePixels(unsigned char* p, ptrdiff_t pixelStep, const Block* planes,
+                                               int count, int n) {
         if (n == 16 && (pixelStep == 3 || pixelStep == 4)) {
             const SpreadShuffle& s = spreadShuffle(int(pixelStep), count);
             for (int v = 0; v < pixelStep; ++v) {
@@ -327,24 +324,24 @@ struct Avx512Ops {
     static constexpr int kWidth = 8;
     static constexpr int kUnits = 3;
 
-    LIMNEX_AVX512 static void set(V& out, double v) { out = _mm512_set1_pd(v); }
-    LIMNEX_AVX512 static void load(const unsigned char* p, V* out) {
+    LIMNEX_TARGET_AVX512 static void set(V& out, double v) { out = _mm512_set1_pd(v); }
+    LIMNEX_TARGET_AVX512 static void load(const unsigned char* p, V* out) {
         const __m512i w = _mm512_cvtepu8_epi32(loadBlock(p));
         out[0] = _mm512_cvtepi32_pd(_mm512_castsi512_si256(w));
         out[1] = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(w, 1));
     }
     // Truncation to int, then the low byte, as the plain form's casts.
-    LIMNEX_AVX512 static void store(unsigned char* p, const V* in) {
+    LIMNEX_TARGET_AVX512 static void store(unsigned char* p, const V* in) {
         const __m512i w = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(in[0])),
                                              _mm512_cvttpd_epi32(in[1]), 1);
         storeBlock(p, _mm512_cvtepi32_epi8(w));
     }
-    LIMNEX_AVX512 static Block loadSamples(const unsigned char* p, ptrdiff_t pixelStep, int channel,
-                                           int count) {
+    LIMNEX_TARGET_AVX512 static Block loadSamples(const unsigned char* p, ptrdiff_t pixelStep, int channel,
+                                                  int count) {
         return Avx2Ops::loadSamples(p, pixelStep, channel, count);
     }
-    LIMNEX_AVX512 static void storePixels(unsigned char* p, ptrdiff_t pixelStep, const Block* planes,
-                                          int count, int n) {
+    LIMNEX_TARGET_AVX512 static void storePixels(unsigned char* p, ptrdiff_t pixelStep, const Block* planes,
+                                                 int count, int n) {
         Avx2Ops::storePixels(p, pixelStep, planes, count, n);
     }
 };
@@ -577,16 +574,16 @@ template <class O> void runColumns(const PassJob& j) {
 }
 
 #if defined(__x86_64__)
-__attribute__((flatten)) LIMNEX_AVX2 void rowsAvx2(const PassJob& j) {
+__attribute__((flatten)) LIMNEX_TARGET_AVX2 void rowsAvx2(const PassJob& j) {
     runRows<Avx2Ops>(j);
 }
-__attribute__((flatten)) LIMNEX_AVX512 void rowsAvx512(const PassJob& j) {
+__attribute__((flatten)) LIMNEX_TARGET_AVX512 void rowsAvx512(const PassJob& j) {
     runRows<Avx512Ops>(j);
 }
-__attribute__((flatten)) LIMNEX_AVX2 void columnsAvx2(const PassJob& j) {
+__attribute__((flatten)) LIMNEX_TARGET_AVX2 void columnsAvx2(const PassJob& j) {
     runColumns<Avx2Ops>(j);
 }
-__attribute__((flatten)) LIMNEX_AVX512 void columnsAvx512(const PassJob& j) {
+__attribute__((flatten)) LIMNEX_TARGET_AVX512 void columnsAvx512(const PassJob& j) {
     runColumns<Avx512Ops>(j);
 }
 #endif

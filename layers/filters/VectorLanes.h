@@ -45,17 +45,15 @@ template <> struct Types<4> {
 template <> struct Types<8> {
     typedef float F __attribute__((vector_size(32)));
     typedef int32_t I __attribute__((vector_size(32)));
-    __attribute__((target("avx2"))) static void widen(const uint8_t* p, I& out) {
+    LIMNEX_TARGET_AVX2 static void widen(const uint8_t* p, I& out) {
         out = (I)_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     }
-    __attribute__((target("avx2"))) static void narrow(uint8_t* p, const I& v) {
+    LIMNEX_TARGET_AVX2 static void narrow(uint8_t* p, const I& v) {
         const __m128i words =
             _mm_packs_epi32(_mm256_castsi256_si128((__m256i)v), _mm256_extracti128_si256((__m256i)v, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
     }
-    __attribute__((target("avx2"))) static void sqrt(const F& v, F& out) {
-        out = (F)_mm256_sqrt_ps((__m256)v);
-    }
+    LIMNEX_TARGET_AVX2 static void sqrt(const F& v, F& out) { out = (F)_mm256_sqrt_ps((__m256)v); }
 };
 template <> struct Types<16> {
     typedef float F __attribute__((vector_size(64)));
@@ -124,11 +122,11 @@ template <typename Kernel, typename Job> __attribute__((flatten)) void runBaseli
     Kernel::template run<4>(job);
 }
 template <typename Kernel, typename Job>
-__attribute__((target("avx2"), flatten)) void runAvx2(const Job& job) {
+LIMNEX_TARGET_AVX2 __attribute__((flatten)) void runAvx2(const Job& job) {
     Kernel::template run<8>(job);
 }
 template <typename Kernel, typename Job>
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"), flatten)) void runAvx512(const Job& job) {
+LIMNEX_TARGET_AVX512 __attribute__((flatten)) void runAvx512(const Job& job) {
     Kernel::template run<16>(job);
 }
 
