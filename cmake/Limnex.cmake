@@ -3,6 +3,13 @@
 add_compile_options(-Wall -Wextra)
 # Every vector form of a kernel must round as its plain form does: no fused multiply-adds behind our back.
 add_compile_options(-ffp-contract=off)
+# Compressed debug sections: the tests' build with debug info takes a fifth of the disk it otherwise would.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-gz LIMNEX_COMPRESSED_DEBUG)
+if(LIMNEX_COMPRESSED_DEBUG)
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
 
 if(LIMNEX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -56,7 +63,6 @@ function(limnex_test name)
     set(main GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${main} Threads::Threads)
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   target_compile_definitions(${name} PRIVATE LIMNEX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/${T_LABEL}/data"
     LIMNEX_OWN_DISPLAY="${LIMNEX_OWN_DISPLAY}")
   gtest_discover_tests(${name}
