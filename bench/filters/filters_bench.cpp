@@ -5,6 +5,7 @@
 #include "bench/Threads.h"
 #include "engine/Filter.h"
 #include "engine/Image.h"
+#include "engine/Simd.h"
 #include "layers/filters/LayerBloom.h"
 #include "layers/filters/LayerBlur.h"
 #include "layers/filters/LayerBrightnessContrast.h"
@@ -94,6 +95,13 @@ template <typename L> void BM_Layer(benchmark::State& state) {
     limnex::bench::labelThreads(state, 0);
 }
 
+// The byte-table layers' narrower forms, for processors without byte permutes; the second argument is the
+// widest level they may use (0 baseline, 1 AVX2).
+template <typename L> void BM_LayerAtLevel(benchmark::State& state) {
+    limnex::simd::ScopedLevel cap(static_cast<limnex::simd::Level>(state.range(1)));
+    BM_Layer<L>(state);
+}
+
 // Hue, saturation and value at its defaults is the identity and costs nothing; this is a real shift.
 void BM_HSVShift(benchmark::State& state) {
     limnex::bench::ThreadScope threads(int(state.range(0)));
@@ -132,6 +140,16 @@ BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerColor) LIMNEX_BENCH_THREADS;
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerColorTemperatureTint) LIMNEX_BENCH_THREADS;
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerGammaExposure) LIMNEX_BENCH_THREADS;
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerBrightnessContrast) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_LayerAtLevel, limnex::LayerColorTemperatureTint)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(limnex::bench::withMinimum);
+BENCHMARK_TEMPLATE(BM_LayerAtLevel, limnex::LayerGammaExposure)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(limnex::bench::withMinimum);
 BENCHMARK(BM_HSVShift) LIMNEX_BENCH_THREADS;
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerVignette) LIMNEX_BENCH_THREADS;
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerBlur) LIMNEX_BENCH_THREADS;

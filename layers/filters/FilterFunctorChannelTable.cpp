@@ -85,17 +85,46 @@ LIMNEX_TARGET_AVX512VBMI void lookUpVbmi(unsigned char* bytes, size_t count,
     }
 }
 
+// A 256-entry byte table as sixteen rows of sixteen entries, each row in both 128-bit lanes. Every byte
+// looks up its low nibble in each row, and row k answers only while x - 16k lies in 0..15: adding 0x70
+// with saturation keeps such an index below 0x80 and lifts every other one to 0x80 or above, which the
+// shuffle turns into 0.
+LIMNEX_TARGET_AVX2 inline __attribute__((always_inline)) __m256i lookUp32(__m256i x, const __m256i* rows) {
+    const __m256i sixteen = _mm256_set1_epi8(16), bias = _mm256_set1_epi8(0x70);
+    __m256i y = _mm256_shuffle_epi8(rows[0], _mm256_adds_epu8(x, bias));
+    for (int k = 1; k < 16; ++k) {
+        x = _mm256_sub_epi8(x, sixteen);
+        y = _mm256_or_si256(y, _mm256_shuffle_epi8(rows[k], _mm256_adds_epu8(x, bias)));
+    }
+    return y;
+}
+
+// The bytes of a run of three- or four-channel pixels whose colour channels share one table, 32 at a time,
+// for processors without byte permutes. (Three tables cost three lookups a vector, slower than the plain
+// loop.)
 template <int Channels>
-LIMNEX_TARGET_AVX512VBMI void lookUpVbmi(unsigned char* bytes, size_t count,
-                                         const unsigned char (*table)[256]) {
-    // One table for every channel (gamma, exposure) needs one lookup a vector instead of three.
-    bool same = true;
-    for (int c = 1; c < 3; ++c)
-        same = same && std::memcmp(table[c], table[0], 256) == 0;
-    if (same)
-        lookUpVbmi<Channels, true>(bytes, count, table);
-    else
-        lookUpVbmi<Channels, false>(bytes, count, table);
+LIMNEX_TARGET_AVX2 void lookUpSameAvx2(unsigned char* bytes, size_t count, const unsigned char* table) {
+    __m256i rows[16];
+    for (int k = 0; k < 16; ++k)
+        rows[k] =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
+    // Alpha is every fourth byte, and 32 bytes hold whole pixels.
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    size_t o = 0;
+    for (; o + 32 <= count; o += 32) {
+        __m256i* at = reinterpret_cast<__m256i*>(bytes + o);
+        const __m256i x = _mm256_loadu_si256(at);
+        __m256i y = lookUp32(x, rows);
+        if (Channels == 4) y = _mm256_blendv_epi8(y, x, alpha);
+        _mm256_storeu_si256(at, y);
+    }
+    for (; o < count; ++o)
+        if (Channels == 3 || o % 4 != 3) bytes[o] = table[bytes[o]];
+}
+
+// One table for every channel (gamma, exposure) needs one lookup a vector instead of three.
+bool sameTables(const unsigned char (*table)[256]) {
+    return std::memcmp(table[1], table[0], 256) == 0 && std::memcmp(table[2], table[0], 256) == 0;
 }
 
 #endif
@@ -104,22 +133,28 @@ LIMNEX_TARGET_AVX512VBMI void lookUpVbmi(unsigned char* bytes, size_t count,
 
 void lookUp(unsigned char* bytes, size_t pixels, int channels, const unsigned char (*table)[256]) {
 #if defined(__x86_64__)
+    const size_t count = pixels * size_t(channels);
+    const bool same = (channels == 3 || channels == 4) && sameTables(table);
     if (simd::atLeast(simd::Level::Avx512Vbmi)) {
-        const size_t count = pixels * size_t(channels);
-        switch (channels) {
-        case 3:
-            return lookUpVbmi<3>(bytes, count, table);
-        case 4:
-            return lookUpVbmi<4>(bytes, count, table);
-        default:
-            break;
-        }
+        if (channels == 3)
+            return same ? lookUpVbmi<3, true>(bytes, count, table)
+                        : lookUpVbmi<3, false>(bytes, count, table);
+        if (channels == 4)
+            return same ? lookUpVbmi<4, true>(bytes, count, table)
+                        : lookUpVbmi<4, false>(bytes, count, table);
+    } else if (same && simd::atLeast(simd::Level::Avx2)) {
+        if (channels == 3) return lookUpSameAvx2<3>(bytes, count, table[0]);
+        return lookUpSameAvx2<4>(bytes, count, table[0]);
     }
 #endif
     lookUpPlain(bytes, pixels, channels, table);
 }
 
 } // namespace channeltable
+
+size_t tableBandPixels() {
+    return simd::atLeast(simd::Level::Avx512Vbmi) ? size_t(1) << 20 : size_t(1) << 17;
+}
 
 void FilterFunctorChannelTable::row(int, int x0, int x1, size_t index0) {
     channeltable::lookUp(m_data + index0 * size_t(m_channels), size_t(x1 - x0), m_channels, m_table);

@@ -7,9 +7,10 @@
 
 namespace limnex {
 
-// A byte-table pass runs at about memcpy speed, a full-HD image in a fraction of a millisecond: handing it
-// out to threads in small bands costs more than the pass. Its bands are at least this many pixels.
-constexpr size_t kTableBandPixels = size_t(1) << 20;
+// With byte permutes a byte-table pass runs at about memcpy speed, a full-HD image in a fraction of a
+// millisecond: handing it out to threads in small bands costs more than the pass. Without them a pass is
+// ten times slower and gains from every thread. A table pass's bands are at least this many pixels.
+size_t tableBandPixels();
 
 // Base of the operators whose new colour byte depends only on the old byte of the same channel: the
 // derived operator fills one 256-entry table per colour channel once, and every pixel is then a lookup,

@@ -178,14 +178,14 @@ int LayerBrightnessContrast::process(boost::shared_ptr<Image>& image, int, int& 
     // First the average byte of every channel, then the adjustment around it.
     Filter<FilterFunctorGetAverage> average(image->width, image->height,
                                             FilterFunctorGetAverage(image->data, image->channels));
-    average.m_minBandPixels = kTableBandPixels;
+    average.m_minBandPixels = tableBandPixels();
     if (!average.doWork()) return fail("Unable to apply brightness, contrast filter");
 
     Filter<FilterFunctorBrightnessContrast> adjust(
         image->width, image->height,
         FilterFunctorBrightnessContrast(image->data, image->channels, average.m_functor.averageBytes(),
                                         brightness, contrast));
-    adjust.m_minBandPixels = kTableBandPixels;
+    adjust.m_minBandPixels = tableBandPixels();
     if (!adjust.doWork()) return fail("Unable to apply brightness, contrast filter");
     return 1;
 }

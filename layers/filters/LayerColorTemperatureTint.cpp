@@ -40,7 +40,7 @@ int LayerColorTemperatureTint::process(boost::shared_ptr<Image>& image, int, int
     Filter<FilterFunctorColorTemperatureTint> filter(
         image->width, image->height,
         FilterFunctorColorTemperatureTint(image->data, image->channels, temperature, tint));
-    filter.m_minBandPixels = kTableBandPixels;
+    filter.m_minBandPixels = tableBandPixels();
     if (!filter.doWork()) return fail("Unable to apply color tempeture, tint");
     return 1;
 }

@@ -40,7 +40,7 @@ int LayerGammaExposure::process(boost::shared_ptr<Image>& image, int, int& steps
     Filter<FilterFunctorGammaExposure> filter(
         image->width, image->height,
         FilterFunctorGammaExposure(image->data, image->channels, gamma, exposure));
-    filter.m_minBandPixels = kTableBandPixels;
+    filter.m_minBandPixels = tableBandPixels();
     if (!filter.doWork()) return fail("Unable to apply gamma, exposure filter");
     return 1;
 }
