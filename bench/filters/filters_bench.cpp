@@ -102,6 +102,20 @@ template <typename L> void BM_LayerAtLevel(benchmark::State& state) {
     BM_Layer<L>(state);
 }
 
+// The vignette at a size or shape it has not met: BM_Layer's runs after the first take the falloff the
+// layer keeps, this one computes it every time.
+void BM_VignetteNewShape(benchmark::State& state) {
+    limnex::bench::ThreadScope threads(int(state.range(0)));
+    auto image = boost::make_shared<limnex::Image>(picture());
+    limnex::bench::loopAgainstMemcpy(state, kBytes, [&] {
+        limnex::LayerVignette layer(1);
+        int steps = 0;
+        if (layer.process(image, 0, steps) != limnex::LayerDone) state.SkipWithError("layer failed");
+        benchmark::ClobberMemory();
+    });
+    limnex::bench::labelThreads(state, 0);
+}
+
 // Hue, saturation and value at its defaults is the identity and costs nothing; this is a real shift.
 void BM_HSVShift(benchmark::State& state) {
     limnex::bench::ThreadScope threads(int(state.range(0)));
@@ -152,6 +166,7 @@ BENCHMARK_TEMPLATE(BM_LayerAtLevel, limnex::LayerGammaExposure)
     ->Apply(limnex::bench::withMinimum);
 BENCHMARK(BM_HSVShift) LIMNEX_BENCH_THREADS;
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerVignette) LIMNEX_BENCH_THREADS;
+BENCHMARK(BM_VignetteNewShape) LIMNEX_BENCH_THREADS;
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerBlur) LIMNEX_BENCH_THREADS;
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerBloom) LIMNEX_BENCH_THREADS;
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerSharpen) LIMNEX_BENCH_THREADS;

@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's AVX-512 headers start some results from _mm512_undefined_*, which it then reports.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -166,8 +171,40 @@ LIMNEX_TARGET_AVX2 void applyFalloffAvx2(unsigned char* pixels, int channels, co
     scaleByFalloff(pixels, channels, falloff, count);
 }
 
+// Sixteen pixels a step: each 16-byte quarter of their bytes widened to 32-bit lanes, each lane given its
+// pixel's falloff by a permute, scaled as the plain loop scales a byte (float product, truncated, at most
+// 255) and narrowed back. Four-channel pixels store their colour bytes only.
+template <int Channels>
+LIMNEX_TARGET_AVX512 void scaleByFalloffAvx512(unsigned char* pixels, const float* falloff, size_t count) {
+    __m512i pick[Channels];
+    for (int k = 0; k < Channels; ++k) {
+        alignas(64) int32_t lane[16];
+        for (int j = 0; j < 16; ++j)
+            lane[j] = (16 * k + j) / Channels;
+        pick[k] = _mm512_load_si512(lane);
+    }
+    const __m512i top = _mm512_set1_epi32(255);
+    const __mmask16 colour = Channels == 4 ? __mmask16(0x7777) : __mmask16(0xFFFF);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 f = _mm512_loadu_ps(falloff + i);
+        unsigned char* p = pixels + i * Channels;
+        for (int k = 0; k < Channels; ++k) {
+            const __m512i bytes =
+                _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<__m128i*>(p + 16 * k)));
+            const __m512 product =
+                _mm512_mul_ps(_mm512_cvtepi32_ps(bytes), _mm512_permutexvar_ps(pick[k], f));
+            const __m512i scaled = _mm512_min_epi32(_mm512_cvttps_epi32(product), top);
+            _mm_mask_storeu_epi8(p + 16 * k, colour, _mm512_cvtepi32_epi8(scaled));
+        }
+    }
+    scaleByFalloff(pixels + i * Channels, Channels, falloff + i, count - i);
+}
+
 LIMNEX_TARGET_AVX512 void applyFalloffAvx512(unsigned char* pixels, int channels, const float* falloff,
                                              size_t count) {
+    if (channels == 3) return scaleByFalloffAvx512<3>(pixels, falloff, count);
+    if (channels == 4) return scaleByFalloffAvx512<4>(pixels, falloff, count);
     scaleByFalloff(pixels, channels, falloff, count);
 }
 #endif
@@ -182,18 +219,26 @@ void applyFalloff(unsigned char* pixels, int channels, const float* falloff, siz
 
 } // namespace
 
+int FilterFunctorVignette::firstMirroredColumn() const {
+    return int(std::ceil(m_centerX));
+}
+
 void FilterFunctorVignette::fullRowFalloff(float dy2) {
-    m_falloff.resize(size_t(m_width));
     // Columns x and width - x lie at opposite offsets from the centre, so a full row needs the falloff of
     // its right half only (and of the column at the left edge, mirrored past the right one).
-    const int firstRight = int(std::ceil(m_centerX));
-    const int rightCount = m_width - firstRight + 1;
-    m_mirror.resize(size_t(rightCount));
-    rowFalloffFor(m_mirror.data(), firstRight, rightCount, m_centerX, dy2, m_reach, m_power);
-    for (int x = 0; x < m_width; ++x) {
-        const int source = float(x) >= m_centerX ? x : m_width - x;
-        m_falloff[size_t(x)] = m_mirror[size_t(source - firstRight)];
-    }
+    m_mirror.resize(size_t(mirroredRowLength()));
+    rowFalloffFor(m_mirror.data(), firstMirroredColumn(), mirroredRowLength(), m_centerX, dy2, m_reach,
+                  m_power);
+    expandMirror(m_mirror.data());
+}
+
+void FilterFunctorVignette::expandMirror(const float* mirror) {
+    m_falloff.resize(size_t(m_width));
+    // Columns from the centre on are the mirror row itself; column x left of it is column width - x.
+    const size_t firstRight = size_t(firstMirroredColumn()), width = size_t(m_width);
+    std::copy(mirror, mirror + (width - firstRight), m_falloff.begin() + ptrdiff_t(firstRight));
+    const float* pastLeftEdge = mirror + (width - firstRight + 1);
+    std::reverse_copy(pastLeftEdge - firstRight, pastLeftEdge, m_falloff.begin());
 }
 
 void FilterFunctorVignette::row(int y, int x0, int x1, size_t index0) {
@@ -213,11 +258,16 @@ int FilterFunctorVignette::firstMirroredRow() const {
     return int(std::ceil(m_centerY));
 }
 
-void FilterFunctorVignette::mirroredRows(int pair) {
+void FilterFunctorVignette::mirroredRows(int pair, const float* kept, float* keep) {
     // Row height itself lies outside the image; its mirror is row 0.
     const int y = firstMirroredRow() + pair, mirror = m_height - y;
     const float dy = float(y) - m_centerY;
-    fullRowFalloff(dy * dy);
+    if (kept) {
+        expandMirror(kept);
+    } else {
+        fullRowFalloff(dy * dy);
+        if (keep) std::copy(m_mirror.begin(), m_mirror.end(), keep);
+    }
     const size_t rowBytes = size_t(m_width) * size_t(m_channels);
     if (y < m_height)
         applyFalloff(m_data + size_t(y) * rowBytes, m_channels, m_falloff.data(), size_t(m_width));
@@ -227,13 +277,23 @@ void FilterFunctorVignette::mirroredRows(int pair) {
 
 namespace {
 
-// Runs the vignette over pairs of mirrored rows, so that each falloff row is computed once for two.
+// Runs the vignette over pairs of mirrored rows, so that each falloff row is computed once for two; with
+// `kept`, rows of mirroredRowLength() floats a pair, it takes the falloff from there, with `keep` it
+// stores it there.
 class FilterFunctorVignettePairs : public FilterFunctorVignette {
 public:
-    FilterFunctorVignettePairs(const FilterFunctorVignette& shape) : FilterFunctorVignette(shape) {}
+    FilterFunctorVignettePairs(const FilterFunctorVignette& shape, const float* kept, float* keep)
+        : FilterFunctorVignette(shape), m_kept(kept), m_keep(keep) {}
     // The filter runs over the pairs; the image keeps its own size.
     void setSize(int, int) override {}
-    void row(int pair, int, int, size_t) { mirroredRows(pair); }
+    void row(int pair, int, int, size_t) {
+        const size_t at = size_t(pair) * size_t(mirroredRowLength());
+        mirroredRows(pair, m_kept ? m_kept + at : nullptr, m_keep ? m_keep + at : nullptr);
+    }
+
+private:
+    const float* m_kept;
+    float* m_keep;
 };
 
 } // namespace
@@ -264,9 +324,25 @@ int LayerVignette::process(boost::shared_ptr<Image>& image, int, int& steps) {
     FilterFunctorVignette vignette(image->data, image->channels, radius, power);
     vignette.setSize(image->width, image->height);
     if (image->width > 1 && image->height > 1) {
+        const float* kept = nullptr;
+        float* keep = nullptr;
+        const bool same = m_kept.width == image->width && m_kept.height == image->height &&
+                          m_kept.radius == radius && m_kept.power == power;
+        if (same) {
+            kept = m_kept.pairs.data();
+        } else if (size_t(image->width) * size_t(image->height) <= kKeptFalloffPixels) {
+            m_kept = KeptFalloff{image->width, image->height, radius, power, {}};
+            m_kept.pairs.resize(size_t(vignette.mirroredRowCount()) * size_t(vignette.mirroredRowLength()));
+            keep = m_kept.pairs.data();
+        } else {
+            m_kept = KeptFalloff();
+        }
         Filter<FilterFunctorVignettePairs> pairs(image->width, vignette.mirroredRowCount(),
-                                                 FilterFunctorVignettePairs(vignette));
-        if (!pairs.doWork()) return fail("Unable to apply vignette filter");
+                                                 FilterFunctorVignettePairs(vignette, kept, keep));
+        if (!pairs.doWork()) {
+            m_kept = KeptFalloff();
+            return fail("Unable to apply vignette filter");
+        }
         return 1;
     }
     Filter<FilterFunctorVignette> filter(image->width, image->height, vignette);

@@ -20,7 +20,12 @@ public:
     // image is rows ceil(centre) .. height, row `pair` - ceil(centre) of them, each scaling its row and the
     // mirrored one in the image. Needs a width and a height of at least 2.
     int mirroredRowCount() const { return m_height - firstMirroredRow() + 1; }
-    void mirroredRows(int pair);
+    // The falloff a pair of rows needs: the right half of the upper row, with the left edge's column past
+    // its end.
+    int mirroredRowLength() const { return m_width - firstMirroredColumn() + 1; }
+    // With `kept`, the pair's falloff computed before (by the same shape at the same size); otherwise it
+    // is computed, and copied to `keep` when that is given.
+    void mirroredRows(int pair, const float* kept = nullptr, float* keep = nullptr);
 
     int m_colorChannels;
     float m_radius;
@@ -31,8 +36,11 @@ public:
 
 private:
     int firstMirroredRow() const;
+    int firstMirroredColumn() const;
     // The falloff of a whole row at vertical offset dy2 (squared) into m_falloff.
     void fullRowFalloff(float dy2);
+    // m_falloff from the falloff of the right half of the row.
+    void expandMirror(const float* mirror);
 
     std::vector<float> m_falloff;
     std::vector<float> m_mirror;
@@ -48,6 +56,17 @@ public:
     int process(boost::shared_ptr<Image>& image, int step, int& steps) override;
 
     static std::vector<kt::parameter_map_t> m_parameterDescriptors;
+
+private:
+    // The falloff depends only on the size and the shape, which stay while the view moves: the last one
+    // computed, by pair of rows, for views of up to kKeptFalloffPixels pixels (one byte a pixel).
+    static constexpr size_t kKeptFalloffPixels = size_t(1) << 23;
+    struct KeptFalloff {
+        int width = 0, height = 0;
+        float radius = 0.0f, power = 0.0f;
+        std::vector<float> pairs;
+    };
+    KeptFalloff m_kept;
 };
 
 } // namespace limnex

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <tuple>
 
 namespace limnex {
 namespace {
@@ -353,11 +354,14 @@ TEST(LayerVignette, MirroredRowsGiveTheBytesOfTheOnePixelForm) {
                 const auto picture =
                     noise(size.first, size.second, channels, uint32_t(size.first + channels));
                 auto byLayer = test::copyOf(picture), byPixel = test::copyOf(picture);
+                auto again = test::copyOf(picture);
                 LayerVignette layer(1);
                 kt::parameter_map_t parameters = layer.getParameters();
                 parameters["p"] = 1.7f;
                 layer.setParameters(parameters);
                 test::runSteps(layer, byLayer);
+                // The second run takes the falloff the first one kept.
+                test::runSteps(layer, again);
                 FilterFunctorVignette f(byPixel->data, channels, 1.0f, 1.7f);
                 f.setSize(size.first, size.second);
                 for (size_t i = 0; i < byPixel->pixelCount(); ++i)
@@ -365,7 +369,32 @@ TEST(LayerVignette, MirroredRowsGiveTheBytesOfTheOnePixelForm) {
                 EXPECT_TRUE(test::sameBytes(*byPixel, *byLayer))
                     << size.first << " x " << size.second << " x " << channels << ", " << threads
                     << " threads";
+                EXPECT_TRUE(test::sameBytes(*byPixel, *again))
+                    << size.first << " x " << size.second << " x " << channels << ", " << threads
+                    << " threads, again";
             }
+}
+
+TEST(LayerVignette, ANewShapeOrSizeIsNotTakenFromTheFalloffKeptBefore) {
+    // One layer through a run of shapes and sizes, each against a layer that never ran before.
+    const std::vector<std::tuple<int, int, float, float>> runs = {{80, 41, 1.0f, 1.7f}, {80, 41, 1.0f, 0.9f},
+                                                                  {80, 41, 2.5f, 0.9f}, {41, 80, 2.5f, 0.9f},
+                                                                  {81, 41, 2.5f, 0.9f}, {80, 41, 1.0f, 1.7f}};
+    LayerVignette layer(1);
+    for (const auto& [width, height, radius, power] : runs) {
+        const auto picture = noise(width, height, 3, 7);
+        auto reused = test::copyOf(picture), fresh = test::copyOf(picture);
+        kt::parameter_map_t parameters = layer.getParameters();
+        parameters["r"] = radius;
+        parameters["p"] = power;
+        layer.setParameters(parameters);
+        test::runSteps(layer, reused);
+        LayerVignette first(2);
+        first.setParameters(parameters);
+        test::runSteps(first, fresh);
+        EXPECT_TRUE(test::sameBytes(*fresh, *reused))
+            << width << " x " << height << " " << radius << " " << power;
+    }
 }
 
 TEST(LayerVignette, ARadiusBelowTheRangeFromAFileIsClamped) {
