@@ -95,8 +95,8 @@ template <typename L> void BM_Layer(benchmark::State& state) {
     limnex::bench::labelThreads(state, 0);
 }
 
-// The byte-table layers' narrower forms, for processors without byte permutes; the second argument is the
-// widest level they may use (0 baseline, 1 AVX2).
+// The narrower forms of the byte-table layers and the vignette, for processors without byte permutes or
+// AVX-512; the second argument is the widest level they may use (0 baseline, 1 AVX2).
 template <typename L> void BM_LayerAtLevel(benchmark::State& state) {
     limnex::simd::ScopedLevel cap(static_cast<limnex::simd::Level>(state.range(1)));
     BM_Layer<L>(state);
@@ -167,6 +167,11 @@ BENCHMARK_TEMPLATE(BM_LayerAtLevel, limnex::LayerGammaExposure)
 BENCHMARK(BM_HSVShift) LIMNEX_BENCH_THREADS;
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerVignette) LIMNEX_BENCH_THREADS;
 BENCHMARK(BM_VignetteNewShape) LIMNEX_BENCH_THREADS;
+BENCHMARK_TEMPLATE(BM_LayerAtLevel, limnex::LayerVignette)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(limnex::bench::withMinimum);
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerBlur) LIMNEX_BENCH_THREADS;
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerBloom) LIMNEX_BENCH_THREADS;
 BENCHMARK_TEMPLATE(BM_Layer, limnex::LayerSharpen) LIMNEX_BENCH_THREADS;

@@ -166,8 +166,42 @@ void applyFalloffSse2(unsigned char* pixels, int channels, const float* falloff,
 }
 
 #if defined(__x86_64__)
+// Eight pixels a step, each eight-byte part of their bytes as 32-bit lanes; alpha is scaled by 1, which
+// gives it back.
+template <int Channels>
+LIMNEX_TARGET_AVX2 void scaleByFalloffAvx2(unsigned char* pixels, const float* falloff, size_t count) {
+    __m256i pick[Channels];
+    for (int k = 0; k < Channels; ++k) {
+        alignas(32) int32_t lane[8];
+        for (int j = 0; j < 8; ++j)
+            lane[j] = (8 * k + j) / Channels;
+        pick[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane));
+    }
+    const __m256 one = _mm256_set1_ps(1.0f);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 f = _mm256_loadu_ps(falloff + i);
+        unsigned char* p = pixels + i * Channels;
+        for (int k = 0; k < Channels; ++k) {
+            __m256 factor = _mm256_permutevar8x32_ps(f, pick[k]);
+            if (Channels == 4) factor = _mm256_blend_ps(factor, one, 0x88);
+            const __m256i bytes =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<__m128i*>(p + 8 * k)));
+            const __m256i scaled =
+                _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(bytes), factor)),
+                                 _mm256_set1_epi32(255));
+            const __m128i words =
+                _mm_packs_epi32(_mm256_castsi256_si128(scaled), _mm256_extracti128_si256(scaled, 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 8 * k), _mm_packus_epi16(words, words));
+        }
+    }
+    scaleByFalloff(pixels + i * Channels, Channels, falloff + i, count - i);
+}
+
 LIMNEX_TARGET_AVX2 void applyFalloffAvx2(unsigned char* pixels, int channels, const float* falloff,
                                          size_t count) {
+    if (channels == 3) return scaleByFalloffAvx2<3>(pixels, falloff, count);
+    if (channels == 4) return scaleByFalloffAvx2<4>(pixels, falloff, count);
     scaleByFalloff(pixels, channels, falloff, count);
 }
 
