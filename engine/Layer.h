@@ -104,6 +104,9 @@ public:
     // The processing size: the custom size when one is set, else the GL viewport's.
     void getProcessingSize(int& width, int& height) const;
     float* getViewportDepthFloat() const { return m_viewportDepthFloat; }
+    // Whether the layer reads the depth as floats: the processor reads them (four bytes a pixel) only for
+    // a stack with such a layer, and lends the others none.
+    virtual bool usesDepthFloats() const { return true; }
 
     // The host view's own size (the installed HostView's; 0 x 0 without one).
     static void getScreenSize(int& width, int& height);

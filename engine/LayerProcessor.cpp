@@ -275,8 +275,8 @@ int LayerProcessor::evaluate() {
             // Another step in this redraw only when the host has nothing to draw first, no render of the
             // sibling is awaited (its step would only look again) and a step as long as the longest so far
             // still ends within the budget.
-            if (m_frameTimeChanged || m_styleChanged || m_hostRendered || AORunning() || m_frameBudget <= 0.0 ||
-                end - callStart + longestStep > m_frameBudget) {
+            if (m_frameTimeChanged || m_styleChanged || m_hostRendered || AORunning() ||
+                m_frameBudget <= 0.0 || end - callStart + longestStep > m_frameBudget) {
                 finished = false;
                 break;
             }
@@ -332,18 +332,26 @@ int LayerProcessor::evaluate() {
 }
 
 bool LayerProcessor::readDepth() {
-    if (m_depthBytes && m_depthFloats && m_depthWidth == m_width && m_depthHeight == m_height) return true;
+    bool floats = false;
+    for (int i = 0; i < m_stack->getLayerCount() && !floats; ++i) {
+        const boost::shared_ptr<Layer> layer = m_stack->getLayer(i);
+        floats = layer && layer->usesDepthFloats();
+    }
+    if (m_depthBytes && (m_depthFloats || !floats) && m_depthWidth == m_width && m_depthHeight == m_height)
+        return true;
     dropDepth();
     m_depthBytes.reset(Layer::createViewportDepth(m_width, m_height));
     if (!m_depthBytes) {
         fail(translate("Unable to create viewport depth"));
         return false;
     }
-    m_depthFloats.reset(Layer::createViewportDepthFloat(m_width, m_height));
-    if (!m_depthFloats) {
-        m_depthBytes.reset();
-        fail(translate("Unable to create viewport depth float"));
-        return false;
+    if (floats) {
+        m_depthFloats.reset(Layer::createViewportDepthFloat(m_width, m_height));
+        if (!m_depthFloats) {
+            m_depthBytes.reset();
+            fail(translate("Unable to create viewport depth float"));
+            return false;
+        }
     }
     m_depthWidth = m_width;
     m_depthHeight = m_height;

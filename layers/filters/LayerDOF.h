@@ -123,6 +123,7 @@ public:
 
     explicit LayerDOF(int id);
     ~LayerDOF() override;
+    bool usesDepthFloats() const override { return true; }
 
     std::vector<kt::parameter_map_t>& getParameterDescriptors() override;
     int process(boost::shared_ptr<Image>& image, int step, int& steps) override;

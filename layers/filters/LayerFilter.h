@@ -37,6 +37,8 @@ public:
 
     std::vector<kt::parameter_map_t>& getParameterDescriptors() override;
     bool affectPreviousOnly() const override;
+    // Filters read the depth bytes at most; the fog and the depth of field say otherwise.
+    bool usesDepthFloats() const override { return false; }
 
 protected:
     // Captures the view when the image is empty; false, with the error text set, when there is still no

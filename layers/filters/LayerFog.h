@@ -40,6 +40,7 @@ public:
     static constexpr int kType = 10;
 
     explicit LayerFog(int id);
+    bool usesDepthFloats() const override { return true; }
 
     std::vector<kt::parameter_map_t>& getParameterDescriptors() override;
     int process(boost::shared_ptr<Image>& image, int step, int& steps) override;

@@ -89,7 +89,8 @@ const int kStepType = 6;
 double fakeSeconds = 0.0;
 
 // Adds 1 to every byte per pass over "passes" passes, capturing the view when the image below is empty;
-// fails with "error" when it is not empty. Remembers what the processor lent it.
+// fails with "error" when it is not empty; reads the depth as floats unless "depth_floats" is false.
+// Remembers what the processor lent it.
 class StepLayer : public Layer {
 public:
     explicit StepLayer(int id) : Layer(id) { m_type = kStepType; }
@@ -98,9 +99,15 @@ public:
         kt::get_param("passes", m_parameters, passes);
         return passes;
     }
+    bool usesDepthFloats() const override {
+        bool floats = true;
+        kt::get_param("depth_floats", m_parameters, floats);
+        return floats;
+    }
     int process(boost::shared_ptr<Image>& image, int step, int& steps) override {
         passes.push_back(step);
         seenDepth = getViewportDepthFloat() != nullptr && getViewportDepth() != nullptr;
+        seenDepthBytes = getViewportDepth() != nullptr;
         if (seenDepth) firstDepth = getViewportDepthFloat()[1];
         std::string error;
         if (kt::get_param("error", m_parameters, error) && !error.empty()) {
@@ -124,7 +131,7 @@ public:
         return step + 1 < getRequiredSteps() ? limnex::LayerAgain : limnex::LayerDone;
     }
     std::vector<int> passes;
-    bool seenDepth = false;
+    bool seenDepth = false, seenDepthBytes = false;
     float firstDepth = -1.0f;
 };
 
@@ -721,6 +728,30 @@ TEST_F(Processor, TheViewsDepthIsReadOncePerRunAndAgainAfterTheHostDrew) {
     processor.start(kt::parameter_map_t());
     EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
     EXPECT_EQ(view->depthReads, 3) << "a new run reads the view again";
+}
+
+// The depth as floats, four bytes a pixel, is read only for a stack with a layer that reads it; the depth
+// bytes are lent either way.
+TEST_F(Processor, TheDepthAsFloatsIsReadOnlyForAStackThatReadsIt) {
+    StepLayer& bytesOnly = add(2);
+    kt::parameter_map_t p = bytesOnly.getParameters();
+    kt::set_param("depth_floats", p, false);
+    stack->setLayerParameters(bytesOnly.getId(), p);
+    redraw();
+    processor.start(kt::parameter_map_t());
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);
+    EXPECT_EQ(view->depthReads, 0);
+    EXPECT_TRUE(bytesOnly.seenDepthBytes);
+    EXPECT_FALSE(bytesOnly.seenDepth);
+
+    StepLayer& floats = add(1);
+    processor.start(kt::parameter_map_t());
+    for (int redraws = 0; redraws < 4 && floats.passes.empty(); ++redraws)
+        processor.doWork();
+    ASSERT_EQ(floats.passes.size(), 1u);
+    EXPECT_EQ(view->depthReads, 1);
+    EXPECT_TRUE(floats.seenDepth);
+    EXPECT_FLOAT_EQ(floats.firstDepth, 1.0f);
 }
 
 // A step that asks the host for a style, or has it render the view at a custom size, ends the redraw
