@@ -166,17 +166,23 @@ void applyFalloffSse2(unsigned char* pixels, int channels, const float* falloff,
 }
 
 #if defined(__x86_64__)
+// Which pixel each byte of four 16-byte parts of a run belongs to, one 32-bit lane a byte.
+template <int Channels> struct PixelOfByte {
+    alignas(64) int32_t at[64];
+    constexpr PixelOfByte() : at() {
+        for (int j = 0; j < 64; ++j)
+            at[j] = j / Channels;
+    }
+};
+template <int Channels> constexpr PixelOfByte<Channels> kPixelOfByte{};
+
 // Eight pixels a step, each eight-byte part of their bytes as 32-bit lanes; alpha is scaled by 1, which
 // gives it back.
 template <int Channels>
 LIMNEX_TARGET_AVX2 void scaleByFalloffAvx2(unsigned char* pixels, const float* falloff, size_t count) {
     __m256i pick[Channels];
-    for (int k = 0; k < Channels; ++k) {
-        alignas(32) int32_t lane[8];
-        for (int j = 0; j < 8; ++j)
-            lane[j] = (8 * k + j) / Channels;
-        pick[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane));
-    }
+    for (int k = 0; k < Channels; ++k)
+        pick[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPixelOfByte<Channels>.at + 8 * k));
     const __m256 one = _mm256_set1_ps(1.0f);
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -211,12 +217,8 @@ LIMNEX_TARGET_AVX2 void applyFalloffAvx2(unsigned char* pixels, int channels, co
 template <int Channels>
 LIMNEX_TARGET_AVX512 void scaleByFalloffAvx512(unsigned char* pixels, const float* falloff, size_t count) {
     __m512i pick[Channels];
-    for (int k = 0; k < Channels; ++k) {
-        alignas(64) int32_t lane[16];
-        for (int j = 0; j < 16; ++j)
-            lane[j] = (16 * k + j) / Channels;
-        pick[k] = _mm512_load_si512(lane);
-    }
+    for (int k = 0; k < Channels; ++k)
+        pick[k] = _mm512_load_si512(kPixelOfByte<Channels>.at + 16 * k);
     const __m512i top = _mm512_set1_epi32(255);
     const __mmask16 colour = Channels == 4 ? __mmask16(0x7777) : __mmask16(0xFFFF);
     size_t i = 0;
