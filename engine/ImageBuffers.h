@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 namespace limnex {
 
@@ -21,6 +23,20 @@ void give(unsigned char* buffer, size_t n);
 void release();
 // Bytes waiting now.
 size_t waitingBytes();
+
+// The deleter of a buffer of `bytes` bytes from take: gives it back.
+struct GiveBack {
+    size_t bytes = 0;
+    void operator()(void* buffer) const { give(static_cast<unsigned char*>(buffer), bytes); }
+};
+
+// count values of a trivial type from the buffers, given back when let go; null when memory is short.
+template <typename T> using Pooled = std::unique_ptr<T[], GiveBack>;
+template <typename T> Pooled<T> tryTakeArray(size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) return Pooled<T>();
+    const size_t bytes = count * sizeof(T);
+    return Pooled<T>(reinterpret_cast<T*>(tryTake(bytes)), GiveBack{bytes});
+}
 
 // Buffers smaller than this are not kept; the C library's own free lists serve them well.
 constexpr size_t kMinKeptBytes = size_t(1) << 20;

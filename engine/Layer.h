@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ImageBuffers.h"
 #include "params/ParameterMap.h"
 
 #include <boost/enable_shared_from_this.hpp>
@@ -113,8 +114,8 @@ public:
     // The view's depth at width x height (array new, owned by the caller), resampled by nearest neighbour
     // with the ends aligned; null when the view is empty, the read fails or the size is unreasonable. The
     // first read of the process, and any read of an empty view, logs the read-back state (createLog).
-    static unsigned char* createViewportDepth(int width, int height);
-    static float* createViewportDepthFloat(int width, int height);
+    static imagebuffers::Pooled<unsigned char> createViewportDepth(int width, int height);
+    static imagebuffers::Pooled<float> createViewportDepthFloat(int width, int height);
     // The depth mask of a width x height float depth (array new, owned by the caller; 255 keeps, 0 masks
     // out): geometry grown by a pixel towards smaller x and y, or the background so grown with invertMask,
     // in four steps per pixel with smoothMask. Null when the mask cannot be made.

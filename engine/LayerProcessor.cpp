@@ -340,13 +340,13 @@ bool LayerProcessor::readDepth() {
     if (m_depthBytes && (m_depthFloats || !floats) && m_depthWidth == m_width && m_depthHeight == m_height)
         return true;
     dropDepth();
-    m_depthBytes.reset(Layer::createViewportDepth(m_width, m_height));
+    m_depthBytes = Layer::createViewportDepth(m_width, m_height);
     if (!m_depthBytes) {
         fail(translate("Unable to create viewport depth"));
         return false;
     }
     if (floats) {
-        m_depthFloats.reset(Layer::createViewportDepthFloat(m_width, m_height));
+        m_depthFloats = Layer::createViewportDepthFloat(m_width, m_height);
         if (!m_depthFloats) {
             m_depthBytes.reset();
             fail(translate("Unable to create viewport depth float"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ImageBuffers.h"
 #include "engine/LayerStack.h"
 #include "params/MathTypes.h"
 #include "params/ParameterMap.h"
@@ -133,8 +134,8 @@ private:
     // The view's depth, read at the first redraw of a run and lent to the layers at each: the view stays
     // as it was until the run ends, the view changes or the host draws something for the run, and a read
     // of a large view costs more than a step.
-    std::unique_ptr<unsigned char[]> m_depthBytes;
-    std::unique_ptr<float[]> m_depthFloats;
+    imagebuffers::Pooled<unsigned char> m_depthBytes;
+    imagebuffers::Pooled<float> m_depthFloats;
     int m_depthWidth = 0;
     int m_depthHeight = 0;
     bool readDepth();

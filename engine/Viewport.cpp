@@ -35,7 +35,8 @@ std::vector<int> sourceIndices(int target, int source) {
     return indices;
 }
 
-template <typename T, typename Read> T* createDepth(const char* name, int width, int height, Read read) {
+template <typename T, typename Read>
+imagebuffers::Pooled<T> createDepth(const char* name, int width, int height, Read read) {
     HostView* view = hostView();
     int glWidth = 0, glHeight = 0;
     Layer::getScreenSizeGL(glWidth, glHeight);
@@ -48,17 +49,17 @@ template <typename T, typename Read> T* createDepth(const char* name, int width,
     }
     if (glWidth < 1 || glHeight < 1) {
         createLog();
-        return nullptr;
+        return imagebuffers::Pooled<T>();
     }
-    if (!view || width < 0 || height < 0) return nullptr;
+    if (!view || width < 0 || height < 0) return imagebuffers::Pooled<T>();
     const size_t glCount = valueCount(glWidth, glHeight);
     const size_t count = valueCount(width, height);
-    if (glCount == 0 || (count == 0 && width > 0 && height > 0)) return nullptr;
-    std::unique_ptr<T[]> buffer(new (std::nothrow) T[glCount]);
-    if (!buffer || !read(*view, glWidth, glHeight, buffer.get())) return nullptr;
-    if (width == glWidth && height == glHeight) return buffer.release();
-    std::unique_ptr<T[]> resampled(new (std::nothrow) T[count > 0 ? count : 1]);
-    if (!resampled) return nullptr;
+    if (glCount == 0 || (count == 0 && width > 0 && height > 0)) return imagebuffers::Pooled<T>();
+    imagebuffers::Pooled<T> buffer = imagebuffers::tryTakeArray<T>(glCount);
+    if (!buffer || !read(*view, glWidth, glHeight, buffer.get())) return imagebuffers::Pooled<T>();
+    if (width == glWidth && height == glHeight) return buffer;
+    imagebuffers::Pooled<T> resampled = imagebuffers::tryTakeArray<T>(count > 0 ? count : 1);
+    if (!resampled) return imagebuffers::Pooled<T>();
     const std::vector<int> columns = sourceIndices(width, glWidth);
     const std::vector<int> rows = sourceIndices(height, glHeight);
     for (int y = 0; y < height; ++y) {
@@ -67,7 +68,7 @@ template <typename T, typename Read> T* createDepth(const char* name, int width,
         for (int x = 0; x < width; ++x)
             target[x] = source[columns[size_t(x)]];
     }
-    return resampled.release();
+    return resampled;
 }
 
 unsigned hostRenders = 0;
@@ -83,13 +84,13 @@ void Layer::getScreenSize(int& width, int& height) {
     if (HostView* view = hostView()) view->hostSize(width, height);
 }
 
-unsigned char* Layer::createViewportDepth(int width, int height) {
+imagebuffers::Pooled<unsigned char> Layer::createViewportDepth(int width, int height) {
     return createDepth<unsigned char>(
         "createViewportDepth", width, height,
         [](HostView& view, int w, int h, unsigned char* out) { return view.readDepthBytes(w, h, out); });
 }
 
-float* Layer::createViewportDepthFloat(int width, int height) {
+imagebuffers::Pooled<float> Layer::createViewportDepthFloat(int width, int height) {
     return createDepth<float>(
         "createViewportDepthFloat", width, height,
         [](HostView& view, int w, int h, float* out) { return view.readDepth(w, h, out); });

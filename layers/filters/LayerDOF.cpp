@@ -1,4 +1,5 @@
 #include "layers/filters/LayerDOF.h"
+#include "engine/ImageBuffers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,7 +261,7 @@ void FilterFunctorDOFGaussian::operator()(int x, int y, size_t index) {
 
 struct LayerDOF::Run {
     Image source;
-    std::vector<float> defocus;
+    imagebuffers::Pooled<float> defocus;
     float nearPlane, farPlane, focus, power;
     // The last row (exclusive) of each step's band.
     std::vector<int> bandEnds;
@@ -307,10 +308,18 @@ int LayerDOF::process(boost::shared_ptr<Image>& image, int step, int& steps) {
     }
     if (algorithm != "gaussian") return fail("Unknown algorithm");
 
-    std::unique_ptr<Run> run(new Run{Image(*image), std::vector<float>(image->pixelCount()), m_near, m_far,
-                                     focus, power, {}, 0});
+    // Every value of the defocus plane is written by the pass below.
+    std::unique_ptr<Run> run(new Run{Image(*image),
+                                     imagebuffers::tryTakeArray<float>(image->pixelCount()),
+                                     m_near,
+                                     m_far,
+                                     focus,
+                                     power,
+                                     {},
+                                     0});
+    if (!run->defocus) return fail("Unable to apply DOF filter");
     Filter<FilterFunctorDOFGetDefocus> defocusPass(
-        width, height, FilterFunctorDOFGetDefocus(depth, m_near, m_far, focus, power, run->defocus.data()));
+        width, height, FilterFunctorDOFGetDefocus(depth, m_near, m_far, focus, power, run->defocus.get()));
     if (!defocusPass.doWork()) return fail("Unable to apply DOF filter");
 
     // Bands of rows of about the same work, whatever the share of the picture out of focus.
@@ -318,7 +327,7 @@ int LayerDOF::process(boost::shared_ptr<Image>& image, int step, int& steps) {
     const int kernels = FilterFunctorDOFGaussian::kKernelCount;
     size_t work = 0;
     for (int y = 0; y < height; ++y) {
-        const float* rowDefocus = run->defocus.data() + size_t(y) * size_t(width);
+        const float* rowDefocus = run->defocus.get() + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
             const size_t side = size_t(2 * FilterFunctorDOFGaussian::radiusFor(rowDefocus[x], kernels) + 1);
             work += side * side;
@@ -344,7 +353,7 @@ int LayerDOF::gatherBand(boost::shared_ptr<Image>& image, int& steps) {
     const int first = run.nextBand == 0 ? 0 : run.bandEnds[run.nextBand - 1];
     const int last = run.bandEnds[run.nextBand++];
     FilterFunctorDOFGaussian band(run.source.data, run.source.channels, image->data, image->channels, nullptr,
-                                  run.nearPlane, run.farPlane, run.defocus.data(), run.focus, run.power);
+                                  run.nearPlane, run.farPlane, run.defocus.get(), run.focus, run.power);
     band.m_marginTop = first;
     band.m_marginBottom = image->height - last;
     Filter<FilterFunctorDOFGaussian> blur(image->width, image->height, band);

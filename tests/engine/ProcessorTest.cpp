@@ -471,21 +471,21 @@ TEST(Viewport, DepthResamplingAndSizes) {
     view->height = 3;
     limnex::setHostView(view);
     Layer::setScreenSizeGL(0, 0);
-    std::unique_ptr<float[]> depth(Layer::createViewportDepthFloat(5, 5));
+    const auto depth = Layer::createViewportDepthFloat(5, 5);
     ASSERT_TRUE(depth);
     const float expected[5] = {0, 0, 1, 1, 2};
     for (int x = 0; x < 5; ++x)
         EXPECT_FLOAT_EQ(depth[size_t(x)], expected[x]);
     for (int y = 0; y < 5; ++y)
         EXPECT_FLOAT_EQ(depth[size_t(y) * 5], 100.0f * expected[y]);
-    std::unique_ptr<unsigned char[]> same(Layer::createViewportDepth(3, 3));
+    const auto same = Layer::createViewportDepth(3, 3);
     ASSERT_TRUE(same);
     EXPECT_EQ(same[8], 8);
-    EXPECT_FALSE(std::unique_ptr<float[]>(Layer::createViewportDepthFloat(-1, 5)));
-    EXPECT_FALSE(std::unique_ptr<float[]>(Layer::createViewportDepthFloat(1 << 30, 1 << 30)));
+    EXPECT_FALSE(Layer::createViewportDepthFloat(-1, 5));
+    EXPECT_FALSE(Layer::createViewportDepthFloat(1 << 30, 1 << 30));
     view->width = 0;
     Layer::setScreenSizeGL(0, 0);
-    EXPECT_FALSE(std::unique_ptr<float[]>(Layer::createViewportDepthFloat(3, 3)));
+    EXPECT_FALSE(Layer::createViewportDepthFloat(3, 3));
     limnex::setHostView(boost::shared_ptr<limnex::HostView>());
     Layer::setScreenSizeGL(0, 0);
 }
@@ -515,20 +515,20 @@ TEST(Viewport, TheFirstDepthReadAndAnEmptyViewLogTheReadBackState) {
                                             "GL_PACK_ALIGNMENT 1"};
     std::vector<std::string> expected = {"createViewportDepthFloat"};
     expected.insert(expected.end(), state.begin(), state.end());
-    EXPECT_TRUE(std::unique_ptr<float[]>(Layer::createViewportDepthFloat(3, 2)));
+    EXPECT_TRUE(Layer::createViewportDepthFloat(3, 2));
     EXPECT_EQ(lines, expected);
     EXPECT_TRUE(Layer::g_bLog);
 
     // Once per process, whichever read comes first; later reads of a valid view log nothing.
     lines.clear();
-    EXPECT_TRUE(std::unique_ptr<unsigned char[]>(Layer::createViewportDepth(5, 5)));
-    EXPECT_TRUE(std::unique_ptr<float[]>(Layer::createViewportDepthFloat(3, 2)));
+    EXPECT_TRUE(Layer::createViewportDepth(5, 5));
+    EXPECT_TRUE(Layer::createViewportDepthFloat(3, 2));
     EXPECT_TRUE(lines.empty());
 
     // An empty view logs the state again with each read, and gives no depth.
     view->width = 0;
     Layer::setScreenSizeGL(0, 0);
-    EXPECT_FALSE(std::unique_ptr<unsigned char[]>(Layer::createViewportDepth(3, 2)));
+    EXPECT_FALSE(Layer::createViewportDepth(3, 2));
     expected = state;
     expected[0] = "getScreenSizeGL 0x2";
     EXPECT_EQ(lines, expected);
@@ -536,7 +536,7 @@ TEST(Viewport, TheFirstDepthReadAndAnEmptyViewLogTheReadBackState) {
     // The first read of a process on an empty view logs its name, the state, then the state again.
     lines.clear();
     Layer::g_bLog = false;
-    EXPECT_FALSE(std::unique_ptr<float[]>(Layer::createViewportDepthFloat(3, 2)));
+    EXPECT_FALSE(Layer::createViewportDepthFloat(3, 2));
     ASSERT_EQ(lines.size(), 1 + 2 * state.size());
     EXPECT_EQ(lines[0], "createViewportDepthFloat");
 
