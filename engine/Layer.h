@@ -111,9 +111,10 @@ public:
 
     // The host view's own size (the installed HostView's; 0 x 0 without one).
     static void getScreenSize(int& width, int& height);
-    // The view's depth at width x height (array new, owned by the caller), resampled by nearest neighbour
-    // with the ends aligned; null when the view is empty, the read fails or the size is unreasonable. The
-    // first read of the process, and any read of an empty view, logs the read-back state (createLog).
+    // The view's depth at width x height (from the engine's buffer pool, given back when let go), resampled
+    // by nearest neighbour with the ends aligned; null when the view is empty, the read fails or the size is
+    // unreasonable. The first read of the process, and any read of an empty view, logs the read-back state
+    // (createLog).
     static imagebuffers::Pooled<unsigned char> createViewportDepth(int width, int height);
     static imagebuffers::Pooled<float> createViewportDepthFloat(int width, int height);
     // The depth mask of a width x height float depth (array new, owned by the caller; 255 keeps, 0 masks

@@ -309,15 +309,9 @@ int LayerDOF::process(boost::shared_ptr<Image>& image, int step, int& steps) {
     if (algorithm != "gaussian") return fail("Unknown algorithm");
 
     // Every value of the defocus plane is written by the pass below.
-    std::unique_ptr<Run> run(new Run{Image(*image),
-                                     imagebuffers::tryTakeArray<float>(image->pixelCount()),
-                                     m_near,
-                                     m_far,
-                                     focus,
-                                     power,
-                                     {},
-                                     0});
-    if (!run->defocus) return fail("Unable to apply DOF filter");
+    imagebuffers::Pooled<float> defocus = imagebuffers::tryTakeArray<float>(image->pixelCount());
+    if (!defocus) return fail("Unable to apply DOF filter");
+    std::unique_ptr<Run> run(new Run{Image(*image), std::move(defocus), m_near, m_far, focus, power, {}, 0});
     Filter<FilterFunctorDOFGetDefocus> defocusPass(
         width, height, FilterFunctorDOFGetDefocus(depth, m_near, m_far, focus, power, run->defocus.get()));
     if (!defocusPass.doWork()) return fail("Unable to apply DOF filter");
