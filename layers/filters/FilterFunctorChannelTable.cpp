@@ -134,17 +134,18 @@ bool sameTables(const unsigned char (*table)[256]) {
 void lookUp(unsigned char* bytes, size_t pixels, int channels, const unsigned char (*table)[256]) {
 #if defined(__x86_64__)
     const size_t count = pixels * size_t(channels);
-    const bool same = (channels == 3 || channels == 4) && sameTables(table);
-    if (simd::atLeast(simd::Level::Avx512Vbmi)) {
-        if (channels == 3)
-            return same ? lookUpVbmi<3, true>(bytes, count, table)
-                        : lookUpVbmi<3, false>(bytes, count, table);
-        if (channels == 4)
+    if ((channels == 3 || channels == 4) && simd::atLeast(simd::Level::Avx2)) {
+        const bool same = sameTables(table);
+        if (simd::atLeast(simd::Level::Avx512Vbmi)) {
+            if (channels == 3)
+                return same ? lookUpVbmi<3, true>(bytes, count, table)
+                            : lookUpVbmi<3, false>(bytes, count, table);
             return same ? lookUpVbmi<4, true>(bytes, count, table)
                         : lookUpVbmi<4, false>(bytes, count, table);
-    } else if (same && simd::atLeast(simd::Level::Avx2)) {
-        if (channels == 3) return lookUpSameAvx2<3>(bytes, count, table[0]);
-        return lookUpSameAvx2<4>(bytes, count, table[0]);
+        }
+        if (same)
+            return channels == 3 ? lookUpSameAvx2<3>(bytes, count, table[0])
+                                 : lookUpSameAvx2<4>(bytes, count, table[0]);
     }
 #endif
     lookUpPlain(bytes, pixels, channels, table);
