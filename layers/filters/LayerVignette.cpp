@@ -259,13 +259,15 @@ int FilterFunctorVignette::firstMirroredColumn() const {
     return int(std::ceil(m_centerX));
 }
 
-void FilterFunctorVignette::fullRowFalloff(float dy2) {
+void FilterFunctorVignette::fullRowFalloff(float dy2, float* mirror) {
     // Columns x and width - x lie at opposite offsets from the centre, so a full row needs the falloff of
     // its right half only (and of the column at the left edge, mirrored past the right one).
-    m_mirror.resize(size_t(mirroredRowLength()));
-    rowFalloffFor(m_mirror.data(), firstMirroredColumn(), mirroredRowLength(), m_centerX, dy2, m_reach,
-                  m_power);
-    expandMirror(m_mirror.data());
+    if (!mirror) {
+        m_mirror.resize(size_t(mirroredRowLength()));
+        mirror = m_mirror.data();
+    }
+    rowFalloffFor(mirror, firstMirroredColumn(), mirroredRowLength(), m_centerX, dy2, m_reach, m_power);
+    expandMirror(mirror);
 }
 
 void FilterFunctorVignette::expandMirror(const float* mirror) {
@@ -294,16 +296,14 @@ int FilterFunctorVignette::firstMirroredRow() const {
     return int(std::ceil(m_centerY));
 }
 
-void FilterFunctorVignette::mirroredRows(int pair, const float* kept, float* keep) {
+void FilterFunctorVignette::mirroredRows(int pair, float* rightHalf, bool known) {
     // Row height itself lies outside the image; its mirror is row 0.
     const int y = firstMirroredRow() + pair, mirror = m_height - y;
     const float dy = float(y) - m_centerY;
-    if (kept) {
-        expandMirror(kept);
-    } else {
-        fullRowFalloff(dy * dy);
-        if (keep) std::copy(m_mirror.begin(), m_mirror.end(), keep);
-    }
+    if (known)
+        expandMirror(rightHalf);
+    else
+        fullRowFalloff(dy * dy, rightHalf);
     const size_t rowBytes = size_t(m_width) * size_t(m_channels);
     if (y < m_height)
         applyFalloff(m_data + size_t(y) * rowBytes, m_channels, m_falloff.data(), size_t(m_width));
@@ -313,23 +313,23 @@ void FilterFunctorVignette::mirroredRows(int pair, const float* kept, float* kee
 
 namespace {
 
-// Runs the vignette over pairs of mirrored rows, so that each falloff row is computed once for two; with
-// `kept`, rows of mirroredRowLength() floats a pair, it takes the falloff from there, with `keep` it
-// stores it there.
+// Runs the vignette over pairs of mirrored rows, so that each falloff row is computed once for two. With
+// `kept`, rows of mirroredRowLength() floats a pair, the falloff goes there, or with `known` comes from
+// there.
 class FilterFunctorVignettePairs : public FilterFunctorVignette {
 public:
-    FilterFunctorVignettePairs(const FilterFunctorVignette& shape, const float* kept, float* keep)
-        : FilterFunctorVignette(shape), m_kept(kept), m_keep(keep) {}
+    FilterFunctorVignettePairs(const FilterFunctorVignette& shape, float* kept, bool known)
+        : FilterFunctorVignette(shape), m_kept(kept), m_known(known) {}
     // The filter runs over the pairs; the image keeps its own size.
     void setSize(int, int) override {}
     void row(int pair, int, int, size_t) {
-        const size_t at = size_t(pair) * size_t(mirroredRowLength());
-        mirroredRows(pair, m_kept ? m_kept + at : nullptr, m_keep ? m_keep + at : nullptr);
+        if (!m_kept) return mirroredRows(pair);
+        mirroredRows(pair, m_kept + size_t(pair) * size_t(mirroredRowLength()), m_known);
     }
 
 private:
-    const float* m_kept;
-    float* m_keep;
+    float* m_kept;
+    bool m_known;
 };
 
 } // namespace
@@ -360,21 +360,17 @@ int LayerVignette::process(boost::shared_ptr<Image>& image, int, int& steps) {
     FilterFunctorVignette vignette(image->data, image->channels, radius, power);
     vignette.setSize(image->width, image->height);
     if (image->width > 1 && image->height > 1) {
-        const float* kept = nullptr;
-        float* keep = nullptr;
-        const bool same = m_kept.width == image->width && m_kept.height == image->height &&
-                          m_kept.radius == radius && m_kept.power == power;
-        if (same) {
-            kept = m_kept.pairs.data();
-        } else if (size_t(image->width) * size_t(image->height) <= kKeptFalloffPixels) {
+        const bool known = m_kept.width == image->width && m_kept.height == image->height &&
+                           m_kept.radius == radius && m_kept.power == power;
+        if (!known && size_t(image->width) * size_t(image->height) <= kKeptFalloffPixels) {
             m_kept = KeptFalloff{image->width, image->height, radius, power, {}};
             m_kept.pairs.resize(size_t(vignette.mirroredRowCount()) * size_t(vignette.mirroredRowLength()));
-            keep = m_kept.pairs.data();
-        } else {
+        } else if (!known) {
             m_kept = KeptFalloff();
         }
+        float* kept = m_kept.pairs.empty() ? nullptr : m_kept.pairs.data();
         Filter<FilterFunctorVignettePairs> pairs(image->width, vignette.mirroredRowCount(),
-                                                 FilterFunctorVignettePairs(vignette, kept, keep));
+                                                 FilterFunctorVignettePairs(vignette, kept, known));
         if (!pairs.doWork()) {
             m_kept = KeptFalloff();
             return fail("Unable to apply vignette filter");

@@ -23,9 +23,10 @@ public:
     // The falloff a pair of rows needs: the right half of the upper row, with the left edge's column past
     // its end.
     int mirroredRowLength() const { return m_width - firstMirroredColumn() + 1; }
-    // With `kept`, the pair's falloff computed before (by the same shape at the same size); otherwise it
-    // is computed, and copied to `keep` when that is given.
-    void mirroredRows(int pair, const float* kept = nullptr, float* keep = nullptr);
+    // The right half of the pair's falloff (mirroredRowLength() floats) is computed into `rightHalf`, or
+    // with `known` was computed there before by the same shape at the same size; without `rightHalf`, a row
+    // of the operator's own.
+    void mirroredRows(int pair, float* rightHalf = nullptr, bool known = false);
 
     int m_colorChannels;
     float m_radius;
@@ -37,8 +38,9 @@ public:
 private:
     int firstMirroredRow() const;
     int firstMirroredColumn() const;
-    // The falloff of a whole row at vertical offset dy2 (squared) into m_falloff.
-    void fullRowFalloff(float dy2);
+    // The falloff of a whole row at vertical offset dy2 (squared) into m_falloff, its right half through
+    // `mirror` (mirroredRowLength() floats; a row of the operator's own when null).
+    void fullRowFalloff(float dy2, float* mirror = nullptr);
     // m_falloff from the falloff of the right half of the row.
     void expandMirror(const float* mirror);
 
