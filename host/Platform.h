@@ -3,8 +3,8 @@
 #include <string>
 
 // The steps of start-up and shutdown that differ by platform. This build takes the macOS steps
-// (PlatformPosix.cpp); the Windows steps (PlatformWindows.cpp) are compiled against the stand-in's
-// simulated Windows calls in the tests.
+// (PlatformPosix.cpp); the Windows steps (PlatformWindows.cpp) are built for Windows and tested under
+// Wine (tests/windows).
 namespace host::platform {
 
 // The folder of the extension module, in UTF-8; empty when it cannot be found.

@@ -1,11 +1,8 @@
 #include "host/Platform.h"
 
 #include "platform/windows/HostWindows.h"
+#include "platform/windows/UserInterface.h"
 #include "platform/windows/Utf8.h"
-
-#ifdef _WIN32
-#include <wx/msw/init.h>
-#endif
 
 namespace host::platform {
 
@@ -34,7 +31,7 @@ std::string moduleFolder() {
 
 void beforeUserInterface() {
     // The library registers its window classes with the module's instance, not the host's.
-    wxSetInstance(ownModule());
+    win::setUserInterfaceInstance(ownModule());
 }
 
 void afterUserInterface() {

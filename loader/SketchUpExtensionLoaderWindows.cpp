@@ -45,10 +45,13 @@ void showError(const std::string& text) {
 void reportLoadFailure(DWORD error, const std::string& modulePath) {
     HMODULE system = GetModuleHandleW(kSystemLibrary);
     FARPROC address = system ? GetProcAddress(system, kFailureDataExport) : nullptr;
-    if (!address) return;
-    // Through the type that converts to every function type: the export's own type is not FARPROC's.
-    auto function = reinterpret_cast<GetFailureData>(reinterpret_cast<void (*)()>(address));
-    const LoaderFailureData* failure = function();
+    // Without the system's record (Wine has none) the user still learns that the extension did not load.
+    const LoaderFailureData* failure = nullptr;
+    if (address) {
+        // Through the type that converts to every function type: the export's own type is not FARPROC's.
+        auto function = reinterpret_cast<GetFailureData>(reinterpret_cast<void (*)()>(address));
+        failure = function();
+    }
     if (failure && failure->status != 0) {
         // The name is read only within its field, whether or not the system ended it.
         size_t length = 0;

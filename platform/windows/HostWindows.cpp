@@ -1,8 +1,8 @@
 #include "platform/windows/HostWindows.h"
 
-#include "base/crash_handler.h"
+#include "platform/windows/UserInterface.h"
 
-#include <wx/app.h>
+#include "base/crash_handler.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -43,7 +43,7 @@ BOOL CALLBACK enableCallback(HWND window, LPARAM) {
     return TRUE;
 }
 
-#ifdef _WIN32
+#ifdef _MSC_VER
 int recordException() {
     crash_handler_t::m_exception_raised = true;
     return EXCEPTION_EXECUTE_HANDLER;
@@ -51,15 +51,16 @@ int recordException() {
 
 void yieldGuarded() {
     __try {
-        wxYield();
+        yieldUserInterface();
     } __except (recordException()) {
     }
 }
 #else
-// No structured exceptions here; a C++ exception is what would otherwise cross the system's frames.
+// Other compilers have no structured-exception syntax; a C++ exception is what would otherwise cross the
+// system's frames.
 void yieldGuarded() {
     try {
-        wxYield();
+        yieldUserInterface();
     } catch (...) {
         crash_handler_t::m_exception_raised = true;
     }

@@ -1,0 +1,23 @@
+#include "platform/windows/UserInterface.h"
+
+#include <wx/app.h>
+#ifdef _WIN32
+#include <wx/msw/init.h>
+#endif
+
+namespace win {
+
+void yieldUserInterface() {
+    wxYield();
+}
+
+void setUserInterfaceInstance(void* instance) {
+#ifdef _WIN32
+    wxSetInstance(static_cast<HINSTANCE>(instance));
+#else
+    // The GTK port has no instance handle.
+    (void)instance;
+#endif
+}
+
+} // namespace win
