@@ -27,6 +27,13 @@ const int kMinResolution = 64;
 const int kAOLayerType = 20;
 const int kMaxResolution = 16000;
 
+// Counted over all processors, so that a version never names the picture of another processor that
+// happens to sit at the same address.
+unsigned nextImageVersion() {
+    static unsigned versions = 0;
+    return ++versions;
+}
+
 bool inRange(int64_t value) {
     return value >= kMinResolution && value <= kMaxResolution;
 }
@@ -64,6 +71,7 @@ boost::shared_ptr<Image> LayerProcessor::getImage() const {
 }
 
 void LayerProcessor::clearImages() {
+    m_imageVersion = nextImageVersion();
     m_image.reset();
     m_resultImage.reset();
 }
@@ -176,6 +184,7 @@ int LayerProcessor::doWork() {
         return Idle;
     }
     if (m_state == Start) {
+        m_imageVersion = nextImageVersion();
         if (m_stack->multiPass() && !m_resultImage) {
             if (m_image) {
                 m_resultImage.reset(new Image(*m_image));
@@ -211,6 +220,7 @@ int LayerProcessor::doWork() {
 }
 
 int LayerProcessor::evaluate() {
+    m_imageVersion = nextImageVersion();
     const int startState = m_state;
     const double callStart = now();
     boost::shared_ptr<Layer> layer = m_stack->getLayer(m_currentLayer);
@@ -441,6 +451,7 @@ void LayerProcessor::requestFailed(const std::string& text) {
     m_state = Finishing;
     dropDepth();
     m_resultImage.reset();
+    m_imageVersion = nextImageVersion();
     m_doneSteps = m_totalSteps;
     m_currentLayer = -1;
     stopAO();

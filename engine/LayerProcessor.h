@@ -52,6 +52,9 @@ public:
     bool usingAPI() const { return !m_apiParameters.empty(); }
 
     boost::shared_ptr<Image> getImage() const;
+    // Changes whenever getImage()'s pixels may have: a step ran or the images were replaced. The view
+    // uploads the image again only when it changed.
+    unsigned imageVersion() const { return m_imageVersion; }
     void clearImages();
     void clearCache();
     float getProgress() const;
@@ -109,6 +112,7 @@ private:
     boost::shared_ptr<Image> m_image;
     boost::shared_ptr<Image> m_resultImage;
     boost::shared_ptr<Image> m_parentImage;
+    unsigned m_imageVersion = 0;
     int m_state = Idle;
     int m_startPage = -1;
     std::string m_startStyle;

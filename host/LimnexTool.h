@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/SketchUpTool.h"
+#include "host/StackTexture.h"
 #include "params/MathTypes.h"
 #include "params/ParameterMap.h"
 
@@ -68,6 +69,7 @@ public:
     void getViewInformation(std::vector<double>& out) const;
 
     unsigned m_textureId = 0;
+    limnex::StackTexture m_stackTexture;
     bool m_bStartPending = false;
     bool m_bHoldAutoStart = false;
     bool m_bGlewInitialised = false;

@@ -9,6 +9,7 @@
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
 #include "host/SketchUpExtension.h"
+#include "host/StackTexture.h"
 
 namespace limnex {
 
@@ -82,6 +83,7 @@ void LimnexToolInstance::initContext() {
         GLuint texture = 0;
         glGenTextures(1, &texture);
         m_textureId = texture;
+        m_stackTexture.forget();
         glBindTexture(GL_TEXTURE_RECTANGLE, texture);
         glTexParameterf(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameterf(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -93,6 +95,7 @@ void LimnexToolInstance::initContext() {
 }
 
 void LimnexToolInstance::cleanupContext() {
+    m_stackTexture.forget();
     if (m_textureId == 0) return;
     GLuint texture = m_textureId;
     glDeleteTextures(1, &texture);
@@ -211,12 +214,17 @@ void LimnexToolInstance::drawStackImage() {
 
     glEnable(GL_TEXTURE_RECTANGLE);
     glBindTexture(GL_TEXTURE_RECTANGLE, m_textureId);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGB, image->width, image->height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                 image->data);
+    limnex::StackTexture::Upload upload;
+    if (m_stackTexture.update(*image, layerProcessor()->imageVersion(), w, h, upload)) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGB, upload.width, upload.height, 0, GL_RGB,
+                     GL_UNSIGNED_BYTE, upload.pixels);
+    }
 
-    const int iw = image->width, ih = image->height;
-    const int c = limnex::stackImageOffset(iw, ih, w, h);
+    // A reduced copy already holds the view's pixels; the image itself is stretched over the view.
+    const int iw = m_stackTexture.reduced() ? w : image->width;
+    const int ih = m_stackTexture.reduced() ? h : image->height;
+    const int c = m_stackTexture.reduced() ? 0 : limnex::stackImageOffset(iw, ih, w, h);
     glBegin(GL_QUADS);
     glTexCoord2i(-c, 0);
     glVertex2i(0, 0);

@@ -2,10 +2,12 @@
 // and the tool and the render API at work in the stand-in host.
 #include "HostRun.h"
 
+#include "engine/Image.h"
 #include "engine/LayerFactory.h"
 #include "engine/LayerStack.h"
 #include "host/Extension.h"
 #include "host/LimnexTool.h"
+#include "host/StackTexture.h"
 
 #include <tuple>
 
@@ -76,6 +78,63 @@ TEST(ToolImage, TheImageFillsTheViewsHeightCentred) {
     for (const Case& c : cases)
         EXPECT_EQ(c.offset, limnex::stackImageOffset(c.imageWidth, c.imageHeight, c.width, c.height))
             << c.imageWidth << "x" << c.imageHeight << " in " << c.width << "x" << c.height;
+}
+
+// An RGB image whose pixel (x, y) holds x in red and y in green.
+limnex::Image coordinateImage(int width, int height) {
+    limnex::Image image(width, height, 3, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            image.data[(size_t(y) * width + x) * 3] = (unsigned char)x;
+            image.data[(size_t(y) * width + x) * 3 + 1] = (unsigned char)y;
+        }
+    return image;
+}
+
+TEST(ToolImage, TheTextureIsUploadedOnlyWhenTheImageOrTheViewChanged) {
+    limnex::StackTexture texture;
+    limnex::Image image = coordinateImage(8, 6), other = coordinateImage(8, 6);
+    limnex::StackTexture::Upload upload;
+    EXPECT_TRUE(texture.update(image, 1, 8, 6, upload));
+    EXPECT_EQ(image.data, upload.pixels) << "an image that fits the view is uploaded as it is";
+    EXPECT_FALSE(texture.reduced());
+    EXPECT_FALSE(texture.update(image, 1, 8, 6, upload)) << "nothing changed";
+    EXPECT_TRUE(texture.update(image, 2, 8, 6, upload)) << "a step ran";
+    EXPECT_TRUE(texture.update(other, 2, 8, 6, upload)) << "another image";
+    EXPECT_TRUE(texture.update(other, 2, 10, 6, upload)) << "the view's size";
+    EXPECT_FALSE(texture.update(other, 2, 10, 6, upload));
+    texture.forget();
+    EXPECT_TRUE(texture.update(other, 2, 10, 6, upload)) << "after the texture was deleted";
+}
+
+TEST(ToolImage, AnImageLargerThanTheViewIsUploadedAtTheViewsSize) {
+    // The columns and rows of the image that each pixel of the view shows: the centres of the view's
+    // pixels in the texture range the quad spans (stackImageOffset), clamped at the edges.
+    struct Case {
+        int imageWidth, imageHeight, width, height;
+        std::vector<int> columns, rows;
+    } cases[] = {
+        {8, 6, 4, 3, {1, 3, 5, 7}, {1, 3, 5}}, // twice the view
+        {8, 3, 4, 3, {2, 3, 4, 5}, {0, 1, 2}}, // wider image: cropped left and right
+        {4, 6, 4, 3, {0, 1, 3, 3}, {1, 3, 5}}, // narrower image: the edges repeat beside it
+        {9, 7, 2, 2, {2, 6}, {1, 5}},
+    };
+    for (const Case& c : cases) {
+        limnex::StackTexture texture;
+        const limnex::Image image = coordinateImage(c.imageWidth, c.imageHeight);
+        limnex::StackTexture::Upload upload;
+        ASSERT_TRUE(texture.update(image, 1, c.width, c.height, upload));
+        EXPECT_TRUE(texture.reduced());
+        ASSERT_EQ(c.width, upload.width);
+        ASSERT_EQ(c.height, upload.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const unsigned char* p = upload.pixels + (size_t(y) * c.width + x) * 3;
+                EXPECT_EQ(c.columns[x], p[0])
+                    << c.imageWidth << "x" << c.imageHeight << " at " << x << "," << y;
+                EXPECT_EQ(c.rows[y], p[1]) << c.imageWidth << "x" << c.imageHeight << " at " << x << "," << y;
+            }
+    }
 }
 
 class ToolRun : public HostRun {
