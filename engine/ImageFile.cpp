@@ -1,6 +1,7 @@
 #include "engine/ImageFile.h"
 
 #include "engine/Image.h"
+#include "engine/ImageCodec.h"
 #include "params/SysUtils.h"
 
 #include <boost/filesystem/path.hpp>
@@ -8,23 +9,80 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <exception>
+#include <vector>
 
 namespace limnex {
 
 bool uprightPicture(const Image& image, int width, int height, wxImage& out) {
     if (!image.isOk()) return false;
-    wxImage bottomUp;
-    image.createImage(bottomUp, width, height);
-    if (!bottomUp.IsOk()) return false;
-    out = bottomUp.Mirror(false);
-    return out.IsOk();
+    image.createImage(out, width, height);
+    if (!out.IsOk()) return false;
+    // Flipped in place: a mirrored copy would hold a print-size picture twice.
+    const size_t rowBytes = size_t(out.GetWidth()) * 3;
+    std::vector<unsigned char> row(rowBytes);
+    unsigned char* data = out.GetData();
+    for (int top = 0, bottom = out.GetHeight() - 1; top < bottom; ++top, --bottom) {
+        unsigned char* a = data + size_t(top) * rowBytes;
+        unsigned char* b = data + size_t(bottom) * rowBytes;
+        std::memcpy(row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, row.data(), rowBytes);
+    }
+    return true;
+}
+
+namespace {
+
+std::string extensionOf(const std::string& path) {
+    std::string extension = boost::filesystem::path(path).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    return extension;
+}
+
+} // namespace
+
+bool writeImageFile(const Image& image, int width, int height, const std::string& path, std::string& error) {
+    std::string extension = extensionOf(path);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    const bool png = extension == "png";
+    if (!png && extension != "jpg" && extension != "jpeg" && extension != "jpe") {
+        wxImage picture;
+        if (!uprightPicture(image, width, height, picture)) {
+            error = "the image could not be encoded";
+            return false;
+        }
+        return writeImageFile(picture, path, error);
+    }
+    try {
+        sys::ReplacingFile file(path);
+        const EncodedBytes write = [&file](const unsigned char* bytes, size_t n, std::string& failure) {
+            try {
+                file.write(reinterpret_cast<const char*>(bytes), n);
+                return true;
+            } catch (const std::exception& e) {
+                failure = e.what();
+                return false;
+            }
+        };
+        if (!(png ? encodePng(image, width, height, write, error)
+                  : encodeJpeg(image, width, height, write, error)))
+            return false;
+        file.commit();
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
 }
 
 bool writeImageFile(const wxImage& picture, const std::string& path, std::string& error) {
     wxLogNull quiet;
-    std::string extension = boost::filesystem::path(path).extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
+    const std::string extension = extensionOf(path);
     const wxImageHandler* handler =
         wxImage::FindHandler(wxString::FromUTF8(extension).Lower(), wxBITMAP_TYPE_ANY);
     if (!handler) {

@@ -16,5 +16,8 @@ bool uprightPicture(const Image& image, int width, int height, wxImage& out);
 // beside the target that then takes its place, so a failure leaves what was there, no partial file, and a
 // link at the name is replaced, never written through. False with the reason in `error`.
 bool writeImageFile(const wxImage& picture, const std::string& path, std::string& error);
+// The same for the bottom-left width x height of an image, upright. PNG and JPEG are encoded from the
+// image's own rows, so a print-size picture is not copied; other formats go through an upright copy.
+bool writeImageFile(const Image& image, int width, int height, const std::string& path, std::string& error);
 
 } // namespace limnex

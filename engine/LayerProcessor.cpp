@@ -8,7 +8,6 @@
 #include "engine/Translate.h"
 
 #include <boost/filesystem/path.hpp>
-#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/string.h>
 
@@ -411,10 +410,8 @@ bool LayerProcessor::saveOutputImage() {
         fail(translate("No image to save to") + " " + fileName);
         return false;
     }
-    wxImage picture;
     std::string error;
-    if (!uprightPicture(*m_image, m_image->width / 2 * 2, m_image->height / 2 * 2, picture) ||
-        !writeImageFile(picture, fileName, error)) {
+    if (!writeImageFile(*m_image, m_image->width / 2 * 2, m_image->height / 2 * 2, fileName, error)) {
         fail(translate("Unable to save the image") + " " + fileName + (error.empty() ? "" : ": " + error));
         return false;
     }

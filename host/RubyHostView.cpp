@@ -2,6 +2,7 @@
 
 #include "engine/HostView.h"
 #include "engine/Image.h"
+#include "engine/ImageCodec.h"
 #include "host/LimnexTool.h"
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
@@ -94,6 +95,8 @@ public:
         bool ok = false;
         rbx::call(view, "write_image", {name, INT2NUM(width), INT2NUM(height), Qtrue}, &ok);
         if (!ok) return false;
+        // Read into the image's own rows; a file libpng cannot read gets every loader wxWidgets has.
+        if (limnex::decodePng(file.path(), image)) return true;
         wxLogNull quiet;
         boost::shared_ptr<limnex::Image> loaded(
             new limnex::Image(wxString::FromUTF8(file.path().c_str()), -1, -1, nullptr, false));

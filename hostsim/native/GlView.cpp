@@ -468,10 +468,9 @@ void GlView::renderTiles(const FrameSetup& setup, int width, int height, bool an
     if (!failure.empty()) throw std::runtime_error(failure);
 }
 
-std::vector<uint8_t> GlView::renderOffscreen(const FrameSetup& setup, int width, int height, bool antialias,
-                                             bool alpha) {
+void GlView::renderOffscreen(const FrameSetup& setup, int width, int height, bool antialias, bool alpha,
+                             uint8_t* image) {
     const size_t channels = alpha ? 4 : 3;
-    std::vector<uint8_t> image(static_cast<size_t>(width) * height * channels);
     std::vector<uint8_t> tile;
     renderTiles(setup, width, height, antialias, [&](int tx, int ty, int tw, int th) {
         tile.resize(static_cast<size_t>(tw) * th * 4);
@@ -488,7 +487,6 @@ std::vector<uint8_t> GlView::renderOffscreen(const FrameSetup& setup, int width,
                     dst[x * channels + c] = src[x * 4 + c];
         }
     });
-    return image;
 }
 
 std::vector<float> GlView::renderDepthOffscreen(const FrameSetup& setup, int width, int height) {

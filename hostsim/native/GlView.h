@@ -55,10 +55,10 @@ public:
     void drawLines(const std::vector<float>& xyz, const std::array<float, 4>& rgba, float width, bool strip);
     void endFrame();
 
-    // Renders the model offscreen at any size (tiled when larger than the GL limits) and returns rows
-    // top-down, 3 or 4 bytes a pixel. GL state of the caller is kept.
-    std::vector<uint8_t> renderOffscreen(const FrameSetup& setup, int width, int height, bool antialias,
-                                         bool alpha);
+    // Renders the model offscreen at any size (tiled when larger than the GL limits) into `image`, which
+    // holds width x height pixels of 3 or 4 bytes, rows top-down. GL state of the caller is kept.
+    void renderOffscreen(const FrameSetup& setup, int width, int height, bool antialias, bool alpha,
+                         uint8_t* image);
     // The window depth of the model rendered offscreen, rows top-down, 1.0 where nothing was drawn.
     std::vector<float> renderDepthOffscreen(const FrameSetup& setup, int width, int height);
     // Reads the back buffer of the current frame, rows bottom-up as GL returns them.

@@ -29,7 +29,7 @@ std::string extensionOf(const std::string& path) {
     return ext;
 }
 
-void writePng(FILE* f, const Picture& p) {
+void writePng(FILE* f, const PictureView& p) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -43,6 +43,10 @@ void writePng(FILE* f, const Picture& p) {
     png_init_io(png, f);
     png_set_IHDR(png, info, p.width, p.height, 8, p.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The capture is read back at once: speed matters, not size.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_buffer_size(png, 1 << 18);
     png_write_info(png, info);
     const size_t stride = static_cast<size_t>(p.width) * p.channels;
     for (int y = 0; y < p.height; ++y)
@@ -51,7 +55,7 @@ void writePng(FILE* f, const Picture& p) {
     png_destroy_write_struct(&png, &info);
 }
 
-void writeBmp(FILE* f, const Picture& p) {
+void writeBmp(FILE* f, const PictureView& p) {
     const size_t stride = (static_cast<size_t>(p.width) * 3 + 3) & ~size_t(3);
     const size_t dataSize = stride * p.height;
     uint8_t header[54] = {'B', 'M'};
@@ -85,7 +89,7 @@ struct JpegError {
     jmp_buf jump;
 };
 
-void writeJpeg(FILE* f, const Picture& p) {
+void writeJpeg(FILE* f, const PictureView& p) {
     jpeg_compress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -119,8 +123,13 @@ void writeJpeg(FILE* f, const Picture& p) {
 } // namespace
 
 void writePicture(const std::string& path, const Picture& picture) {
+    writePicture(path, PictureView{picture.width, picture.height, picture.channels, picture.pixels.data(),
+                                   picture.pixels.size()});
+}
+
+void writePicture(const std::string& path, const PictureView& picture) {
     if (picture.width < 1 || picture.height < 1 || (picture.channels != 3 && picture.channels != 4) ||
-        picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height * picture.channels)
+        picture.size != static_cast<size_t>(picture.width) * picture.height * picture.channels)
         throw std::runtime_error("hostsim: invalid picture for " + path);
     const std::string ext = extensionOf(path);
     if (ext != "png" && ext != "bmp" && ext != "jpg" && ext != "jpeg")

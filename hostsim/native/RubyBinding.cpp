@@ -206,8 +206,12 @@ VALUE viewRenderOffscreen(VALUE self, VALUE setupArray, VALUE width, VALUE heigh
     readSetup(setupArray, setup);
     const int w = toSize(width), h = toSize(height);
     const bool aa = RTEST(antialias), withAlpha = RTEST(alpha);
+    const int channels = withAlpha ? 4 : 3;
+    // Rendered straight into the Ruby string: at print size each copy of the picture is half a gigabyte.
+    VALUE pixels = rb_str_new(nullptr, static_cast<long>(static_cast<size_t>(w) * h * channels));
     return guarded([&] {
-        return pictureValue(w, h, withAlpha ? 4 : 3, view->renderOffscreen(setup, w, h, aa, withAlpha));
+        view->renderOffscreen(setup, w, h, aa, withAlpha, reinterpret_cast<uint8_t*>(RSTRING_PTR(pixels)));
+        return rb_ary_new_from_args(4, INT2NUM(w), INT2NUM(h), INT2NUM(channels), pixels);
     });
 }
 
@@ -299,12 +303,9 @@ VALUE writePicture(VALUE, VALUE path, VALUE width, VALUE height, VALUE channels,
     const int w = toSize(width), h = toSize(height), c = NUM2INT(channels);
     StringValue(pixels);
     return guarded([&] {
-        hostsim::Picture p;
-        p.width = w;
-        p.height = h;
-        p.channels = c;
-        p.pixels.assign(RSTRING_PTR(pixels), RSTRING_PTR(pixels) + RSTRING_LEN(pixels));
-        hostsim::writePicture(file, p);
+        hostsim::writePicture(
+            file, hostsim::PictureView{w, h, c, reinterpret_cast<const uint8_t*>(RSTRING_PTR(pixels)),
+                                       static_cast<size_t>(RSTRING_LEN(pixels))});
         return Qtrue;
     });
 }

@@ -132,6 +132,8 @@ module Sketchup
       w, h, channels, pixels = window.render_offscreen(frame_setup(width.to_f / height, alpha), width, height,
                                                        opts[:antialias] ? true : false, alpha ? true : false)
       Hostsim::Native.write_picture(path, w, h, channels, pixels)
+      # Let go of the picture now, not at the next collection: at print size it is half a gigabyte.
+      pixels.clear
       true
     rescue Hostsim::Native::Error => e
       Hostsim.report('View#write_image', e)
