@@ -5,6 +5,8 @@
 #include "engine/Image.h"
 #include "engine/ImageFile.h"
 #include "engine/Layer.h"
+#include "engine/Log.h"
+#include "engine/RenderTimes.h"
 #include "engine/Translate.h"
 
 #include <boost/filesystem/path.hpp>
@@ -143,7 +145,10 @@ void LayerProcessor::start(const kt::parameter_map_t& apiParameters) {
     if (&apiParameters != &m_apiParameters) m_apiParameters = apiParameters;
     // Only a new request forgets whether the last one's image was written: the user's own run can start
     // between a request's end and the moment its caller asks how it went.
-    if (!m_apiParameters.empty()) m_outputSaved = false;
+    if (!m_apiParameters.empty()) {
+        m_outputSaved = false;
+        RenderTimes::current().reset();
+    }
     stopAO();
     int width = 0, height = 0;
     getResolution(width, height);
@@ -219,6 +224,13 @@ int LayerProcessor::doWork() {
 }
 
 int LayerProcessor::evaluate() {
+    // The stack's own time: the step less the host's captures inside it.
+    const double capturedBefore = RenderTimes::current().capture;
+    RenderTimer timer(&RenderTimes::stack);
+    struct LessCaptures {
+        double before;
+        ~LessCaptures() { RenderTimes::current().stack -= RenderTimes::current().capture - before; }
+    } lessCaptures{capturedBefore};
     m_imageVersion = nextImageVersion();
     const int startState = m_state;
     const double callStart = now();
@@ -411,11 +423,17 @@ bool LayerProcessor::saveOutputImage() {
         return false;
     }
     std::string error;
-    if (!writeImageFile(*m_image, m_image->width / 2 * 2, m_image->height / 2 * 2, fileName, error)) {
+    bool written = false;
+    {
+        RenderTimer timer(&RenderTimes::saving);
+        written = writeImageFile(*m_image, m_image->width / 2 * 2, m_image->height / 2 * 2, fileName, error);
+    }
+    if (!written) {
         fail(translate("Unable to save the image") + " " + fileName + (error.empty() ? "" : ": " + error));
         return false;
     }
     m_outputSaved = true;
+    writeLog("render times: " + RenderTimes::current().text());
     return true;
 }
 

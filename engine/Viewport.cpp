@@ -3,6 +3,7 @@
 #include "engine/ImageBuffers.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
+#include "engine/RenderTimes.h"
 
 #include <cmath>
 #include <memory>
@@ -119,7 +120,13 @@ void Layer::initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepth
     }
     boost::shared_ptr<Image> rendered;
     if (width >= 1 && height >= 1) ++hostRenders;
-    if (width < 1 || height < 1 || !view->renderView(width, height, rendered) || !rendered ||
+    bool renderedView = false;
+    if (width >= 1 && height >= 1) {
+        RenderTimer timer(&RenderTimes::capture);
+        ++RenderTimes::current().captures;
+        renderedView = view->renderView(width, height, rendered);
+    }
+    if (!renderedView || !rendered ||
         !rendered->isOk() || rendered->width != width || rendered->height != height)
         return;
     if (!useDepthMask) {

@@ -4,6 +4,7 @@
 
 #include "engine/Image.h"
 #include "engine/LayerProcessor.h"
+#include "engine/RenderTimes.h"
 #include "engine/Translate.h"
 #include "host/ExtensionModel.h"
 #include "host/RubyCall.h"
@@ -190,6 +191,7 @@ void LimnexToolInstance::on_draw(VALUE) {
 
 void LimnexToolInstance::drawStackImage() {
     if (!m_productModel) return;
+    limnex::RenderTimer timer(&limnex::RenderTimes::drawing);
     const boost::shared_ptr<limnex::Image> image = layerProcessor()->getImage();
     if (!image || !image->isOk() || image->channels != 3) return;
 
