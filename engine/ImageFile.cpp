@@ -56,6 +56,8 @@ bool writeImageFile(const Image& image, int width, int height, const std::string
             error = "the image could not be encoded";
             return false;
         }
+        // wxWidgets writes TIFF uncompressed; LZW takes the same time for a sixth of the bytes (full HD).
+        if (extension == "tif" || extension == "tiff") picture.SetOption(wxIMAGE_OPTION_COMPRESSION, 5);
         return writeImageFile(picture, path, error);
     }
     try {

@@ -30,6 +30,7 @@ protected:
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
         if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
         if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP)) wxImage::AddHandler(new wxBMPHandler);
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_TIFF)) wxImage::AddHandler(new wxTIFFHandler);
         m_folder = fs::temp_directory_path() / ("limnex-codec-" + std::to_string(::getpid()));
         fs::create_directories(m_folder);
     }
@@ -119,9 +120,12 @@ TEST_F(ImageCodec, AJpegIsTheFileWxWidgetsWritesForThePicture) {
 TEST_F(ImageCodec, OtherFormatsGoThroughTheUprightPicture) {
     const Image image = picture(33, 20, 3, false);
     std::string error;
-    ASSERT_TRUE(limnex::writeImageFile(image, 33, 20, path("out.bmp"), error)) << error;
-    int width = 0, height = 0;
-    EXPECT_EQ(upright(image, 33, 20), decoded(path("out.bmp"), width, height));
+    for (const char* name : {"out.bmp", "out.tif", "out.TIFF"}) {
+        ASSERT_TRUE(limnex::writeImageFile(image, 33, 20, path(name), error)) << error;
+        int width = 0, height = 0;
+        EXPECT_EQ(upright(image, 33, 20), decoded(path(name), width, height)) << name;
+    }
+    EXPECT_LT(fs::file_size(path("out.tif")), 33u * 20 * 3) << "compressed";
     EXPECT_FALSE(limnex::writeImageFile(image, 33, 20, path("out.xyz"), error));
     EXPECT_FALSE(fs::exists(path("out.xyz")));
 }
