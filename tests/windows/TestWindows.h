@@ -18,6 +18,9 @@ int enableMessages(HWND window);
 // Destroys every window the test created.
 void destroyAll();
 
+// Saves what the screen shows of the window as "screenshots/NAME.bmp" in the Windows tests' build folder.
+void saveScreenshot(HWND window, const std::string& name);
+
 // A window of another process: this program started again with "--window TITLE", which shows the window
 // and runs its messages until the object ends the process.
 class OtherProcess {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "TestWindows.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,6 +49,13 @@ BOOL CALLBACK readText(HWND child, LPARAM value) {
     return TRUE;
 }
 
+void CALLBACK pressOk(HWND box, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(box, timer);
+    static int shown = 0;
+    testwin::saveScreenshot(box, "loader-message-" + std::to_string(++shown));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
 // Reads each message box as it opens and presses its OK button.
 LRESULT CALLBACK answerMessageBox(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE) {
@@ -63,7 +72,8 @@ LRESULT CALLBACK answerMessageBox(int code, WPARAM wParam, LPARAM lParam) {
             seen.okButton = GetDlgItem(box, IDOK) != nullptr;
             seen.otherButton = GetDlgItem(box, IDCANCEL) || GetDlgItem(box, IDYES) || GetDlgItem(box, IDNO);
             boxes.push_back(seen);
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            // Pressed once the box is on screen and seen.
+            SetTimer(box, 1, 100, pressOk);
         }
     }
     return CallNextHookEx(boxHook, code, wParam, lParam);
