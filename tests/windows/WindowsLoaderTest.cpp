@@ -322,6 +322,18 @@ TEST_F(WindowsLoaderTest, NamesTheMissingLibraryTheSystemRecorded) {
     expectOneError(L"Failed to load the extension, dll not loaded(126): " + modulePathInMessage());
 }
 
+TEST_F(WindowsLoaderTest, APathTooLongForTheNameBufferIsNotFound) {
+    // The 260-character buffer cuts the loader's own path inside the second long folder name.
+    std::wstring first = root + L"\\" + std::wstring(150, L'a');
+    folder = first + L"\\" + std::wstring(150, L'b') + L"\\Limnex";
+    makeFolder(folder);
+    install();
+    start();
+    expectOneError(L"Failed to load the extension, dll not loaded(126): " + first + L"/" + kModuleName);
+    EXPECT_EQ(environment(L"LIMNEX_ENTRY_FOLDER"), L"<unset>");
+    EXPECT_EQ(dllDirectory(), L"");
+}
+
 TEST_F(WindowsLoaderTest, EveryStartFindsItsFolderAnew) {
     // The first start fails; the module installed meanwhile is found by the second.
     HMODULE loader = loadLoader();
