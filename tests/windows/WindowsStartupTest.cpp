@@ -126,6 +126,14 @@ TEST_F(IdleHookTest, AFailureInsideTheYieldIsRecordedAndTheChainGoesOn) {
     EXPECT_EQ(hostCalls.size(), 2u);
 }
 
+TEST_F(IdleHookTest, ANegativeCodeIsOnlyPassedOn) {
+    // Called as the system calls it with a negative code: nothing of the library runs.
+    win::foreground_idle_hook(-1, 0, 0);
+    EXPECT_EQ(testui::yields, 0);
+    win::foreground_idle_hook(HC_ACTION, 0, 0);
+    EXPECT_EQ(testui::yields, 1);
+}
+
 TEST_F(IdleHookTest, NoCallReachesTheLibraryAfterTheHookIsRemoved) {
     UnhookWindowsHookEx(win::foregroundIdleHook);
     win::foregroundIdleHook = nullptr;
