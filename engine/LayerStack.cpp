@@ -275,9 +275,12 @@ void LayerStack::save(std::ostream& stream) const {
 
 bool LayerStack::load(std::istream& stream) {
     m_loadError.clear();
+    m_loadRefusedAsNewer = false;
     try {
         const int version = io::readInt32(stream, "project version");
-        if (version > kStreamVersion)
+        // A number far past any version this format will reach is some other kind of file, not a newer one.
+        m_loadRefusedAsNewer = version > kStreamVersion && version < 1000;
+        if (m_loadRefusedAsNewer)
             damaged("the project was written by a newer version (" + std::to_string(version) + ")");
         if (version < 0) damaged("negative project version " + std::to_string(version));
 

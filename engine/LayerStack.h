@@ -64,6 +64,8 @@ public:
     // is then in getLoadError().
     bool load(std::istream& stream);
     const std::string& getLoadError() const { return m_loadError; }
+    // Whether the last load was refused because the stream is of a newer version than this reader.
+    bool loadRefusedAsNewer() const { return m_loadRefusedAsNewer; }
 
     kt::parameter_map_t m_globalParameters;
     std::vector<boost::shared_ptr<Layer>> m_layers;
@@ -72,6 +74,7 @@ public:
 
 private:
     std::string m_loadError;
+    bool m_loadRefusedAsNewer = false;
 
     int indexOf(const boost::shared_ptr<Layer>& layer) const;
 };

@@ -224,8 +224,8 @@ public:
 
     // Projects, presets and remembered folders (LayerStackFrameProject.cpp).
     void setPresetLabel(const wxString& name);
-    // Reads a project or preset file into the stack; false when the file could not be opened. A damaged
-    // file leaves the stack as it was and is reported.
+    // Reads a project file into the stack; true when the stack took it. A file that cannot be read or that
+    // the stack refuses changes nothing, the preset button's label included, and is reported.
     bool load(const boost::filesystem::path& file);
     void loadDefaultPreset();
     void getDefaultFolder(const std::string& kind, wxString& folder) const;
@@ -253,9 +253,11 @@ private:
     void updateNow();
     // Stores a check box's setting and sends its telemetry event.
     void storeOption(const char* key, const char* event, bool value);
-    // Reads the file into the stack; false when it could not be opened, `loaded` false when its content
-    // was refused (the stack then is as it was).
-    bool loadFile(const boost::filesystem::path& file, bool& loaded);
+    // Reads a project or preset file into the stack and rebuilds the window; true when the stack took it.
+    // A refused file leaves the stack and the window as they were and is reported with the reason, except
+    // that `reportUnreadable` false keeps a file that cannot be opened silent.
+    enum class StackFile { project, preset };
+    bool takeFile(const boost::filesystem::path& file, StackFile kind, bool reportUnreadable);
     // The list, the panel and the view after the stack was replaced or emptied; nothing stays selected.
     void rebuildAfterStackChange();
     // A text setting of the extension, `fallback` when it is absent.

@@ -44,6 +44,18 @@ wxString chosenPath(const wxFileDialog& dialog) {
     return wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
 }
 
+// The chosen name completed with the chosen type's extension. The dialog asked about replacing only the
+// name as typed, so a completed name that already exists is asked about here; false when the user said no.
+bool completeName(wxWindow* parent, wxString& path, const std::string& extension,
+                  const std::vector<std::string>& kept) {
+    const wxString completed = wxString::FromUTF8(withTypeExtension(utf8(path), extension, kept));
+    if (completed == path) return true;
+    path = completed;
+    if (!wxFileName::Exists(path)) return true;
+    return wxMessageBox(wxString::Format(_("%s already exists.\nDo you want to replace it?"), path), _("Warning"),
+                        wxYES_NO, parent) == wxYES;
+}
+
 wxString folderOf(const wxString& path) {
     return wxFileName(path).GetPath(wxPATH_GET_VOLUME);
 }
@@ -56,10 +68,24 @@ void showError(const wxString& text) {
     wxMessageBox(text, _("Error"), wxOK | wxCENTRE);
 }
 
-// The box for a project or preset file the stack could not take, with the file's name and the reason.
-void showLoadError(const fs::path& file, const wxString& reason) {
-    showError(_("Limnex: unable to load preset.") + "\n" + wxString::FromUTF8(file.filename().string()) +
-              (reason.empty() ? wxString() : ": " + reason));
+// Why a file could not be opened for reading, in the user's words.
+wxString unreadableReason(const fs::path& file) {
+    boost::system::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (!fs::exists(status)) return _("The file does not exist.");
+    if (fs::is_directory(status)) return _("It is a folder, not a file.");
+    if (!fs::is_regular_file(status)) return _("It is not a regular file.");
+    return _("The file cannot be read; you may not have permission to read it.");
+}
+
+// Why the stack refused a file it could read, in the user's words; the reader's own text goes to the log.
+wxString refusedReason(const fs::path& file, const LayerStack& stack, bool preset) {
+    boost::system::error_code error;
+    if (fs::file_size(file, error) == 0 && !error) return _("The file is empty.");
+    if (stack.loadRefusedAsNewer())
+        return _("It was saved by a newer version of Limnex; update Limnex to open it.");
+    return preset ? _("The file is damaged or is not a Limnex preset.")
+                  : _("The file is damaged or is not a Limnex project.");
 }
 
 } // namespace
@@ -90,23 +116,35 @@ void LayerStackFrame::setPresetLabel(const wxString& name) {
     m_presetButton->SetLabel(label);
 }
 
-bool LayerStackFrame::loadFile(const fs::path& file, bool& loaded) {
-    loaded = false;
+bool LayerStackFrame::takeFile(const fs::path& file, StackFile kind, bool reportUnreadable) {
     if (!m_layerStack) return false;
-    std::ifstream in(file.string(), std::ios::binary);
-    if (!in) return false;
-    if (m_layerProcessor) m_layerProcessor->makeDirty();
-    std::string reason;
-    try {
+    const bool preset = kind == StackFile::preset;
+    wxString reason;
+    // Only a regular file: a folder opens for reading here and would pass for an empty project.
+    std::ifstream in;
+    boost::system::error_code error;
+    if (fs::is_regular_file(file, error)) in.open(file.string(), std::ios::binary);
+    if (!in.is_open()) {
+        if (!reportUnreadable) return false;
+        reason = unreadableReason(file);
+    } else {
         // The stack takes the file's layers only when all of it reads; otherwise it stays as it was.
-        loaded = m_layerStack->load(in);
-        if (!loaded) reason = m_layerStack->getLoadError();
-    } catch (const std::exception& e) {
-        reason = e.what();
+        bool loaded = false;
+        try {
+            loaded = m_layerStack->load(in);
+        } catch (const std::exception&) {
+        }
+        if (loaded) {
+            if (m_layerProcessor) m_layerProcessor->makeDirty();
+            rebuildAfterStackChange();
+            return true;
+        }
+        if (m_owner) m_owner->reportError(file.string() + ": " + m_layerStack->getLoadError());
+        reason = refusedReason(file, *m_layerStack, preset);
     }
-    if (!loaded) showLoadError(file, wxString::FromUTF8(reason));
-    rebuildAfterStackChange();
-    return true;
+    showError((preset ? _("Limnex: unable to load preset.") : _("Limnex: unable to load project.")) + "\n" +
+              wxString::FromUTF8(file.string()) + "\n" + reason);
+    return false;
 }
 
 void LayerStackFrame::rebuildAfterStackChange() {
@@ -117,15 +155,16 @@ void LayerStackFrame::rebuildAfterStackChange() {
 }
 
 bool LayerStackFrame::load(const fs::path& file) {
+    if (!takeFile(file, StackFile::project, true)) return false;
     setPresetLabel("");
-    bool loaded = false;
-    return loadFile(file, loaded);
+    return true;
 }
 
 void LayerStackFrame::loadDefaultPreset() {
     if (!m_layerStack) return;
     const std::string name = setting("default_preset_name", "Pencil 1");
-    load(existingSettingOr("default_preset", installedPresetsFolder() / "Pencil 1.lmx"));
+    takeFile(existingSettingOr("default_preset", installedPresetsFolder() / "Pencil 1.lmx"), StackFile::preset,
+             false);
     kt::parameter_map_t parameters = m_layerStack->getParameters();
     parameters.erase("animation_file_name");
     m_layerStack->setParameters(parameters);
@@ -164,7 +203,7 @@ void LayerStackFrame::OnOpenProject(wxCommandEvent& event) {
         if (dialog.ShowModal() != wxID_OK) return;
         const wxString path = chosenPath(dialog);
         const fs::path file(utf8(path));
-        if (!load(file)) showLoadError(file, _("the file cannot be opened"));
+        load(file);
         setDefaultFolder("project", folderOf(path));
         if (m_owner) m_owner->webLog("project_load", utf8(fullNameOf(path)));
     });
@@ -180,7 +219,8 @@ void LayerStackFrame::OnSaveProject(wxCommandEvent& event) {
                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
         HostWindowsDisabled disabled(m_owner);
         if (dialog.ShowModal() != wxID_OK) return;
-        const wxString path = chosenPath(dialog);
+        wxString path = chosenPath(dialog);
+        if (!completeName(this, path, "lmx", {"lmx"})) return;
         std::ostringstream stream;
         m_layerStack->save(stream);
         const std::string bytes = stream.str();
@@ -211,11 +251,8 @@ void LayerStackFrame::OnPresetButton(wxCommandEvent& event) {
         HostWindowsDisabled disabled(m_owner);
         if (dialog.ShowModal() == wxID_OK && !dialog.getPreset().empty()) {
             const fs::path preset(dialog.getPreset());
-            setPresetLabel("");
-            bool loaded = false;
-            if (!loadFile(preset, loaded)) showLoadError(preset, _("the file cannot be opened"));
             // A refused preset is not remembered as the default, so new models do not meet it again.
-            if (loaded) {
+            if (takeFile(preset, StackFile::preset, true)) {
                 kt::parameter_map_t parameters = m_layerStack->getParameters();
                 parameters.erase("resolution_use_viewport");
                 parameters.erase("max_viewport_resolution");
@@ -244,7 +281,11 @@ void LayerStackFrame::OnSaveImage(wxCommandEvent& event) {
         if (preselected >= 0) dialog.SetFilterIndex(preselected);
         HostWindowsDisabled disabled(m_owner);
         if (dialog.ShowModal() != wxID_OK) return;
-        const wxString path = chosenPath(dialog);
+        wxString path = chosenPath(dialog);
+        const int filter = dialog.GetFilterIndex();
+        const bool known = filter >= 0 && size_t(filter) < imageExtensions().size();
+        if (!completeName(this, path, known ? imageExtensions()[size_t(filter)] : "png", imageNameExtensions()))
+            return;
         const boost::shared_ptr<Image> image = m_layerProcessor ? m_layerProcessor->getImage() : nullptr;
         if (image && image->isOk()) {
             wxImage picture;
@@ -257,8 +298,7 @@ void LayerStackFrame::OnSaveImage(wxCommandEvent& event) {
                           (error.empty() ? wxString() : "\n" + wxString::FromUTF8(error)));
             }
         }
-        const int filter = dialog.GetFilterIndex();
-        if (filter >= 0 && size_t(filter) < imageExtensions().size())
+        if (known)
             storeSetting("default_image_extension", imageExtensions()[size_t(filter)]);
         setDefaultFolder("image", folderOf(path));
     });
@@ -271,14 +311,15 @@ void LayerStackFrame::OnResolution(wxCommandEvent& event) {
         HostWindowsDisabled disabled(m_owner);
         ResolutionDlg dialog(this, m_layerStack->getParameters());
         if (dialog.ShowModal() != wxID_OK) return;
+        const wxString problem = dialog.problem();
+        if (!problem.empty()) {
+            showError(problem);
+            return;
+        }
         const kt::parameter_map_t parameters = dialog.getParameters();
         int width = 0, height = 0;
         kt::get_param("resolution_x", parameters, width);
         kt::get_param("resolution_y", parameters, height);
-        if (!resolution::inRange(width, height)) {
-            showError(_("Resolution must be between 64 and 16000."));
-            return;
-        }
         m_layerStack->setParameters(parameters);
         m_layerStack->makeDirty(true);
         if (m_layerProcessor) m_layerProcessor->makeDirty();

@@ -39,7 +39,10 @@ wxColour dialogColour() {
 // The folder button's picture; an icon that is missing leaves an empty picture of its size.
 wxBitmap folderIcon() {
     wxLogNull quiet;
-    wxBitmap bitmap("icons/openProject_24x24.png", wxBITMAP_TYPE_ANY);
+    // Found through the registered bitmap folders, whatever the working folder is.
+    const wxString path = OrvaneWidgets::OrvGraphicLayout::findBitmap("icons/openProject_24x24.png");
+    wxBitmap bitmap;
+    if (!path.empty()) bitmap.LoadFile(path, wxBITMAP_TYPE_ANY);
     if (bitmap.IsOk()) return bitmap;
     wxImage empty(24, 24);
     empty.InitAlpha();

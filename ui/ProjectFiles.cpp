@@ -84,4 +84,23 @@ int imageFilterIndex(const std::string& extension) {
     return it == extensions.end() ? -1 : int(it - extensions.begin());
 }
 
+const std::vector<std::string>& imageNameExtensions() {
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> all = imageExtensions();
+        all.push_back("jpeg");
+        all.push_back("tif");
+        return all;
+    }();
+    return extensions;
+}
+
+std::string withTypeExtension(const std::string& path, const std::string& extension,
+                              const std::vector<std::string>& kept) {
+    std::string own = fs::path(path).extension().string();
+    if (!own.empty()) own.erase(0, 1);
+    std::transform(own.begin(), own.end(), own.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (!own.empty() && std::find(kept.begin(), kept.end(), own) != kept.end()) return path;
+    return path + (!path.empty() && path.back() == '.' ? "" : ".") + extension;
+}
+
 } // namespace limnex

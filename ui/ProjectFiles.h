@@ -30,5 +30,13 @@ const std::vector<std::string>& imageExtensions();
 std::string imageWildcard(const std::string& files);
 // The filter of an extension (exact, case-sensitive); -1 for none.
 int imageFilterIndex(const std::string& extension);
+// Extensions an image name may keep, in any case: the table's and the other spellings "jpeg" and "tif".
+const std::vector<std::string>& imageNameExtensions();
+
+// A typed file name completed for the chosen type: `extension` is appended unless the name already ends in
+// one of `kept` (any case). "house" and "house.v2" with "lmx" become "house.lmx" and "house.v2.lmx"; a
+// trailing dot is not doubled.
+std::string withTypeExtension(const std::string& path, const std::string& extension,
+                              const std::vector<std::string>& kept);
 
 } // namespace limnex

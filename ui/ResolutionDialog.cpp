@@ -7,6 +7,8 @@
 #include <wx/choice.h>
 #include <wx/gbsizer.h>
 #include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -26,6 +28,12 @@ bool parsePositive(const std::string& text, int& value) {
     const long long number = std::strtoll(text.c_str(), &end, 10);
     if (errno != 0 || *end != '\0' || number <= 0 || number > INT_MAX) return false;
     value = int(number);
+    return true;
+}
+
+bool parseWhole(const std::string& text, int& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = leadingInteger(text);
     return true;
 }
 
@@ -76,6 +84,8 @@ void viewportSize(int& width, int& height) {
 std::string textOf(const wxTextCtrl* field) {
     return std::string(field->GetValue().utf8_str());
 }
+
+const wxColour kMarkedField(255, 200, 200);
 
 } // namespace
 
@@ -199,28 +209,97 @@ void ResolutionDlg::setDefaultResolution() {
     viewportSize(width, height);
     m_width->ChangeValue(wxString::Format("%i", width));
     m_height->ChangeValue(wxString::Format("%i", height));
+    markField(m_width, m_width->GetValue());
+    markField(m_height, m_height->GetValue());
+    m_typed = nullptr;
     m_parameters["resolution_x"] = width;
     m_parameters["resolution_y"] = height;
 }
 
 void ResolutionDlg::OnWidthText(wxCommandEvent& event) {
     int width = 0, height = 0, viewportWidth = 0, viewportHeight = 0;
+    markField(m_width, event.GetString());
+    m_typed = m_width;
     if (resolution::parsePositive(std::string(event.GetString().utf8_str()), width)) {
         viewportSize(viewportWidth, viewportHeight);
-        if (resolution::heightForWidth(width, viewportWidth, viewportHeight, height))
+        if (resolution::heightForWidth(width, viewportWidth, viewportHeight, height)) {
             m_height->ChangeValue(wxString::Format("%i", height));
+            markField(m_height, m_height->GetValue());
+        }
     }
     event.Skip();
 }
 
 void ResolutionDlg::OnHeightText(wxCommandEvent& event) {
     int width = 0, height = 0, viewportWidth = 0, viewportHeight = 0;
+    markField(m_height, event.GetString());
+    m_typed = m_height;
     if (resolution::parsePositive(std::string(event.GetString().utf8_str()), height)) {
         viewportSize(viewportWidth, viewportHeight);
-        if (resolution::widthForHeight(height, viewportWidth, viewportHeight, width))
+        if (resolution::widthForHeight(height, viewportWidth, viewportHeight, width)) {
             m_width->ChangeValue(wxString::Format("%i", width));
+            markField(m_width, m_width->GetValue());
+        }
     }
     event.Skip();
+}
+
+void ResolutionDlg::markField(wxTextCtrl* field, const wxString& text) {
+    int value = 0;
+    const bool whole = resolution::parseWhole(std::string(text.utf8_str()), value);
+    // The toolkit keeps a cleared colour on the screen, so the field's own colour is set back explicitly.
+    field->SetBackgroundColour(whole ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW) : kMarkedField);
+    field->SetToolTip(whole ? wxString() : _("Enter a whole number of pixels."));
+    field->Refresh();
+}
+
+wxString ResolutionDlg::problem() const {
+    const wxString widthText = m_width->GetValue(), heightText = m_height->GetValue();
+    int width = 0, height = 0;
+    if (!resolution::parseWhole(std::string(widthText.utf8_str()), width))
+        return wxString::Format(_("The width \"%s\" is not a whole number of pixels."), widthText);
+    if (!resolution::parseWhole(std::string(heightText.utf8_str()), height))
+        return wxString::Format(_("The height \"%s\" is not a whole number of pixels."), heightText);
+    if (resolution::inRange(width, height)) return wxString();
+
+    // The side the user typed is named first; the other one is explained by the view's proportions when
+    // it is the one computed from it.
+    int viewportWidth = 0, viewportHeight = 0, followed = 0;
+    viewportSize(viewportWidth, viewportHeight);
+    const bool heightFollows = m_typed == m_width &&
+                               resolution::heightForWidth(width, viewportWidth, viewportHeight, followed) &&
+                               followed == height;
+    const bool widthFollows = m_typed == m_height &&
+                              resolution::widthForHeight(height, viewportWidth, viewportHeight, followed) &&
+                              followed == width;
+    const bool widthFits = width >= resolution::kMinimum && width <= resolution::kMaximum;
+    const bool heightFits = height >= resolution::kMinimum && height <= resolution::kMaximum;
+    wxString why;
+    if (!widthFits && !widthFollows)
+        why = wxString::Format(_("The width, %i pixels, is outside this range."), width);
+    else if (!heightFits && !heightFollows)
+        why = wxString::Format(_("The height, %i pixels, is outside this range."), height);
+    else if (!widthFits)
+        why = wxString::Format(_("The width would be %i pixels: it follows from the height of %i pixels and the "
+                                 "proportions of the view (%i x %i)."),
+                               width, height, viewportWidth, viewportHeight);
+    else
+        why = wxString::Format(_("The height would be %i pixels: it follows from the width of %i pixels and the "
+                                 "proportions of the view (%i x %i)."),
+                               height, width, viewportWidth, viewportHeight);
+    return _("Resolution must be between 64 and 16000.") + "\n" + why;
+}
+
+bool ResolutionDlg::Validate() {
+    int value = 0;
+    for (wxTextCtrl* field : {m_width, m_height}) {
+        if (resolution::parseWhole(textOf(field), value)) continue;
+        markField(field, field->GetValue());
+        wxMessageBox(problem(), _("Error"), wxOK | wxCENTRE, this);
+        field->SetFocus();
+        return false;
+    }
+    return ResolutionDlgBase::Validate();
 }
 
 void ResolutionDlg::OnConstrainProportions(wxCommandEvent& event) {

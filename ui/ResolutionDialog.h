@@ -21,6 +21,8 @@ constexpr int kMinimum = 64;
 constexpr int kMaximum = 16000;
 // A whole base-10 integer above 0 and within int, nothing else in the text.
 bool parsePositive(const std::string& text, int& value);
+// Digits and nothing else (no sign, no blank), the value clamped to int.
+bool parseWhole(const std::string& text, int& value);
 // The leading base-10 integer of the text, clamped to int; 0 when it does not start with one.
 int leadingInteger(const std::string& text);
 // The other side for the viewport's aspect ratio, truncated, in single precision; false for a viewport
@@ -71,6 +73,12 @@ public:
 
     kt::parameter_map_t getParameters() const;
     void setDefaultResolution();
+    // What is wrong with the size in the fields, for the user: a field that does not hold a whole number,
+    // or a side outside 64..16000, saying which side and, for the side computed from the other, why.
+    // Empty when the size can be stored.
+    wxString problem() const;
+    // OK takes only whole numbers; a field that holds anything else is marked and the dialog stays.
+    bool Validate() override;
 
 protected:
     void OnWidthText(wxCommandEvent& event) override;
@@ -83,6 +91,11 @@ protected:
     void OnUseViewport(wxCommandEvent& event) override;
 
 private:
+    // Marks a field whose text is not a whole number, and clears the mark when it is.
+    void markField(wxTextCtrl* field, const wxString& text);
+    // The field the user typed into last, whose value the other one follows; none after both were set
+    // from the viewport.
+    wxTextCtrl* m_typed = nullptr;
     kt::parameter_map_t m_parameters;
 };
 

@@ -21,6 +21,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dirdlg.h>
 #include <wx/image.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -30,6 +31,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 
 namespace fs = boost::filesystem;
 using guitest::pump;
@@ -52,6 +54,8 @@ class Dialogs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+        // As the extension does at start-up, before any window exists.
+        OrvaneWidgets::OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons");
     }
     void SetUp() override {
         folder = fs::temp_directory_path() / fs::unique_path("ui-dialogs-%%%%%%%%");
@@ -93,6 +97,22 @@ TEST(ProjectFiles, RememberedFoldersTakeThePlatformsSeparators) {
     EXPECT_EQ(limnex::withSeparators("C:/Users/a/b", '\\'), "C:\\Users\\a\\b");
     EXPECT_EQ(limnex::withSeparators("a\\b", '/'), "a/b");
     EXPECT_EQ(limnex::withSeparators("/x/y", '/'), "/x/y");
+}
+
+TEST(ProjectFiles, ATypedNameGetsTheChosenTypesExtensionUnlessItHasOneOfItsOwn) {
+    struct Case {
+        const char* typed;
+        const char* extension;
+        const char* completed;
+    };
+    const Case cases[] = {{"/a/house", "lmx", "/a/house.lmx"},     {"/a/house.lmx", "lmx", "/a/house.lmx"},
+                          {"/a/house.LMX", "lmx", "/a/house.LMX"}, {"/a/house.v2", "lmx", "/a/house.v2.lmx"},
+                          {"/a/house.", "lmx", "/a/house.lmx"},    {"/a.b/house", "lmx", "/a.b/house.lmx"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(limnex::withTypeExtension(c.typed, c.extension, {"lmx"}), c.completed) << c.typed;
+    for (const char* kept : {"s.bmp", "s.JPG", "s.jpeg", "s.png", "s.Tif", "s.tiff"})
+        EXPECT_EQ(limnex::withTypeExtension(kept, "png", limnex::imageNameExtensions()), kept);
+    EXPECT_EQ(limnex::withTypeExtension("s.gif", "png", limnex::imageNameExtensions()), "s.gif.png");
 }
 
 TEST(ProjectFiles, ImageTypesAndTheirFilters) {
@@ -174,6 +194,14 @@ TEST_F(Dialogs, APressOnARowPicksItsPresetAndMotionHighlightsIt) {
     guitest::waitShown(&dialog);
     guitest::settle();
     guitest::capture(&dialog, "preset-dialog");
+    // The folder button shows its icon, whatever the working folder: a missing one leaves a flat square.
+    const wxImage button = guitest::grab(dialog.m_folderButton);
+    std::set<unsigned long> colours;
+    for (int y = button.GetHeight() / 2 - 8; y < button.GetHeight() / 2 + 8; ++y)
+        for (int x = button.GetWidth() / 2 - 8; x < button.GetWidth() / 2 + 8; ++x)
+            colours.insert((unsigned long)(button.GetRed(x, y)) << 16 | button.GetGreen(x, y) << 8 |
+                           button.GetBlue(x, y));
+    EXPECT_GE(colours.size(), 4u) << "the folder button shows its icon";
     dialog.Hide();
 
     // A real press inside the modal loop, on the name of the second row.
@@ -386,6 +414,80 @@ TEST_F(Dialogs, TheResolutionDialogFollowsTheViewportsAspectRatio) {
     kt::get_param("max_viewport_resolution", dialog.getParameters(), megapixels);
     EXPECT_EQ(megapixels, 0);
     dialog.Hide();
+}
+
+// Typed keys: a field that does not hold a whole number is marked at once, and OK refuses it with the reason
+// and leaves the dialog open; a whole number clears the mark and OK closes the dialog.
+TEST_F(Dialogs, TheResolutionDialogMarksAFieldThatIsNotAWholeNumberAndOkRefusesIt) {
+    limnex::setHostView(boost::make_shared<uitest::View>(1000, 500));
+    guitest::TestFrame parent;
+    parent.show();
+    kt::parameter_map_t stored;
+    stored["resolution_x"] = 800;
+    stored["resolution_y"] = 400;
+    stored["resolution_use_viewport"] = false;
+    limnex::ResolutionDlg dialog(parent, stored);
+    dialog.Show();
+    dialog.Raise();
+    guitest::waitShown(&dialog);
+    guitest::activate(&dialog);
+    dialog.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    struct Case {
+        const char* typed;
+        bool whole;
+        const char* shot;
+    };
+    const Case cases[] = {{"400abc", false, "resolution-dialog-marked-width"},
+                          {" 400", false, nullptr},
+                          {"-400", false, nullptr},
+                          {"400", true, "resolution-dialog-whole-width"}};
+    for (const Case& c : cases) {
+        // Select the field's text with a click and Ctrl+A, then type over it.
+        const wxSize size = dialog.m_width->GetSize();
+        guitest::click(dialog.m_width, wxPoint(size.x / 2, size.y / 2));
+        guitest::setFocus(dialog.m_width);
+        guitest::key('A', wxMOD_CONTROL);
+        guitest::typeText(c.typed);
+        guitest::pump();
+        ASSERT_EQ(dialog.m_width->GetValue(), c.typed) << "the keys reached the field";
+        // The mark as it is on the screen: the field reddened (the theme blends the colour), or not at all.
+        // The toolkit repaints a restyled field on a later turn, so the screen is read until it settles.
+        int reddened = 0, area = 0;
+        guitest::waitFor([&] {
+            const wxImage field = guitest::grab(dialog.m_width);
+            area = field.GetWidth() * field.GetHeight();
+            reddened = 0;
+            for (int y = 0; y < field.GetHeight(); ++y)
+                for (int x = 0; x < field.GetWidth(); ++x)
+                    reddened += field.GetRed(x, y) > 200 && field.GetRed(x, y) - field.GetGreen(x, y) > 12;
+            return c.whole ? reddened == 0 : reddened > area / 3;
+        });
+        EXPECT_EQ(reddened > area / 3, !c.whole) << c.typed << ": " << reddened;
+        if (c.whole) EXPECT_EQ(reddened, 0);
+        EXPECT_EQ(dialog.m_width->GetToolTipText().empty(), c.whole) << c.typed;
+        if (c.shot) guitest::capture(&dialog, c.shot);
+
+        guitest::DialogAnswers answers;
+        std::string text;
+        answers.answer([&text](wxDialog* box) {
+            text = std::string(dynamic_cast<wxMessageDialog&>(*box).GetMessage().utf8_str());
+            return int(wxID_OK);
+        });
+        wxWindow* ok = dialog.FindWindow(wxID_OK);
+        ASSERT_NE(ok, nullptr);
+        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+        press.SetEventObject(ok);
+        ok->GetEventHandler()->ProcessEvent(press);
+        guitest::pump();
+        if (c.whole) {
+            EXPECT_TRUE(answers.titles().empty());
+            EXPECT_FALSE(dialog.IsShown()) << "OK took the size";
+        } else {
+            EXPECT_EQ(answers.titles(), std::vector<std::string>{"Error"}) << c.typed;
+            EXPECT_EQ(text, "The width \"" + std::string(c.typed) + "\" is not a whole number of pixels.");
+            EXPECT_TRUE(dialog.IsShown()) << c.typed << ": the dialog stays for a correction";
+        }
+    }
 }
 
 TEST_F(Dialogs, WithoutAStoredSizeTheDialogShowsAndStoresTheViewport) {

@@ -12,6 +12,7 @@
 #include "ui/PresetDialog.h"
 #include "ui/ProjectFiles.h"
 #include "ui/ResolutionDialog.h"
+#include "widgets/OrvGraphicLayout.h"
 
 #include "GuiTest.h"
 
@@ -26,6 +27,7 @@
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/scrolwin.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -100,6 +102,8 @@ protected:
         limnex::LayerInfo::init();
         limnex::presets::registerPresetLayers();
         if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
+        // As the extension does at start-up, before any window exists.
+        OrvaneWidgets::OrvGraphicLayout::addBitmapFolder(wxString::FromUTF8((kExtension / "icons").string()));
     }
     void SetUp() override {
         owner.folder = kExtension.string();
@@ -168,6 +172,10 @@ TEST_F(ProjectTest, AFreshModelGetsPencil1OnceAndTheLabelSaysSo) {
     EXPECT_FALSE(kt::has_param("animation_file_name", stack->getParameters()));
     EXPECT_EQ(label(), "Change preset (Current: Pencil 1)");
     EXPECT_EQ(int(frame->getRows().size()), stack->getLayerCount());
+    for (const auto& row : frame->getRows()) {
+        EXPECT_TRUE(uitest::showsSomething(row.visibilityButton->GetBitmap())) << row.layerId;
+        EXPECT_TRUE(uitest::showsSomething(row.icon->GetBitmap())) << row.layerId;
+    }
     guitest::waitShown(frame);
     frame->Refresh();
     guitest::settle(std::chrono::milliseconds(300));
@@ -262,33 +270,47 @@ TEST_F(ProjectTest, NewProjectAnsweredNoAndCancelledDialogsChangeNothing) {
     EXPECT_EQ(owner.hostWindows, (std::vector<bool>{false, true, false, true}));
 }
 
+// A refused project names the file and says why in the user's words, under a title that says it is a
+// project; the stack and the preset button's label stay as they were.
 TEST_F(ProjectTest, ADamagedProjectShowsErrorAndLeavesTheStackAsItWas) {
     const std::string good = bytesOf(kPresets / "Watercolour.lmx");
     ASSERT_GT(good.size(), 16u);
     struct Case {
         const char* name;
         std::string bytes;
+        const char* reason;
     };
+    const char* const damaged = "The file is damaged or is not a Limnex project.";
     std::string newer = good, hugeCount = good;
     newer[0] = char(newer[0] ^ 0xFF);         // a version no reader knows
     hugeCount[7] = char(hugeCount[7] ^ 0x40); // the global map claims far more entries than follow
-    const Case cases[] = {
-        {"truncated", good.substr(0, good.size() / 2)}, {"version", newer}, {"count", hugeCount}};
+    const Case cases[] = {{"truncated", good.substr(0, good.size() / 2), damaged},
+                          {"version", newer, "It was saved by a newer version of Limnex; update Limnex to open it."},
+                          {"count", hugeCount, damaged},
+                          {"empty", "", "The file is empty."},
+                          {"picture", bytesOf(kPresets / "Watercolour.png"), damaged}};
+    const std::string labelBefore = label();
+    ASSERT_EQ(labelBefore, "Change preset (Current: Pencil 1)");
     for (const Case& c : cases) {
         const std::string before = streamOf(*stack);
-        const fs::path damaged = folder / (std::string(c.name) + ".lmx");
-        writeBytes(damaged, c.bytes);
+        const fs::path file = folder / (std::string(c.name) + ".lmx");
+        writeBytes(file, c.bytes);
         guitest::DialogAnswers answers;
         std::string text;
-        answers.answer(choose(damaged));
+        answers.answer(choose(file));
         answers.answer(message(text));
         command(limnex::wxID_openProject);
         EXPECT_EQ(answers.titles(), (std::vector<std::string>{kFileDialog, "Error"})) << c.name;
-        EXPECT_EQ(text.rfind("Limnex: unable to load preset.", 0), 0u) << text;
+        EXPECT_EQ(text, "Limnex: unable to load project.\n" + file.string() + "\n" + c.reason);
+        EXPECT_EQ(label(), labelBefore) << c.name;
         EXPECT_EQ(streamOf(*stack), before) << c.name;
         EXPECT_EQ(int(frame->getRows().size()), stack->getLayerCount()) << c.name;
-        EXPECT_EQ(bytesOf(damaged), c.bytes) << "the file is only read";
+        EXPECT_EQ(bytesOf(file), c.bytes) << "the file is only read";
     }
+    EXPECT_EQ(owner.errors.size(), std::size(cases)) << "the reader's own words go to the log";
+    frame->Refresh();
+    guitest::settle(std::chrono::milliseconds(200));
+    guitest::capture(frame, "window-after-refused-project");
 }
 
 TEST_F(ProjectTest, AProjectThatCannotBeWrittenIsReportedAndTheOldFileStays) {
@@ -307,13 +329,30 @@ TEST_F(ProjectTest, AProjectThatCannotBeWrittenIsReportedAndTheOldFileStays) {
 }
 
 TEST_F(ProjectTest, AProjectFileThatCannotBeOpenedIsReported) {
+    const fs::path locked = folder / "locked.lmx";
+    writeBytes(locked, bytesOf(kPresets / "Watercolour.lmx"));
+    chmod(locked.string().c_str(), 0);
+    struct Case {
+        fs::path file;
+        const char* reason;
+    };
+    std::vector<Case> cases{{folder, "It is a folder, not a file."},
+                            {folder / "nowhere.lmx", "The file does not exist."}};
+    // The superuser reads through permissions.
+    if (geteuid() != 0)
+        cases.push_back({locked, "The file cannot be read; you may not have permission to read it."});
     const std::string before = streamOf(*stack);
-    guitest::DialogAnswers answers;
-    answers.answer(choose(folder / "nowhere.lmx"));
-    answers.answer(wxID_OK);
-    command(limnex::wxID_openProject);
-    EXPECT_EQ(answers.titles(), (std::vector<std::string>{kFileDialog, "Error"}));
-    EXPECT_EQ(streamOf(*stack), before);
+    for (const Case& c : cases) {
+        guitest::DialogAnswers answers;
+        std::string text;
+        answers.answer(choose(c.file));
+        answers.answer(message(text));
+        command(limnex::wxID_openProject);
+        EXPECT_EQ(answers.titles(), (std::vector<std::string>{kFileDialog, "Error"}));
+        EXPECT_EQ(text, "Limnex: unable to load project.\n" + c.file.string() + "\n" + c.reason);
+        EXPECT_EQ(streamOf(*stack), before);
+        EXPECT_EQ(label(), "Change preset (Current: Pencil 1)");
+    }
     EXPECT_EQ(owner.text("default_folder_project"), folder.string());
 }
 
@@ -358,11 +397,14 @@ TEST_F(ProjectTest, ADamagedPresetIsReportedAndNotRemembered) {
         dynamic_cast<limnex::PresetDlg&>(*dialog).pick(0);
         return int(wxID_OK);
     });
-    answers.answer(wxID_OK);
+    std::string text;
+    answers.answer(message(text));
     pressPresetButton();
     EXPECT_EQ(answers.titles().back(), "Error");
+    EXPECT_EQ(text, "Limnex: unable to load preset.\n" + (presets / "Broken.lmx").string() +
+                        "\nThe file is damaged or is not a Limnex preset.");
     EXPECT_EQ(streamOf(*stack), before);
-    EXPECT_EQ(label(), "Change preset");
+    EXPECT_EQ(label(), "Change preset (Current: Pencil 1)") << "the preset in use is still the one named";
     EXPECT_FALSE(kt::has_param("default_preset", owner.m_settings));
     EXPECT_TRUE(owner.logs.empty());
 }
@@ -511,6 +553,71 @@ TEST_F(ProjectTest, SavingIntoAnUnwritableFolderIsReportedAndLeavesNoFile) {
     }
 }
 
+// A name typed without an image extension takes the chosen filter's; one with an image extension of its own
+// keeps it, whatever its case.
+TEST_F(ProjectTest, ANameWithoutAnExtensionTakesTheChosenFiltersExtension) {
+    view->width = 90;
+    view->height = 60;
+    renderPicture();
+    struct Case {
+        const char* typed;
+        int filter;
+        const char* saved;
+        const char* format;
+    };
+    const Case cases[] = {{"shot", 1, "shot.jpg", "JPEG"},        {"shot", 3, "shot.tiff", "TIFF"},
+                          {"plan.v2", 2, "plan.v2.png", "PNG"},   {"trailing.", 0, "trailing.bmp", "BMP"},
+                          {"kept.PNG", 1, "kept.PNG", "PNG"},      {"other.jpeg", 2, "other.jpeg", "JPEG"}};
+    for (const Case& c : cases) {
+        guitest::DialogAnswers answers;
+        answers.answer(choose(folder / c.typed, c.filter));
+        command(limnex::wxID_saveImage);
+        EXPECT_EQ(answers.titles(), std::vector<std::string>{kFileDialog}) << c.typed << ": no error";
+        const fs::path file = folder / c.saved;
+        ASSERT_TRUE(fs::exists(file)) << c.saved;
+        const std::string command = "identify -format '%w %h %m' '" + file.string() + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_TRUE(pipe);
+        char buffer[256] = {};
+        const size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
+        pclose(pipe);
+        EXPECT_EQ(std::string(buffer, n).rfind(std::string("90 60 ") + c.format, 0), 0u) << c.saved << buffer;
+        EXPECT_EQ(owner.logs.back(), std::string("image_save:") + c.saved);
+    }
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"kept.PNG", "other.jpeg", "plan.v2.png", "shot.jpg",
+                                                           "shot.tiff", "trailing.bmp"}));
+}
+
+// The dialog asked about replacing only the name as typed; a completed name that exists is asked about.
+TEST_F(ProjectTest, AProjectNameWithoutItsExtensionGetsLmxAndAnExistingFileIsAskedAbout) {
+    const std::string before = streamOf(*stack);
+    guitest::DialogAnswers answers;
+    answers.answer(choose(folder / "house"));
+    command(limnex::wxID_saveProject);
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"house.lmx"});
+    EXPECT_EQ(bytesOf(folder / "house.lmx"), before);
+    EXPECT_EQ(owner.logs, std::vector<std::string>{"project_save:house.lmx"});
+
+    answers.answer(choose(folder / "house.LMX"));
+    command(limnex::wxID_saveProject);
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"house.LMX", "house.lmx"})) << "its own case kept";
+
+    writeBytes(folder / "house.lmx", "older work");
+    std::string question;
+    answers.answer(choose(folder / "house"));
+    answers.answer(message(question, wxID_NO));
+    command(limnex::wxID_saveProject);
+    EXPECT_EQ(question, (folder / "house.lmx").string() + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(bytesOf(folder / "house.lmx"), "older work") << "No keeps the file";
+
+    answers.answer(choose(folder / "house"));
+    answers.answer(wxID_YES);
+    command(limnex::wxID_saveProject);
+    EXPECT_EQ(bytesOf(folder / "house.lmx"), before);
+    EXPECT_EQ(answers.titles(), (std::vector<std::string>{kFileDialog, kFileDialog, kFileDialog, "Warning",
+                                                          kFileDialog, "Warning"}));
+}
+
 TEST_F(ProjectTest, TheSaveDialogOpensWithTheRememberedTypeAndFolder) {
     struct Case {
         const char* stored;
@@ -592,6 +699,49 @@ TEST_F(ProjectTest, TheResolutionCommandChecksTheRangeAndStoresTheSize) {
     const std::string before = streamOf(*stack);
     command(limnex::wxID_resolution);
     EXPECT_EQ(streamOf(*stack), before);
+}
+
+// A refused size says which side fails and why: the side typed, the side that follows from it through the
+// view's proportions, or a field that holds no whole number.
+TEST_F(ProjectTest, ARefusedResolutionSaysWhichSideAndWhy) {
+    view->width = 1000;
+    view->height = 750;
+    const std::string range = "Resolution must be between 64 and 16000.\n";
+    struct Case {
+        const char* field;
+        const char* typed;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"width", "64",
+         range + "The height would be 48 pixels: it follows from the width of 64 pixels and the proportions of "
+                 "the view (1000 x 750)."},
+        {"width", "63", range + "The width, 63 pixels, is outside this range."},
+        {"height", "20000", range + "The height, 20000 pixels, is outside this range."},
+        {"height", "12001",
+         range + "The width would be 16001 pixels: it follows from the height of 12001 pixels and the proportions "
+                 "of the view (1000 x 750)."},
+        {"width", "400abc", "The width \"400abc\" is not a whole number of pixels."},
+        {"width", " 400", "The width \" 400\" is not a whole number of pixels."},
+        {"height", "3e2", "The height \"3e2\" is not a whole number of pixels."},
+        {"width", "", "The width \"\" is not a whole number of pixels."},
+    };
+    for (const Case& c : cases) {
+        const std::string before = streamOf(*stack);
+        guitest::DialogAnswers answers;
+        std::string text;
+        answers.answer([&](wxDialog* dialog) {
+            auto& resolution = dynamic_cast<limnex::ResolutionDlg&>(*dialog);
+            resolution.m_useViewport->SetValue(false);
+            (std::string(c.field) == "width" ? resolution.m_width : resolution.m_height)->SetValue(c.typed);
+            return int(wxID_OK);
+        });
+        answers.answer(message(text));
+        command(limnex::wxID_resolution);
+        EXPECT_EQ(answers.titles(), (std::vector<std::string>{"Resolution", "Error"})) << c.typed;
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(streamOf(*stack), before) << c.typed;
+    }
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #include "engine/HostView.h"
 #include "ui/LayerStackFrame.h"
 
+#include <wx/bitmap.h>
+#include <wx/image.h>
+
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +47,16 @@ struct Owner : limnex::LayerStackFrameOwner {
         return value;
     }
 };
+
+// Whether a bitmap shows anything: the windows put a fully transparent one where an icon is missing.
+inline bool showsSomething(const wxBitmap& bitmap) {
+    if (!bitmap.IsOk()) return false;
+    const wxImage image = bitmap.ConvertToImage();
+    if (!image.HasAlpha()) return true;
+    const unsigned char* alpha = image.GetAlpha();
+    return std::any_of(alpha, alpha + size_t(image.GetWidth()) * size_t(image.GetHeight()),
+                       [](unsigned char a) { return a != 0; });
+}
 
 class View : public limnex::HostView {
 public:
