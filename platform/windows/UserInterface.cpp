@@ -8,7 +8,8 @@
 namespace win {
 
 void yieldUserInterface() {
-    wxYield();
+    // Through the application object of whichever kind there is: wxYield would take it for a GUI one.
+    if (wxAppConsole* app = wxAppConsole::GetInstance()) app->Yield();
 }
 
 void setUserInterfaceInstance(void* instance) {

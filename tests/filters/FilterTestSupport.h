@@ -19,6 +19,17 @@
 namespace limnex {
 namespace test {
 
+// Writes a colour into a pixel of 1 to 4 channels: grey (the mean of the colour) and alpha below three.
+inline void putColour(unsigned char* p, int channels, unsigned char r, unsigned char g, unsigned char b,
+                      unsigned char a) {
+    if (channels >= 3) {
+        p[0] = r, p[1] = g, p[2] = b;
+    } else {
+        p[0] = static_cast<unsigned char>((r + g + b) / 3);
+    }
+    if (channels == 2 || channels == 4) p[channels - 1] = a;
+}
+
 // A picture with smooth gradients, hard edges and noise, so that every filter has something to change.
 inline boost::shared_ptr<Image> makePicture(int width, int height, int channels, uint32_t seed = 1) {
     auto image = boost::make_shared<Image>(width, height, channels, 0);
@@ -26,12 +37,12 @@ inline boost::shared_ptr<Image> makePicture(int width, int height, int channels,
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             state = state * 1664525u + 1013904223u;
-            unsigned char* p = image->data + (size_t(y) * size_t(width) + size_t(x)) * size_t(channels);
             const int noise = int(state >> 28);
-            p[0] = static_cast<unsigned char>((x * 255) / std::max(width - 1, 1));
-            p[1] = static_cast<unsigned char>(((x / 16 + y / 16) % 2) ? 200 + noise : 40 + noise);
-            p[2] = static_cast<unsigned char>((y * 255) / std::max(height - 1, 1) ^ (noise << 2));
-            if (channels == 4) p[3] = static_cast<unsigned char>(state >> 24);
+            putColour(image->data + (size_t(y) * size_t(width) + size_t(x)) * size_t(channels), channels,
+                      static_cast<unsigned char>((x * 255) / std::max(width - 1, 1)),
+                      static_cast<unsigned char>(((x / 16 + y / 16) % 2) ? 200 + noise : 40 + noise),
+                      static_cast<unsigned char>((y * 255) / std::max(height - 1, 1) ^ (noise << 2)),
+                      static_cast<unsigned char>(state >> 24));
         }
     return image;
 }
@@ -39,11 +50,8 @@ inline boost::shared_ptr<Image> makePicture(int width, int height, int channels,
 inline boost::shared_ptr<Image> solid(int width, int height, int channels, unsigned char r, unsigned char g,
                                       unsigned char b, unsigned char a = 255) {
     auto image = boost::make_shared<Image>(width, height, channels, 0);
-    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
-        unsigned char* p = image->data + i * size_t(channels);
-        p[0] = r, p[1] = g, p[2] = b;
-        if (channels == 4) p[3] = a;
-    }
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
+        putColour(image->data + i * size_t(channels), channels, r, g, b, a);
     return image;
 }
 

@@ -15,7 +15,7 @@ TEST(UserInterfaceYield, ProcessesTheLibrarysPendingEvents) {
     ConsoleApp app;
     ASSERT_TRUE(app.started);
     int processed = 0;
-    wxTheApp->CallAfter([&] { ++processed; });
+    app->CallAfter([&] { ++processed; });
     win::yieldUserInterface();
     EXPECT_EQ(processed, 1);
     win::yieldUserInterface();
@@ -23,7 +23,7 @@ TEST(UserInterfaceYield, ProcessesTheLibrarysPendingEvents) {
 }
 
 TEST(UserInterfaceYield, DoesNothingWithoutAnApplicationObject) {
-    ASSERT_EQ(wxTheApp, nullptr);
+    ASSERT_EQ(wxAppConsole::GetInstance(), nullptr);
     win::yieldUserInterface();
     win::setUserInterfaceInstance(nullptr);
 }
@@ -31,12 +31,12 @@ TEST(UserInterfaceYield, DoesNothingWithoutAnApplicationObject) {
 TEST(UserInterfaceYield, AFailingHandlerLeavesTheYieldForTheHooksGuard) {
     ConsoleApp app;
     ASSERT_TRUE(app.started);
-    wxTheApp->CallAfter([] { throw std::runtime_error("handler failed"); });
+    app->CallAfter([] { throw std::runtime_error("handler failed"); });
     EXPECT_THROW(win::yieldUserInterface(), std::runtime_error);
 
     // The library keeps working after the failure.
     bool processed = false;
-    wxTheApp->CallAfter([&] { processed = true; });
+    app->CallAfter([&] { processed = true; });
     win::yieldUserInterface();
     EXPECT_TRUE(processed);
 }
