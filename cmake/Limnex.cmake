@@ -19,8 +19,11 @@ if(LIMNEX_FUZZ)
   add_link_options(-fsanitize=address)
   add_custom_target(fuzzers)
 elseif(LIMNEX_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour ends the program as an address fault does, so no test passes over it.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Every test program this tree runs; the ones that need the stand-in host are left out (see limnex_test).
+  add_custom_target(sanitized_tests)
 endif()
 
 find_package(Threads REQUIRED)
@@ -47,12 +50,14 @@ endfunction()
 # Runs a test command on an X server of its own (see the script).
 set(LIMNEX_OWN_DISPLAY ${PROJECT_SOURCE_DIR}/tests/own-display)
 
-# limnex_test(<name> LABEL <folder> [GUI] SOURCES <files...> LIBS <libs...> [PROPERTIES <ctest props...>])
+# limnex_test(<name> LABEL <folder> [GUI] [HOST] SOURCES <files...> LIBS <libs...> [PROPERTIES <ctest props...>])
 # One GoogleTest executable; every test case in it becomes a ctest test carrying the folder label.
 # Discovery runs at test time so GUI tests find the display that xvfb-run provides. A GUI program links the
 # harness of tests/gui, whose main starts an X server of its own and the user-interface library.
+# HOST marks a program that runs the stand-in host: the sanitized tree neither builds nor runs it, since a
+# plain Ruby cannot load a sanitized module.
 function(limnex_test name)
-  cmake_parse_arguments(T "GUI" "LABEL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "GUI;HOST" "LABEL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(LIMNEX_FUZZ)
     return()
   endif()
@@ -65,6 +70,15 @@ function(limnex_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${main} Threads::Threads)
   target_compile_definitions(${name} PRIVATE LIMNEX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/${T_LABEL}/data"
     LIMNEX_OWN_DISPLAY="${LIMNEX_OWN_DISPLAY}")
+  if(LIMNEX_SANITIZE)
+    if(T_HOST)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+      return()
+    endif()
+    add_dependencies(sanitized_tests ${name})
+    # The sanitizers' options live in the program, so that it runs the same under ctest and by hand.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/sanitizer/SanitizerOptions.cpp)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
