@@ -19,7 +19,7 @@ std::string rb_to_s(VALUE value);
 template <int N> sml::mat<int, N, 1> rb_to_veci(VALUE value) {
     if (!RB_TYPE_P(value, T_ARRAY)) throw std::runtime_error("Wrong type, expected array");
     if (RARRAY_LEN(value) != N)
-        throw std::runtime_error("Wrong numer of elements, expected " + std::to_string(N));
+        throw std::runtime_error("Wrong number of elements, expected " + std::to_string(N));
     sml::mat<int, N, 1> out;
     for (int i = 0; i < N; ++i)
         out[i] = rb_to_i(rb_ary_entry(value, i));

@@ -85,7 +85,8 @@ void LayerStackFrame::OnBatch(wxCommandEvent& event) {
         if (dialog.ShowModal() != wxID_OK) return;
         selection = dialog.selectedPages();
         if (selection.empty()) {
-            showMessage(tr("One ore more scenes have to be selected in order to start rendering"), "Error", wxOK);
+            showMessage(tr("One or more scenes have to be selected in order to start rendering"), "Error",
+                        wxOK);
             return;
         }
         int width = 0, height = 0;

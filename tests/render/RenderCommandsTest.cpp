@@ -239,7 +239,8 @@ TEST_F(RenderCommands, ABatchWithoutScenesStartsNothingAndKeepsTheSettings) {
         auto* message = dynamic_cast<wxMessageDialog*>(dialog);
         EXPECT_TRUE(message);
         if (message) {
-            EXPECT_EQ(message->GetMessage(), "One ore more scenes have to be selected in order to start rendering");
+            EXPECT_EQ(message->GetMessage(),
+                      "One or more scenes have to be selected in order to start rendering");
         }
         return wxID_OK;
     });

@@ -92,7 +92,7 @@ check_equal([], callbacks, 'nothing registered without a resolution it can make'
 
 [[5, { 'resolution' => [64, 64] }, 'Expected string for filename'],
  [out, { 'resolution' => 5 }, 'resolution: Wrong type, expected array'],
- [out, { 'resolution' => [1, 2, 3] }, 'resolution: Wrong numer of elements, expected 2'],
+ [out, { 'resolution' => [1, 2, 3] }, 'resolution: Wrong number of elements, expected 2'],
  [out, { 'resolution' => [640.0, 400.0] }, 'resolution: Wrong type, expected int'],
  [out, { 'resolution' => [640, 2**40] }, 'resolution: Wrong type, expected int'],
  [out, { resolution: [640, 400] }, 'no implicit conversion of Symbol into String']].each do |file, options, message|
