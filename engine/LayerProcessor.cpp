@@ -136,6 +136,7 @@ void LayerProcessor::start(const kt::parameter_map_t& apiParameters) {
     HostView* view = hostView();
     m_startPage = view ? view->selectedPage() : -1;
     m_statusText.clear();
+    m_completed = false;
     m_state = Start;
     m_totalSteps = m_stack->getRequiredSteps();
     m_frameTimeRequested = m_frameTimeChanged = m_styleChanged = m_forceUpdate = false;
@@ -336,6 +337,7 @@ int LayerProcessor::evaluate() {
         updateProgressStatus();
     } else if (finished) {
         m_resultImage = m_image;
+        m_completed = true;
         if (startState == Processing) {
             m_doneSteps = m_totalSteps;
             m_currentLayer = -1;

@@ -73,6 +73,9 @@ public:
     bool saveOutputImage();
     // Whether the last run of the render API wrote its output image.
     bool outputSaved() const { return m_outputSaved; }
+    // Whether the last run went through every layer: false after a failure or a stop, whose picture is
+    // unfinished or an earlier run's.
+    bool completed() const { return m_completed; }
 
     // The ambient-occlusion bridge: progress reported by the sibling extension for a renderer id, whether
     // the current layer waits for a render, and abandoning the renders of the stack.
@@ -126,6 +129,7 @@ private:
     bool m_styleChanged = false;
     kt::parameter_map_t m_apiParameters;
     bool m_outputSaved = false;
+    bool m_completed = false;
     kt::math::matrix4x4<float> m_projection;
     int m_glWidth = 0;
     int m_glHeight = 0;

@@ -75,6 +75,11 @@ void LimnexToolInstance::driveRenderer() {
         renderer->renderingProgress(99);
         break;
     case limnex::LayerProcessor::Done:
+        // A failed or stopped run holds an unfinished picture or an earlier run's: it is no output.
+        if (!processor->completed()) {
+            renderer->renderFailed(processor->getStatusText());
+            break;
+        }
         renderer->renderingProgress(100);
         renderer->setImage(processor->getImage());
         break;

@@ -137,6 +137,8 @@ float getPageTime(int page, bool includeDelay) {
         s.transition = !transitions ? 0.0f : t < 0 ? transition : t;
     }
 
+    // A scene left out of the animation is shown at no time of it: the walk would run on to the end.
+    if (includeDelay && !scenes[size_t(page)].counted) return -1.0f;
     float total = 0.0f;
     for (size_t k = 0; k < scenes.size(); ++k) {
         if (long(k) == page && !includeDelay) break;

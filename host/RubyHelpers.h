@@ -29,7 +29,8 @@ VALUE rb_str(const wxString& text);
 bool getActiveModelPath(boost::filesystem::path& out);
 bool getActiveModelFolder(boost::filesystem::path& out);
 
-// Scene timing of the active model; -1 for a page outside the scenes. Without an active model: 0 and none.
+// Scene timing of the active model; -1 for a page outside the scenes, and with its delay for a page left out
+// of the animation, which is shown at no time of it. Without an active model: 0 and none.
 float getPageTransitionTime();
 float getPageTime(int page, bool includeDelay);
 std::vector<std::string> getPageNames();

@@ -51,8 +51,9 @@ void SketchUpExtension::show_welcome(wxWindow* parent) {
     HtmlDlg dialog(parent, _("Welcome"), html, true, wxDefaultPosition, wxSize(450, 300),
                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "&OK", wxID_OK);
     dialog.Centre(wxBOTH);
-    enableSketchUpWindows(false);
-    dialog.ShowModal();
-    enableSketchUpWindows(true);
+    {
+        const WindowsDisabled disabled;
+        dialog.ShowModal();
+    }
     if (dialog.dismiss()) m_settings["show_welcome"] = false;
 }

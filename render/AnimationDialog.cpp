@@ -21,6 +21,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace fs = boost::filesystem;
 using limnex::tr;
@@ -137,7 +138,20 @@ void AnimationDialog::setParmBinds(const std::string& resolution, const std::str
 int AnimationDialog::ShowModal() {
     updateControls();
     const int result = wxDialog::ShowModal();
+    std::string typed = fs::path(m_fileText->GetValue().utf8_string()).extension().string();
+    std::transform(typed.begin(), typed.end(), typed.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     updateParams();
+    // Videos are MP4 files: a name typed with another extension is changed, and the user is told so.
+    std::string file;
+    kt::get_param(m_fileNameKey.c_str(), m_parameters, file);
+    const int mode = m_modeChoice->GetSelection();
+    const bool video =
+        mode >= 0 && size_t(mode) < getBitrates().size() && getBitrates()[size_t(mode)].bitrate != 0;
+    if (result == wxID_OK && video && !typed.empty() && typed != ".mp4")
+        limnex::showMessage(tr("Videos are saved as MP4 files. The video will be saved as") + "\n" +
+                                wxString::FromUTF8(file.c_str()),
+                            "Information", wxOK);
     return result;
 }
 

@@ -1,20 +1,23 @@
 #include "render/AnimationRenderer.h"
 
 #include "engine/Image.h"
+#include "engine/ImageFile.h"
 #include "host/ExtensionModel.h"
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
 #include "host/SketchUpExtension.h"
+#include "params/SysUtils.h"
 #include "render/ProgressFrame.h"
 #include "render/VideoEncoder.h"
 
 #include <boost/filesystem.hpp>
 
 #include <wx/image.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include <cmath>
 #include <cstdio>
+#include <exception>
 
 namespace fs = boost::filesystem;
 
@@ -23,6 +26,8 @@ namespace limnex {
 namespace {
 
 const char* const kFrameError = "An error occurred generating animation. Operation aborted.";
+// About four days at 25 fps; more frames than anyone renders, far from overflowing a count.
+const double kMaxFrames = 1e7;
 
 } // namespace
 
@@ -60,8 +65,15 @@ void animation_renderer_t::start() {
     rbx::toInt(rbx::call(pages, "count"), count);
     rbx::toDouble(rbx::call(pages, "slideshow_time"), total);
     if (total <= 0) {
-        showMessage(tr("There are no scenes in animation. Please make sure to have at least one with "
-                       "\"include in animation\" option on."),
+        // A scene in the animation is shown at a time of it, even when every time is zero.
+        bool included = false;
+        for (long long i = 0; i < count && !included; ++i)
+            included = getPageTime(int(i), true) >= 0.0f;
+        showMessage(included
+                        ? tr("The animation lasts no time. Please give at least one scene in the animation a "
+                             "delay or a transition time greater than zero.")
+                        : tr("There are no scenes in animation. Please make sure to have at least one with "
+                             "\"include in animation\" option on."),
                     "Error", wxOK);
         return;
     }
@@ -90,6 +102,19 @@ void animation_renderer_t::start() {
                         wxString::Format(" %ix%i", m_width, m_height),
                     "Warning", wxOK);
     }
+    const float startTime = getPageTime(first, false);
+    // An end scene left out of the animation ends it where that scene stands among the others.
+    float endTime = getPageTime(last, true);
+    if (endTime < 0.0f) endTime = getPageTime(last, false);
+    const double frames = std::floor((double(endTime) - double(startTime)) * fps + 1e-3);
+    if (!(frames < kMaxFrames)) {
+        showMessage(tr("The animation is too long to render:") +
+                        wxString::Format(" %.0f s ", double(endTime) - double(startTime)) + tr("at") +
+                        wxString::Format(" %i fps ", fps) + tr("would take more than") +
+                        wxString::Format(" %.0f ", kMaxFrames) + tr("frames."),
+                    "Error", wxOK);
+        return;
+    }
     const std::string name = fileName();
     const int bitrate = getBitrate();
     if (bitrate != 0) {
@@ -98,8 +123,18 @@ void animation_renderer_t::start() {
         if (status.type() != fs::file_not_found && status.type() != fs::status_error &&
             showMessage(tr("Do you want to overwrite selected video file?"), "Warning", wxYES_NO) != wxYES)
             return;
-        if (!m_encoder->start(name, m_width, m_height, fps)) {
-            showMessage(tr("Unable to encode video."), "Error", wxOK);
+        // The video goes to a new file beside the chosen one, which is left alone until the video is whole.
+        std::string error;
+        try {
+            m_videoFile.reset(new sys::ReplacingFile(name));
+            if (!m_encoder->start(m_videoFile->path(), m_width, m_height, fps, name))
+                error = m_encoder->error();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (!error.empty()) {
+            m_videoFile.reset();
+            showVideoError(error);
             return;
         }
     } else {
@@ -113,15 +148,42 @@ void animation_renderer_t::start() {
     }
     m_failedFiles.clear();
     m_state = ShowScene;
-    m_startTime = getPageTime(first, false);
-    m_endTime = getPageTime(last, true);
+    m_startTime = startTime;
+    m_endTime = endTime;
+    m_frames = frames > 0 ? int(frames) : 0;
     m_index = 0;
     showProgressFrame(tr("Starting animation"));
 }
 
-void animation_renderer_t::fail() {
+void animation_renderer_t::fail(const std::string& reason) {
     m_state = Cancelled;
-    showMessage(tr(kFrameError), "Error", wxOK);
+    m_encoder->cleanup();
+    m_videoFile.reset();
+    showMessage(tr(kFrameError) + "\n" + wxString::FromUTF8(reason.c_str()), "Error", wxOK);
+}
+
+void animation_renderer_t::showVideoError(const std::string& reason) {
+    showMessage(tr("Unable to encode video.") + "\n" + wxString::FromUTF8(fileName().c_str()) + ": " +
+                    wxString::FromUTF8(reason.c_str()),
+                "Error", wxOK);
+}
+
+bool animation_renderer_t::finishVideo() {
+    if (!m_videoFile) return true;
+    std::string error;
+    if (!m_encoder->stop()) {
+        error = m_encoder->error();
+    } else {
+        try {
+            m_videoFile->commit();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    m_videoFile.reset();
+    if (error.empty()) return true;
+    showVideoError(error);
+    return false;
 }
 
 void animation_renderer_t::doWork() {
@@ -130,13 +192,12 @@ void animation_renderer_t::doWork() {
         if (const int* held = boost::any_cast<int>(value)) fps = *held;
     if (m_state < ShowScene || m_state > Cancelled) return;
     if (fps <= 0) fps = 25;
-    const float step = 1.0f / float(fps);
-    // Rounding slack: 2 s at 15 fps is 30 steps, although 2 / (1 / 15) falls just short of 30 in floats.
-    const int frames = int((m_endTime - m_startTime) * float(fps) + 1e-3f);
+    const double step = 1.0 / double(fps);
+    const int frames = m_frames;
     const bool video = getBitrate() != 0;
     switch (m_state) {
     case ShowScene: {
-        const float time = m_index == frames ? m_endTime : m_startTime + step * float(m_index);
+        const double time = m_index == frames ? m_endTime : m_startTime + step * double(m_index);
         rbx::call(rbx::call(getActiveModel(), "pages"), "show_frame_at", {DBL2NUM(time)});
         m_state = Wait;
         break;
@@ -146,13 +207,13 @@ void animation_renderer_t::doWork() {
         renderStep(frames + 1, "Generating animation");
         break;
     case ImageReady: {
-        if (!m_image) {
-            fail();
+        if (!m_runError.empty()) {
+            fail(m_runError);
             return;
         }
         wxImage picture = flippedImage();
         if (!picture.IsOk()) {
-            fail();
+            fail(std::string(tr("no picture was made").utf8_str()));
             return;
         }
         const int w = picture.GetWidth(), h = picture.GetHeight();
@@ -160,7 +221,7 @@ void animation_renderer_t::doWork() {
         showPreview(picture);
         if (video) {
             if (!m_encoder->encodeImage(picture.GetData(), picture.GetWidth(), picture.GetHeight())) {
-                fail();
+                fail(fileName() + ": " + m_encoder->error());
                 return;
             }
         } else {
@@ -170,14 +231,10 @@ void animation_renderer_t::doWork() {
             char name[32];
             snprintf(name, sizeof name, "image%06i.png", m_index);
             const std::string file = (frameFolder() / name).string();
-            bool saved = false;
-            {
-                wxLogNull quiet;
-                saved = picture.SaveFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_PNG);
-            }
-            if (!saved) {
+            std::string error;
+            if (!saveImage(picture, file, error)) {
                 m_failedFiles.push_back(file);
-                fail();
+                fail(file + ": " + error);
                 return;
             }
         }
@@ -187,15 +244,15 @@ void animation_renderer_t::doWork() {
             break;
         }
         hideProgressFrame();
-        if (video) m_encoder->stop();
         m_state = Idle;
-        openFolder(fs::path(fileName()).parent_path());
+        if (finishVideo()) openFolder(fs::path(fileName()).parent_path());
         break;
     }
     case Cancelled:
+        // A cancelled video keeps the frames made so far.
         hideProgressFrame();
-        if (video) m_encoder->stop();
         m_state = Idle;
+        finishVideo();
         break;
     default:
         break;

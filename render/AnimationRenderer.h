@@ -5,9 +5,14 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <memory>
 #include <string>
 
 class animation_renderer_encoder_t;
+
+namespace sys {
+class ReplacingFile;
+}
 
 namespace limnex {
 
@@ -31,12 +36,21 @@ public:
 protected:
     std::string fileName() const;
     boost::filesystem::path frameFolder() const;
-    // Ends the render with the animation error; the next tick cancels it.
-    void fail();
+    // Ends the render with the animation error and its reason; an unfinished video is dropped and a file
+    // at the chosen name stays as it was. The next tick cancels the render.
+    void fail(const std::string& reason);
+    // Closes the stream and puts the video in place of the chosen name; false, with the message shown,
+    // when that fails.
+    bool finishVideo();
+    void showVideoError(const std::string& reason);
 
     float m_startTime = 0;
     float m_endTime = 0;
+    // The frames after the first.
+    int m_frames = 0;
     boost::shared_ptr<animation_renderer_encoder_t> m_encoder;
+    // The video is written beside its name and takes its place only when whole.
+    std::unique_ptr<sys::ReplacingFile> m_videoFile;
 };
 
 } // namespace limnex

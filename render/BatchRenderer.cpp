@@ -1,6 +1,7 @@
 #include "render/BatchRenderer.h"
 
 #include "engine/Image.h"
+#include "engine/ImageFile.h"
 #include "engine/Translate.h"
 #include "host/Extension.h"
 #include "host/ExtensionModel.h"
@@ -13,7 +14,6 @@
 
 #include <wx/dirdlg.h>
 #include <wx/image.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
@@ -44,6 +44,22 @@ std::string sceneName(VALUE model, int scene) {
     if (scene >= 0 && scene < sceneCount(model))
         rbx::toString(rbx::call(rbx::call(rbx::call(model, "pages"), "[]", {INT2NUM(scene)}), "name"), name);
     return name;
+}
+
+// A scene as the user knows it: its name in quotes, or its number when it has none.
+std::string sceneLabel(VALUE model, int scene) {
+    const std::string name = sceneName(model, scene);
+    if (!name.empty()) return "\"" + name + "\"";
+    return std::string(tr("Scene").utf8_str()) + " " + std::to_string(scene + 1);
+}
+
+// A titled list of lines, or nothing without lines.
+wxString listing(const char* title, const std::vector<std::string>& lines) {
+    if (lines.empty()) return wxString();
+    wxString text = tr(title);
+    for (const std::string& line : lines)
+        text += "\n" + wxString::FromUTF8(line.c_str());
+    return text;
 }
 
 const char* imageExtension(const kt::parameter_map_t& parameters) {
@@ -82,6 +98,22 @@ std::string safeFileName(const std::string& name) {
     if (first == std::string::npos) return std::string();
     const size_t last = out.find_last_not_of(". \t");
     return out.substr(first, last - first + 1);
+}
+
+size_t maxOutputNameBytes() {
+    return 255 - 10;
+}
+
+std::string fitFileName(std::string stem, const std::string& tail) {
+    const size_t budget = maxOutputNameBytes();
+    if (stem.size() + tail.size() <= budget) return stem + tail;
+    size_t keep = tail.size() < budget ? budget - tail.size() : 0;
+    while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80)
+        --keep;
+    stem.erase(keep);
+    const size_t last = stem.find_last_not_of(". \t");
+    stem.erase(last == std::string::npos ? 0 : last + 1);
+    return stem + tail;
 }
 
 void removeNumberedFrames(const fs::path& folder) {
@@ -124,6 +156,8 @@ void batch_renderer_t::render(const kt::parameter_map_t& parameters, int width, 
 void batch_renderer_t::start() {
     m_selectedScenes.clear();
     m_failedFiles.clear();
+    m_unrendered.clear();
+    m_unsaved.clear();
     const long long count = sceneCount(getActiveModel());
     const std::vector<int>* scenes = nullptr;
     if (kt::get_param("batch_scenes", m_parameters, scenes) && scenes)
@@ -142,18 +176,17 @@ void batch_renderer_t::start() {
     bool emptyOrNew = false;
     try {
         if (!initOutputPath(emptyOrNew)) return;
-    } catch (const std::exception&) {
-        SketchUpExtension::enableSketchUpWindows(false);
-        showMessage(tr("Invalid output path. Operation aborted"), "Error", wxOK);
-        SketchUpExtension::enableSketchUpWindows(true);
+    } catch (const std::exception& e) {
+        const SketchUpExtension::WindowsDisabled disabled;
+        showMessage(tr("Invalid output path. Operation aborted") + "\n" + wxString::FromUTF8(e.what()),
+                    "Error", wxOK);
         return;
     }
     if (!emptyOrNew) {
-        SketchUpExtension::enableSketchUpWindows(false);
+        const SketchUpExtension::WindowsDisabled disabled;
         const int answer = showMessage(
             tr("Output path already exists and is not empty. Do you want to overwrite its contents?"),
             "Warning", wxYES_NO);
-        SketchUpExtension::enableSketchUpWindows(true);
         if (answer != wxYES) return;
     }
     m_state = ShowScene;
@@ -164,25 +197,22 @@ void batch_renderer_t::start() {
 bool batch_renderer_t::initOutputPath(bool& emptyOrNew) {
     const fs::path renderings =
         theExtension() ? static_cast<Extension*>(theExtension())->m_renderingsFolder : fs::path();
-    const fs::path& modelPath = m_model->m_modelPath;
-    m_outputFolder = renderings / (modelPath.empty() ? fs::path("untitled") : modelPath.stem());
+    // The model's name takes the scene names' rule: a model named "...json" must not give "..".
+    const std::string stem = fitFileName(safeFileName(m_model->m_modelPath.stem().string()), "");
+    m_outputFolder = renderings / (stem.empty() ? std::string("untitled") : stem);
     emptyOrNew = makeOrCheckEmpty(m_outputFolder);
 
-    SketchUpExtension::enableSketchUpWindows(false);
+    const SketchUpExtension::WindowsDisabled disabled;
     wxDirDialog dialog(nullptr, tr("Select a directory"), wxString::FromUTF8(m_outputFolder.string().c_str()),
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
                        "wxDirCtrl");
-    if (dialog.ShowModal() != wxID_OK) {
-        SketchUpExtension::enableSketchUpWindows(true);
-        return false;
-    }
+    if (dialog.ShowModal() != wxID_OK) return false;
     const fs::path chosen(std::string(dialog.GetPath().utf8_str()));
     // A dialog answered without a choice keeps the default folder.
     if (!chosen.empty() && chosen != m_outputFolder) {
         m_outputFolder = chosen;
         emptyOrNew = makeOrCheckEmpty(m_outputFolder);
     }
-    SketchUpExtension::enableSketchUpWindows(true);
     return true;
 }
 
@@ -203,11 +233,14 @@ std::string batch_renderer_t::getBatchFileName() const {
         }
         char fallback[32];
         snprintf(fallback, sizeof fallback, "scene%06i", scene);
-        const std::string base = safeFileName(sceneName(m_model->m_sketchupModel, scene));
-        name = (base.empty() ? std::string(fallback) : base) + "." + extension;
-        // Case is ignored, as some file systems do.
-        if (used.count(lower(name)))
-            name = (base.empty() ? std::string(fallback) : base) + "_" + fallback + "." + extension;
+        std::string base = safeFileName(sceneName(m_model->m_sketchupModel, scene));
+        if (base.empty()) base = fallback;
+        name = fitFileName(base, "." + extension);
+        // A name taken already gets the scene's number, and a count should that be taken too (a scene may
+        // be named like another's numbered name). Case is ignored, as some file systems do.
+        for (int n = 1; used.count(lower(name)); ++n)
+            name = fitFileName(base, "_" + std::string(fallback) + (n > 1 ? "_" + std::to_string(n) : "") +
+                                         "." + extension);
         used.insert(lower(name));
         byScene[scene] = name;
     }
@@ -221,6 +254,13 @@ void batch_renderer_t::stop() {
 
 void batch_renderer_t::setImage(boost::shared_ptr<Image> image) {
     m_image = image;
+}
+
+void batch_renderer_t::renderFailed(const std::string& reason) {
+    if (m_state != Rendering) return;
+    m_image.reset();
+    m_runError = reason.empty() ? std::string(tr("the render was stopped").utf8_str()) : reason;
+    m_state = ImageReady;
 }
 
 bool batch_renderer_t::renderingProgress(int percent) {
@@ -251,6 +291,17 @@ wxImage batch_renderer_t::flippedImage() const {
     return picture.IsOk() ? picture.Mirror(false) : picture;
 }
 
+bool batch_renderer_t::saveImage(const wxImage& picture, const std::string& file, std::string& error) {
+    if (!picture.IsOk()) {
+        error = tr("no picture was made").utf8_str();
+        return false;
+    }
+    // A print-size picture takes long to encode and write; the window says why nothing moves meanwhile.
+    m_progressFrame->updateProgress(float(m_progressFrame->progressValue()) / 10.0f, tr("Saving image"));
+    m_progressFrame->Update();
+    return writeImageFile(picture, file, error);
+}
+
 void batch_renderer_t::showPreview(wxImage& image) {
     m_progressFrame->updatePreview(image, m_height > 0 ? int(float(m_width) * 256.0f / float(m_height)) : 256,
                                    256);
@@ -274,6 +325,7 @@ void batch_renderer_t::renderStep(int count, const char* text) {
     if (m_state == Wait) {
         // The run just started makes this image; an earlier one must not stand in for it.
         m_image.reset();
+        m_runError.clear();
         m_progress = 0;
         m_state = Rendering;
         return;
@@ -303,15 +355,20 @@ void batch_renderer_t::doWork() {
         renderStep(count, "Rendering scenes");
         break;
     case ImageReady: {
-        wxImage picture = flippedImage();
-        showPreview(picture);
         const std::string file = getBatchFileName();
-        bool saved = false;
-        if (picture.IsOk()) {
-            wxLogNull quiet;
-            saved = picture.SaveFile(wxString::FromUTF8(file.c_str()));
+        std::string error;
+        if (!m_runError.empty()) {
+            m_failedFiles.push_back(file);
+            m_unrendered.push_back(sceneLabel(m_model->m_sketchupModel, m_selectedScenes[size_t(m_index)]) +
+                                   ": " + m_runError);
+        } else {
+            wxImage picture = flippedImage();
+            showPreview(picture);
+            if (!saveImage(picture, file, error)) {
+                m_failedFiles.push_back(file);
+                m_unsaved.push_back(file + ": " + error);
+            }
         }
-        if (!saved) m_failedFiles.push_back(file);
         if (m_index < count - 1) {
             ++m_index;
             m_state = ShowScene;
@@ -323,11 +380,12 @@ void batch_renderer_t::doWork() {
             openFolder(m_outputFolder);
             break;
         }
-        // A batch with missing images does not look finished: the files are named and the folder stays shut.
-        wxString list;
-        for (const std::string& failed : m_failedFiles)
-            list += "\n" + wxString::FromUTF8(failed.c_str());
-        showMessage(tr("These images could not be saved:") + list, "Error", wxOK);
+        // A batch with missing images does not look finished: the scenes and files are named with their
+        // reasons, and the folder stays shut.
+        const wxString unrendered = listing("These scenes could not be rendered:", m_unrendered);
+        const wxString unsaved = listing("These images could not be saved:", m_unsaved);
+        showMessage(unrendered + (unrendered.empty() || unsaved.empty() ? "" : "\n\n") + unsaved, "Error",
+                    wxOK);
         break;
     }
     case Cancelled:

@@ -6,6 +6,7 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ public:
     void stop();
     bool running() const { return m_state != Idle; }
     void setImage(boost::shared_ptr<Image> image);
+    // The run of the current scene or frame ended without its picture (a layer failed, the run was
+    // stopped): nothing is written for it. An empty reason means stopped.
+    void renderFailed(const std::string& reason);
     bool renderingProgress(int percent);
     uint32_t state() const { return m_state; }
 
@@ -50,7 +54,7 @@ public:
     bool initOutputPath(bool& emptyOrNew);
     void showProgressFrame(const wxString& text);
 
-    // What a finished batch left out: the files that could not be written.
+    // What a finished batch left out: the files that were not written, for a failed run or save.
     const std::vector<std::string>& failedFiles() const { return m_failedFiles; }
 
 protected:
@@ -58,6 +62,9 @@ protected:
     wxImage flippedImage() const;
     void showPreview(wxImage& image);
     void hideProgressFrame();
+    // Writes the picture through the checked writer, the progress window saying so meanwhile; false
+    // with the reason in `error`.
+    bool saveImage(const wxImage& picture, const std::string& file, std::string& error);
     // The wait and rendering states: the run starts, then its progress among count images is shown.
     void renderStep(int count, const char* text);
     // Opens the folder in the desktop's file manager without waiting for it.
@@ -76,11 +83,23 @@ protected:
     std::vector<int> m_selectedScenes;
     boost::filesystem::path m_outputFolder;
     std::vector<std::string> m_failedFiles;
+    // Why the current run gave no picture; empty while it has one or runs.
+    std::string m_runError;
+    // The batch's scenes without a picture and its images not written, each with its reason.
+    std::vector<std::string> m_unrendered, m_unsaved;
 };
 
 // One path component from a scene name: separators and characters no file system takes become "_",
 // leading and trailing dots and blanks go, so "../x" gives "_x"; empty when nothing usable is left.
 std::string safeFileName(const std::string& name);
+
+// The longest name of a file the renderers write: the file system's 255 bytes less what the checked
+// writer adds for its temporary file beside it ("." before, "." and 8 hex digits after).
+size_t maxOutputNameBytes();
+
+// stem + tail, the stem cut by bytes on a UTF-8 character boundary (and stripped of dots and blanks left
+// at the cut) so that the whole fits maxOutputNameBytes.
+std::string fitFileName(std::string stem, const std::string& tail);
 
 // The "image%06i.png" files of a frame folder, which a new sequence replaces as a whole.
 void removeNumberedFrames(const boost::filesystem::path& folder);

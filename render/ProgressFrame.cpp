@@ -7,6 +7,7 @@
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
+#include <wx/stattext.h>
 
 namespace {
 // One step of the bar is a tenth of a percent.
@@ -24,6 +25,9 @@ AnimationProgressFrameGUI::AnimationProgressFrameGUI(wxWindow* parent, wxWindowI
     m_gauge = new OrvGauge(this, wxID_ANY, kGaugeRange, wxDefaultPosition, wxSize(-1, 24), wxGA_HORIZONTAL,
                            wxDefaultValidator, "gauge");
     box->Add(m_gauge, 0, wxEXPAND | wxTOP | wxLEFT | wxRIGHT, 1);
+    m_status = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+    box->Add(m_status, 0, wxEXPAND | wxTOP | wxLEFT | wxRIGHT, 5);
     box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 5);
     m_preview = new OrvStaticBitmap(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE,
                                     "OrvStaticBitmap");
@@ -56,10 +60,12 @@ AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, boost::function
     m_gauge->SetMinSize(wxSize(-1, m_gauge->GetSize().GetHeight()));
 }
 
-void AnimationProgressFrame::updateProgress(float percent, const wxString&) {
+void AnimationProgressFrame::updateProgress(float percent, const wxString& text) {
     // The bar caps at its range itself; below zero it would paint nothing useful.
     const int value = int(percent * 10.0f);
     m_gauge->setValue(value < 0 ? 0 : value);
+    // Set only when it changes: each set repaints the line, at every tick of a render.
+    if (m_status->GetLabelText() != text) m_status->SetLabelText(text);
 }
 
 int AnimationProgressFrame::progressValue() const {

@@ -9,6 +9,7 @@ class wxShowEvent;
 
 class wxButton;
 class wxImage;
+class wxStaticText;
 
 namespace OrvaneWidgets {
 class OrvGauge;
@@ -16,7 +17,8 @@ class OrvGraphicLayout;
 class OrvStaticBitmap;
 } // namespace OrvaneWidgets
 
-// The generated base of the render progress window: progress bar, preview and Cancel, top to bottom.
+// The generated base of the render progress window: progress bar, what is being done, preview and Cancel,
+// top to bottom.
 class AnimationProgressFrameGUI : public wxFrame {
 public:
     AnimationProgressFrameGUI(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -29,6 +31,7 @@ protected:
 
 public:
     OrvaneWidgets::OrvGauge* m_gauge;
+    wxStaticText* m_status;
     OrvaneWidgets::OrvStaticBitmap* m_preview;
     wxButton* m_cancel;
 };
@@ -41,6 +44,7 @@ public:
     AnimationProgressFrame(wxWindow* parent, boost::function<void()> stop,
                            boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout);
 
+    // The bar at percent, and the text of what is being done under it.
     void updateProgress(float percent, const wxString& text);
     void updatePreview(wxImage& image, int width, int height);
     int progressValue() const;

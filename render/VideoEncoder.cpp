@@ -31,37 +31,51 @@ AVFrame* makeFrame(AVPixelFormat format, int width, int height) {
 
 animation_renderer_encoder_t::animation_renderer_encoder_t() = default;
 
+bool animation_renderer_encoder_t::failed(const std::string& what, int code) {
+    m_error = what;
+    if (code < 0) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+        av_strerror(code, text, sizeof text);
+        m_error += std::string(": ") + text;
+    }
+    return false;
+}
+
 animation_renderer_encoder_t::~animation_renderer_encoder_t() {
     cleanup();
 }
 
-bool animation_renderer_encoder_t::start(const std::string& fileName, int width, int height, int fps) {
-    if (!init(fileName, width, height, fps)) return false;
+bool animation_renderer_encoder_t::start(const std::string& fileName, int width, int height, int fps,
+                                         const std::string& containerName) {
+    if (!init(fileName, width, height, fps, containerName)) return false;
     m_frameCounter = 0;
     return true;
 }
 
-bool animation_renderer_encoder_t::init(const std::string& fileName, int width, int height, int fps) {
+bool animation_renderer_encoder_t::init(const std::string& fileName, int width, int height, int fps,
+                                        const std::string& containerName) {
     cleanup();
+    m_error.clear();
     // The encoder's statistics would go to the host's standard error for every video.
     av_log_set_level(AV_LOG_ERROR);
-    if (width <= 0 || height <= 0 || fps <= 0) return false;
+    if (width <= 0 || height <= 0 || fps <= 0) return failed("no video of this size or frame rate");
     m_repeat = fps == 15 ? 2 : 1;
     const int rate = fps * int(m_repeat);
 
     m_codec = avcodec_find_encoder(AV_CODEC_ID_H264);
-    if (!m_codec) return false;
-    if (avformat_alloc_output_context2(&m_formatContext, nullptr, nullptr, fileName.c_str()) < 0 ||
-        !m_formatContext) {
+    if (!m_codec) return failed("no H.264 encoder");
+    const std::string& container = containerName.empty() ? fileName : containerName;
+    int result = avformat_alloc_output_context2(&m_formatContext, nullptr, nullptr, container.c_str());
+    if (result < 0 || !m_formatContext) {
         cleanup();
-        return false;
+        return failed("no video format for the file name", result);
     }
     m_outputFormat = m_formatContext->oformat;
 
     m_codecContext = avcodec_alloc_context3(m_codec);
     if (!m_codecContext) {
         cleanup();
-        return false;
+        return failed("out of memory");
     }
     m_codecContext->bit_rate = kBitRate;
     m_codecContext->width = width;
@@ -80,25 +94,25 @@ bool animation_renderer_encoder_t::init(const std::string& fileName, int width, 
     if (m_outputFormat->flags & AVFMT_GLOBALHEADER) m_codecContext->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (m_codec->id == AV_CODEC_ID_H264) av_opt_set(m_codecContext->priv_data, "preset", "slow", 0);
 
-    if (avcodec_open2(m_codecContext, m_codec, nullptr) < 0) {
+    if ((result = avcodec_open2(m_codecContext, m_codec, nullptr)) < 0) {
         cleanup();
-        return false;
+        return failed("the H.264 encoder could not be opened", result);
     }
     m_stream = avformat_new_stream(m_formatContext, m_codec);
-    if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, m_codecContext) < 0) {
+    if (!m_stream || (result = avcodec_parameters_from_context(m_stream->codecpar, m_codecContext)) < 0) {
         cleanup();
-        return false;
+        return failed("the video stream could not be made", result);
     }
     m_stream->time_base = m_codecContext->time_base;
 
     if (!(m_outputFormat->flags & AVFMT_NOFILE) &&
-        avio_open(&m_formatContext->pb, fileName.c_str(), AVIO_FLAG_WRITE) < 0) {
+        (result = avio_open(&m_formatContext->pb, fileName.c_str(), AVIO_FLAG_WRITE)) < 0) {
         cleanup();
-        return false;
+        return failed("cannot open the file", result);
     }
-    if (avformat_write_header(m_formatContext, nullptr) < 0) {
+    if ((result = avformat_write_header(m_formatContext, nullptr)) < 0) {
         cleanup();
-        return false;
+        return failed("cannot write the file", result);
     }
 
     m_yuvFrame = makeFrame(m_codecContext->pix_fmt, width, height);
@@ -108,16 +122,17 @@ bool animation_renderer_encoder_t::init(const std::string& fileName, int width, 
     // Without a conversion no image could be encoded; the file is closed, still without a trailer.
     if (!m_yuvFrame || !m_rgbFrame || !m_conversionContext) {
         cleanup();
-        return false;
+        return failed("out of memory");
     }
     return true;
 }
 
 bool animation_renderer_encoder_t::encodeImage(const unsigned char* rgb, int width, int height) {
-    if (!m_codecContext || !m_yuvFrame || !rgb || width != m_codecContext->width ||
-        height != m_codecContext->height)
-        return false;
-    if (av_frame_make_writable(m_yuvFrame) < 0 || av_frame_make_writable(m_rgbFrame) < 0) return false;
+    if (!m_codecContext || !m_yuvFrame || !rgb) return failed("no video is open");
+    if (width != m_codecContext->width || height != m_codecContext->height)
+        return failed("an image of another size than the video's");
+    if (av_frame_make_writable(m_yuvFrame) < 0 || av_frame_make_writable(m_rgbFrame) < 0)
+        return failed("out of memory");
     const size_t rowBytes = size_t(width) * 3;
     for (int y = 0; y < height; ++y)
         std::memcpy(m_rgbFrame->data[0] + size_t(y) * size_t(m_rgbFrame->linesize[0]),
@@ -143,16 +158,17 @@ bool animation_renderer_encoder_t::encodeImage(const std::string& fileName) {
 }
 
 bool animation_renderer_encoder_t::encode(AVFrame* frame) {
-    if (!m_codecContext || !m_formatContext) return false;
-    if (avcodec_send_frame(m_codecContext, frame) < 0) return false;
+    if (!m_codecContext || !m_formatContext) return failed("no video is open");
+    int result = avcodec_send_frame(m_codecContext, frame);
+    if (result < 0) return failed("the image could not be encoded", result);
     AVPacket* packet = av_packet_alloc();
-    if (!packet) return false;
+    if (!packet) return failed("out of memory");
     bool ok = true;
     for (;;) {
-        const int result = avcodec_receive_packet(m_codecContext, packet);
+        result = avcodec_receive_packet(m_codecContext, packet);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) break;
         if (result < 0) {
-            ok = false;
+            ok = failed("the image could not be encoded", result);
             break;
         }
         // Each frame lasts one tick of the stream; without a duration the container's edit list ends
@@ -161,8 +177,8 @@ bool animation_renderer_encoder_t::encode(AVFrame* frame) {
         av_packet_rescale_ts(packet, m_codecContext->time_base, m_stream->time_base);
         packet->stream_index = 0;
         // The muxer takes the packet's data over and leaves it blank.
-        if (av_interleaved_write_frame(m_formatContext, packet) < 0) {
-            ok = false;
+        if ((result = av_interleaved_write_frame(m_formatContext, packet)) < 0) {
+            ok = failed("cannot write the file", result);
             break;
         }
         av_packet_unref(packet);
@@ -172,12 +188,20 @@ bool animation_renderer_encoder_t::encode(AVFrame* frame) {
 }
 
 bool animation_renderer_encoder_t::stop() {
-    if (m_formatContext) {
-        encode(nullptr);
-        av_write_trailer(m_formatContext);
+    if (!m_formatContext) return true;
+    bool ok = encode(nullptr);
+    int result = av_write_trailer(m_formatContext);
+    if (result < 0 && ok) ok = failed("cannot write the file", result);
+    // The file's buffered bytes and earlier write errors come out only at its close.
+    AVIOContext* io = m_formatContext->pb;
+    if (io && !(m_outputFormat->flags & AVFMT_NOFILE)) {
+        avio_flush(io);
+        if (io->error < 0 && ok) ok = failed("cannot write the file", io->error);
+        result = avio_closep(&m_formatContext->pb);
+        if (result < 0 && ok) ok = failed("cannot write the file", result);
     }
     cleanup();
-    return true;
+    return ok;
 }
 
 void animation_renderer_encoder_t::cleanup() {

@@ -21,19 +21,25 @@ public:
     animation_renderer_encoder_t& operator=(const animation_renderer_encoder_t&) = delete;
 
     // Opens the file and writes the container header; at 15 fps the stream runs at 30 with every image
-    // encoded twice. A start on an open encoder discards the open stream without a trailer.
-    bool start(const std::string& fileName, int width, int height, int fps);
-    bool init(const std::string& fileName, int width, int height, int fps);
+    // encoded twice. A start on an open encoder discards the open stream without a trailer. The container
+    // is chosen by the extension of containerName, of the file's own name when that is empty.
+    bool start(const std::string& fileName, int width, int height, int fps,
+               const std::string& containerName = std::string());
+    bool init(const std::string& fileName, int width, int height, int fps,
+              const std::string& containerName = std::string());
     // width x height pixels of R, G, B bytes, rows from the top; false for another size than the stream's.
     bool encodeImage(const unsigned char* rgb, int width, int height);
     bool encodeImage(const std::string& fileName);
     // One frame, or with null the end of the stream; writes every packet the encoder returns.
     bool encode(AVFrame* frame);
-    // Drains the encoder, writes the trailer and closes the file.
+    // Drains the encoder, writes the trailer and closes the file; false when any of it, or any write
+    // before, failed.
     bool stop();
     void cleanup();
 
     bool isOpen() const { return m_formatContext != nullptr; }
+    // Why the last start, image or stop failed, with the library's own text where it gave one.
+    const std::string& error() const { return m_error; }
 
 private:
     AVFormatContext* m_formatContext = nullptr;
@@ -46,4 +52,8 @@ private:
     const AVCodec* m_codec = nullptr;
     int64_t m_frameCounter = 0;
     int64_t m_repeat = 1;
+    std::string m_error;
+
+    // Keeps what failed with the library's text for code, and gives false.
+    bool failed(const std::string& what, int code = 0);
 };

@@ -20,6 +20,7 @@
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/gbsizer.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -124,7 +125,16 @@ TEST_F(Dialogs, AnimationShowsTheStoredSettingsAndWritesTheEditsBack) {
         dialog.m_fileText->ChangeValue(wxString::FromUTF8((m_folder / "renders" / "walk.avi").string()));
         return wxID_OK;
     });
+    // The ".avi" typed becomes ".mp4", and the user is told.
+    std::string told;
+    answers.answer([&](wxDialog* shown) {
+        if (wxMessageDialog* message = dynamic_cast<wxMessageDialog*>(shown))
+            told = message->GetMessage().utf8_string();
+        return wxID_OK;
+    });
     ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(told, "Videos are saved as MP4 files. The video will be saved as\n" +
+                        (m_folder / "renders" / "walk.mp4").string());
     const kt::parameter_map_t& written = dialog.getParameters();
     EXPECT_EQ(value<int>(written, "animation_frame_rate"), 15);
     EXPECT_EQ(value<int>(written, "animation_bitrate"), 0);
@@ -136,7 +146,7 @@ TEST_F(Dialogs, AnimationShowsTheStoredSettingsAndWritesTheEditsBack) {
     EXPECT_EQ(size[0], 812);
     EXPECT_EQ(size[1], 604);
     EXPECT_EQ(value<int>(written, "animation_quality"), -1);
-    EXPECT_EQ(answers.titles(), std::vector<std::string>{"Render Animation"});
+    EXPECT_EQ(answers.titles(), (std::vector<std::string>{"Render Animation", "Information"}));
 }
 
 TEST_F(Dialogs, AnimationMendsWhatItCannotShow) {
@@ -379,10 +389,11 @@ TEST_F(Dialogs, BrowseOffersTheFileBesideTheStoredOne) {
         return wxID_OK;
     });
     ASSERT_EQ(dialog.ShowModal(), wxID_OK);
-    // The extension is mended when the dialog closes.
+    // The extension is mended when the dialog closes, and the user told so.
     EXPECT_EQ(value<std::string>(dialog.getParameters(), "animation_file_name"),
               (m_folder / "renders" / "chosen.mp4").string());
-    EXPECT_EQ(answers.titles().size(), 3u);
+    ASSERT_EQ(answers.titles().size(), 4u);
+    EXPECT_EQ(answers.titles().back(), "Information");
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/stattext.h>
 
 namespace {
 
@@ -53,10 +54,19 @@ TEST_F(Progress, TheBarShowsTenthsOfAPercentInTheRenderColours) {
 
     wxImage picture = gradient(320, 240);
     m_frame->updatePreview(picture, 320, 240);
-    m_frame->updateProgress(37.58f, "Generating animation");
+    m_frame->updateProgress(37.58f, "Saving image");
     m_frame->Show();
     ASSERT_TRUE(guitest::waitShown(m_frame));
     guitest::capture(m_frame, "progress-window");
+    // What is being done is written under the bar, in the window's text colour.
+    EXPECT_EQ(m_frame->m_status->GetLabelText(), "Saving image");
+    const wxImage status = guitest::grab(m_frame->m_status);
+    ASSERT_TRUE(status.IsOk());
+    EXPECT_GT(status.GetWidth(), 400);
+    EXPECT_GT(guitest::countPixels(status, wxRect(0, 0, status.GetWidth(), status.GetHeight()),
+                                   m_frame->m_status->GetForegroundColour(), 80),
+              20)
+        << "the text is drawn";
 
     const wxImage bar = guitest::grab(m_frame->m_gauge);
     ASSERT_TRUE(bar.IsOk());

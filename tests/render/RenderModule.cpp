@@ -1,9 +1,10 @@
 // The product's extension with a Ruby module through which a script starts batch and animation renders as
 // the window's commands would, watches the renderers, and answers their dialogs through a dialog hook.
+#include "engine/LayerProcessor.h"
+#include "engine/LayerStack.h"
 #include "host/Extension.h"
 #include "host/ExtensionModel.h"
 #include "host/RubyCall.h"
-#include "engine/LayerStack.h"
 #include "render/AnimationDialog.h"
 #include "render/AnimationRenderer.h"
 #include "render/BatchDialog.h"
@@ -14,6 +15,7 @@
 #include <wx/dirdlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 
 #include <deque>
 #include <string>
@@ -38,7 +40,8 @@ protected:
             // The toolkit's folder dialog tells its path only once it was shown.
             shownDialogs.push_back("folder: " + std::string(folder->GetMessage().utf8_str()));
             if (answer == "cancel") return wxID_CANCEL;
-            if (!answer.empty()) folder->SetPath(wxString::FromUTF8(answer.c_str()));
+            // The toolkit's own SetPath only moves the folder shown; the base's is the answer.
+            if (!answer.empty()) folder->wxDirDialogBase::SetPath(wxString::FromUTF8(answer.c_str()));
             return wxID_OK;
         }
         if (dynamic_cast<AnimationDialog*>(dialog) || dynamic_cast<BatchDialog*>(dialog)) {
@@ -142,6 +145,19 @@ VALUE progressWindow(VALUE, VALUE kind) {
         rb_ary_push(result, frame->IsShown() ? Qtrue : Qfalse);
         rb_ary_push(result, INT2FIX(frame->progressValue()));
         return result;
+    });
+}
+
+// The line of the renderer's progress window that says what is being done.
+VALUE progressText(VALUE, VALUE kind) {
+    return rbx::boundary([&]() -> VALUE {
+        const wxString title =
+            std::string(rb_id2name(SYM2ID(kind))) == "batch" ? "Batch Progress" : "Animation Progress";
+        for (wxWindow* window : wxTopLevelWindows)
+            if (AnimationProgressFrame* frame = dynamic_cast<AnimationProgressFrame*>(window))
+                if (frame->GetTitle() == title)
+                    return rbx::utf8(std::string(frame->m_status->GetLabelText().utf8_str()));
+        return Qnil;
     });
 }
 
@@ -250,6 +266,33 @@ VALUE takeDialogs(VALUE) {
     });
 }
 
+// The window's Stop button: the processor stops its run.
+VALUE stopProcessor(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        productModel()->m_layerProcessor->stop();
+        return Qtrue;
+    });
+}
+
+VALUE processorState(VALUE) {
+    return rbx::boundary([]() -> VALUE { return INT2FIX(productModel()->m_layerProcessor->getState()); });
+}
+
+// The host-window control as the Windows build has it: disables nest, and the host's windows are enabled
+// again only when every disable has had its enable.
+int disables = 0;
+
+void controlHostWindows(bool enable) {
+    if (!enable)
+        ++disables;
+    else if (disables > 0)
+        --disables;
+}
+
+VALUE hostWindowEnabled(VALUE) {
+    return rbx::boundary([]() -> VALUE { return disables == 0 ? Qtrue : Qfalse; });
+}
+
 VALUE renderingsFolder(VALUE) {
     return rbx::boundary([]() -> VALUE {
         return rbx::utf8(static_cast<Extension*>(theExtension())->m_renderingsFolder.string());
@@ -264,6 +307,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_render_test_m
     rbx::boundary([]() -> VALUE {
         SketchUpExtension::m_instance.reset(new Extension);
         SketchUpExtension::m_instance->init_instance();
+        SketchUpExtension::m_enableWindowsHook = &controlHostWindows;
         hook.Register();
         rbx::protect([&] {
             VALUE module = rb_define_module("LimnexRenderTest");
@@ -273,9 +317,13 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_render_test_m
             rb_define_module_function(module, "failed_files", failedFiles, 1);
             rb_define_module_function(module, "progress_window", progressWindow, 1);
             rb_define_module_function(module, "press_cancel", pressCancel, 1);
+            rb_define_module_function(module, "progress_text", progressText, 1);
             rb_define_module_function(module, "answers=", setAnswers, 1);
             rb_define_module_function(module, "dialogs", takeDialogs, 0);
             rb_define_module_function(module, "renderings_folder", renderingsFolder, 0);
+            rb_define_module_function(module, "stop_processor", stopProcessor, 0);
+            rb_define_module_function(module, "processor_state", processorState, 0);
+            rb_define_module_function(module, "host_window_enabled", hostWindowEnabled, 0);
             rb_define_module_function(module, "videos_folder", videosFolder, 0);
             rb_define_module_function(module, "command", command, 1);
             rb_define_module_function(module, "command_enabled", commandEnabled, 1);

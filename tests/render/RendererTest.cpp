@@ -15,18 +15,27 @@ protected:
         // One inverting layer, so that every image is a finished run of the stack; and an xdg-open that
         // only notes the folder it was asked to open.
         registerLayerFamilies();
-        limnex::LayerStack stack;
-        EXPECT_TRUE(stack.appendLayer(24));
-        std::ostringstream out;
-        stack.save(out);
-        writeFile(m_home / "invert.stack", out.str());
+        // Besides, a sketch layer of several steps, to be stopped halfway, and an image layer without a
+        // file, which fails.
+        writeStack(24, "invert.stack");
+        writeStack(25, "sketch.stack");
+        writeStack(11, "failing.stack");
         const fs::path bin = m_home / "bin";
         writeFile(bin / "xdg-open",
                   "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (m_home / "opened").string() + "'\n");
         fs::permissions(bin / "xdg-open", fs::owner_all);
-        m_environment = "LIMNEX_STACK_FILE='" + (m_home / "invert.stack").string() + "' LIMNEX_OPENED='" +
-                        (m_home / "opened").string() + "' PATH='" + bin.string() + ":" + std::getenv("PATH") +
-                        "'";
+        m_environment = "LIMNEX_STACK_FILE='" + (m_home / "invert.stack").string() +
+                        "' LIMNEX_STACK_FILE_2='" + (m_home / "sketch.stack").string() +
+                        "' LIMNEX_FAILING_STACK_FILE='" + (m_home / "failing.stack").string() +
+                        "' LIMNEX_OPENED='" + (m_home / "opened").string() + "' PATH='" + bin.string() + ":" +
+                        std::getenv("PATH") + "'";
+    }
+    void writeStack(int type, const std::string& name) {
+        limnex::LayerStack stack;
+        EXPECT_TRUE(stack.appendLayer(type)) << type;
+        std::ostringstream out;
+        stack.save(out);
+        writeFile(m_home / name, out.str());
     }
     int script(const std::string& name, const std::string& arguments = "") {
         return run(LIMNEX_RENDER_MODULE, name, LIMNEX_EXAMPLES "/house.json", arguments);
@@ -35,6 +44,23 @@ protected:
 
 TEST_F(RenderRun, ABatchWritesOneSafelyNamedImagePerScene) {
     EXPECT_EQ(0, script("batch.rb", "--size 320x240")) << m_output;
+}
+
+TEST_F(RenderRun, AFailedRunOfTheStackIsNoImageAndNoFrame) {
+    m_environment += " LIMNEX_RUN_FAILS=1";
+    EXPECT_EQ(0, script("render_failures.rb", "--size 320x240")) << m_output;
+}
+
+TEST_F(RenderRun, AStoppedRunOfTheStackIsNoImageAndNoFrame) {
+    EXPECT_EQ(0, script("render_failures.rb", "--size 320x240")) << m_output;
+}
+
+TEST_F(RenderRun, ABatchGivesEachSceneItsOwnFileAndCamera) {
+    EXPECT_EQ(0, script("batch_names.rb", "--size 320x240")) << m_output;
+}
+
+TEST_F(RenderRun, AFullDiskIsReportedAndLeavesNoPartialFile) {
+    EXPECT_EQ(0, script("full_disk.rb", "--size 320x240")) << m_output;
 }
 
 TEST_F(RenderRun, ABatchThatCannotStartSaysWhy) {

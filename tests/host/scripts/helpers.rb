@@ -39,8 +39,9 @@ check_times([[1, false, 2.0], [2, false, 3.0], [2, true, 6.0]], 'transitions swi
 check_shown(model, 'transitions switched off', [true])
 model.options['PageOptions']['ShowTransition'] = true
 model.pages[1].hostsim_include_in_animation = false
-# The move after scene 1 goes into scene 3, for scene 3's transition.
-check_times([[2, false, 4.0], [1, false, 4.0]], 'a scene left out of the animation')
+# The move after scene 1 goes into scene 3, for scene 3's transition; the scene left out is shown at no time
+# (the walk past it would end at the last scene).
+check_times([[2, false, 4.0], [1, false, 4.0], [1, true, -1.0], [2, true, 7.0]], 'a scene left out of the animation')
 
 check_equal(['icons'], LimnexTest.bitmap_folders.map { |f| File.basename(f) }, 'the bitmap folders after start-up')
 check_equal('', LimnexTest.active_model_folder, 'the folder of a model never saved')

@@ -32,8 +32,10 @@ FileUtils.rm_f(File.join(frames, 'image000003.png'))
 FileUtils.mkdir_p(File.join(frames, 'image000003.png', 'in the way'))
 LimnexRenderTest.render(:animation, params, view.vpwidth, view.vpheight)
 finish(:animation)
-check_equal(['Error: An error occurred generating animation. Operation aborted.'], LimnexRenderTest.dialogs,
-            'the failed frame is reported')
+dialogs = LimnexRenderTest.dialogs
+check_equal(1, dialogs.size, "one message: #{dialogs}")
+check(dialogs.first.start_with?("Error: An error occurred generating animation. Operation aborted.\n" \
+                                "#{File.join(frames, 'image000003.png')}: "), "the failed frame is reported: #{dialogs}")
 check_equal((0..2).map { |i| format('image%06d.png', i) } + ['image000003.png', 'notes.txt'],
             Dir.children(frames).sort, 'the frames before the failure')
 Hostsim.run(0.5)

@@ -26,6 +26,7 @@ check(pictures[0][3] != pictures[1][3], 'Front and Top show different scenes')
 check(pictures[3][3] != pictures[0][3], 'the scene outside the animation shows itself')
 check_equal([folder], wait_opened(1), 'the folder opens once')
 check_equal(false, LimnexRenderTest.progress_window(:batch)[0], 'the progress window hides')
+check_equal('Saving image', LimnexRenderTest.progress_text(:batch), 'the last thing the window said')
 check_equal([], LimnexRenderTest.dialogs, 'no message after a batch that wrote everything')
 
 # Into the same folder again the user is asked first; No leaves everything as it was.
@@ -54,8 +55,8 @@ LimnexRenderTest.render(:batch, { 'batch_scenes' => [0, 1], 'batch_image_type' =
 finish(:batch)
 check(File.file?(File.join(failing, 'Top.png')), 'the batch goes on after a failed image')
 dialogs = LimnexRenderTest.dialogs
-check_equal("Error: These images could not be saved:\n#{File.join(failing, 'Front.png')}", dialogs.last,
-            'the failure is reported')
+check(dialogs.last.start_with?("Error: These images could not be saved:\n#{File.join(failing, 'Front.png')}: ") &&
+      dialogs.last.include?('Is a directory'), "the failure is reported with its reason: #{dialogs}")
 check_equal([File.join(failing, 'Front.png')], LimnexRenderTest.failed_files(:batch), 'the failed file')
 Hostsim.run(0.5)
 check_equal(3, opened.size, 'the folder of a failed batch is not opened')

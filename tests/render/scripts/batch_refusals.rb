@@ -30,4 +30,18 @@ finish(:batch, 2)
 Hostsim.run(1.0)
 check_equal([], Dir.children(folder), 'a cancelled batch writes no further file')
 check_equal([], opened, 'a cancelled batch opens nothing')
+
+# A folder that cannot be made is reported, and the host's windows, disabled around the folder dialog, are
+# enabled again.
+# A link to nowhere: the folder can be neither listed nor made.
+in_the_way = File.join(Dir.mktmpdir, 'renders')
+File.symlink('nowhere', in_the_way)
+LimnexRenderTest.dialogs
+LimnexRenderTest.answers = [in_the_way]
+check(!LimnexRenderTest.render(:batch, { 'batch_scenes' => [0], 'batch_image_type' => 2 }, 320, 240), 'no folder')
+dialogs = LimnexRenderTest.dialogs
+check_equal(['folder: Select a directory', 'Error: Invalid output path. Operation aborted'],
+            dialogs.map { |d| d.lines.first.chomp }, 'the folder is reported')
+check(dialogs.last.include?(in_the_way), "the reason names the path: #{dialogs.last}")
+check_equal(true, LimnexRenderTest.host_window_enabled, "the host's windows are enabled again")
 puts 'batch_refusals ok'

@@ -1,8 +1,8 @@
 # Shared by the render scripts: the model with an inverting stack and the tool on, and waiting for renders.
 require_relative '../../host/scripts/tool_helpers'
 
-def prepare_model
-  model = open_with_stack(stack_bytes)
+def prepare_model(bytes = stack_bytes)
+  model = open_with_stack(bytes)
   LimnexEx.applyEffect
   check(model.tools.active_tool, 'the tool is on')
   Hostsim.run(0.5)
@@ -39,6 +39,14 @@ end
 def ffprobe(file)
   out = `ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,profile,pix_fmt,width,height,r_frame_rate,nb_read_frames -of default=noprint_wrappers=1 '#{file}' 2>&1`
   out.lines.to_h { |l| l.chomp.split('=', 2) }
+end
+
+# The render ended: the processor's Stop button while the renderer waits for its run of the scene or frame
+# index (the first output of a batch is there when its second scene renders).
+def stop_during(kind, &ready)
+  check(Hostsim.run_until(60) { LimnexRenderTest.state(kind) == 3 && [1, 2].include?(LimnexRenderTest.processor_state) && ready.call },
+        "the #{kind} never rendered")
+  LimnexRenderTest.stop_processor
 end
 
 def decode_errors(file) = `ffmpeg -nostdin -v error -i '#{file}' -f null - 2>&1`
