@@ -51,6 +51,7 @@ OrvScrollBar::OrvScrollBar(wxWindow* parent, Orientation orientation, wxWindow* 
     // The opaque drawing path serves systems without translucent drawing; GTK has it everywhere.
     m_oldSystem = false;
     Bind(wxEVT_PAINT, &OrvScrollBar::onPaint, this);
+    Bind(wxEVT_SIZE, &OrvScrollBar::onSize, this);
     Bind(wxEVT_LEFT_DOWN, &OrvScrollBar::onMouseLeftDown, this);
     Bind(wxEVT_LEFT_UP, &OrvScrollBar::onMouseLeftUp, this);
     Bind(wxEVT_MOTION, &OrvScrollBar::onMouseMotion, this);
@@ -135,6 +136,13 @@ void OrvScrollBar::updateScroll(int position, int range) {
     Refresh();
 }
 
+void OrvScrollBar::resync() {
+    if (scrolled(m_target))
+        updateScroll();
+    else if (!m_target)
+        updateScroll(static_cast<int>(m_thumbStart * m_scale), m_range);
+}
+
 void OrvScrollBar::shiftThumb(int delta, int base) {
     const wxSize s = GetClientSize();
     const int limit = m_orientation == Vertical ? s.y - 1 : s.x;
@@ -185,6 +193,12 @@ void OrvScrollBar::onScrolledWindowSize(wxSizeEvent& event) {
     updateScroll();
 }
 
+void OrvScrollBar::onSize(wxSizeEvent& event) {
+    event.Skip();
+    // A sizer may lay the bar out after its target: the thumb then follows the bar's own new length.
+    resync();
+}
+
 void OrvScrollBar::onScrolledWindowScrollChanged(wxEvent& event) {
     event.Skip();
     // The target scrolls in its default handler, after this one; read its position once it has.
@@ -198,10 +212,10 @@ void OrvScrollBar::onPaint(wxPaintEvent&) {
         helper->GetViewStart(&x, &y);
         const wxSize virtualSize = helper->GetTargetWindow()->GetVirtualSize();
         if ((m_orientation == Horizontal ? x : y) != m_viewStart || virtualSize.x != m_virtualWidth ||
-            virtualSize.y != m_virtualHeight)
+            virtualSize.y != m_virtualHeight || trackLength() != m_trackLength)
             updateScroll();
     } else if (!m_target && trackLength() != m_trackLength) {
-        updateScroll(static_cast<int>(m_thumbStart * m_scale), m_range);
+        resync();
     }
     const wxPoint o = GetClientAreaOrigin();
     const double W = GetClientSize().x, H = GetClientSize().y, P = m_endSize;

@@ -33,6 +33,7 @@ private:
     void onTargetDestroyed(wxWindowDestroyEvent& event);
     void onScrolledWindowSize(wxSizeEvent& event);
     void onScrolledWindowScrollChanged(wxEvent& event);
+    void onSize(wxSizeEvent& event);
     void onPaint(wxPaintEvent& event);
     void onMouseLeftDown(wxMouseEvent& event);
     void onMouseLeftUp(wxMouseEvent& event);
@@ -44,6 +45,9 @@ private:
 
     int axis(const wxPoint& p) const { return m_orientation == Horizontal ? p.x : p.y; }
     int trackLength() const;
+    // Lays the thumb out again for the bar's current length: from the target when it scrolls, else from
+    // the position and range last set.
+    void resync();
 
     Orientation m_orientation;
     wxWindow* m_target;

@@ -1,10 +1,13 @@
 #include "WidgetTest.h"
 
 #include "widgets/OrvColorCtrl.h"
+#include "widgets/OrvScrollBar.h"
 #include "widgets/gallery/GalleryPage.h"
 
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
+
+#include <vector>
 
 using OrvaneWidgets::OrvGraphicLayout;
 
@@ -21,6 +24,16 @@ void expectInside(wxWindow* parent) {
             << parent->GetClassInfo()->GetClassName() << " of width " << parent->GetClientSize().GetWidth();
         expectInside(child);
     }
+}
+
+std::vector<wxWindow*> scrollBars(wxWindow* parent) {
+    std::vector<wxWindow*> found;
+    for (wxWindow* child : parent->GetChildren()) {
+        if (dynamic_cast<OrvaneWidgets::OrvScrollBar*>(child)) found.push_back(child);
+        for (wxWindow* below : scrollBars(child))
+            found.push_back(below);
+    }
+    return found;
 }
 
 class GalleryTest : public widgettest::ClockFixture {
@@ -45,6 +58,15 @@ protected:
         EXPECT_TRUE(inside.Contains(page->GetRect()))
             << page->GetRect().GetRight() << " > " << inside.GetRight();
         expectInside(page);
+        // The scroll bar, laid out after its target, shows a thumb of its own length.
+        const std::vector<wxWindow*> bars = scrollBars(page);
+        EXPECT_EQ(bars.size(), 1u);
+        for (wxWindow* bar : bars) {
+            wxRect thumb;
+            static_cast<OrvaneWidgets::OrvScrollBar*>(bar)->getThumbRect(thumb);
+            EXPECT_GE(thumb.height, 39) << "thumb " << thumb.y << "+" << thumb.height;
+            EXPECT_LE(thumb.GetBottom(), bar->GetClientSize().y);
+        }
         EXPECT_FALSE(guitest::capture(frame.panel(), name).empty());
         return guitest::grab(page);
     }

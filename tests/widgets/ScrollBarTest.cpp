@@ -3,6 +3,7 @@
 #include "widgets/OrvScrollBar.h"
 
 #include <wx/scrolwin.h>
+#include <wx/sizer.h>
 
 #include <cmath>
 
@@ -10,19 +11,27 @@ using OrvaneWidgets::OrvScrollBar;
 
 namespace {
 
-// A 200 x 300 scrolled window, 10 pixels per unit, with a vertical bar 12 pixels wide beside it.
+// A 200 x 300 scrolled window, 10 pixels per unit, with a vertical bar 12 pixels wide beside it. The bar is
+// made with no size and laid out by a sizer after its target, as windows place it: it learns its length
+// from its own resize, not from a call by hand.
 class ScrollBarTest : public widgettest::ClockFixture {
 protected:
     void SetUp() override {
         ClockFixture::SetUp();
-        target = new wxScrolledWindow(frame.panel(), wxID_ANY, wxPoint(0, 0), wxSize(200, 300));
+        target = new wxScrolledWindow(frame.panel(), wxID_ANY);
+        target->SetMinSize(wxSize(200, 300));
         target->SetScrollRate(0, 10);
         target->SetVirtualSize(200, 1000);
-        bar = new OrvScrollBar(frame.panel(), OrvScrollBar::Vertical, target, true, wxID_ANY, wxPoint(200, 0),
-                               wxSize(12, 300));
+        bar = new OrvScrollBar(frame.panel(), OrvScrollBar::Vertical, target, true);
+        bar->SetMinSize(wxSize(12, -1));
         bar->setColors(wxColour(20, 20, 20), wxColour(200, 200, 200));
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(target, 0);
+        row->Add(bar, 0, wxEXPAND);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(row, 0);
+        frame.panel()->SetSizer(column);
         frame.show();
-        bar->updateScroll();
         guitest::settle();
     }
     wxRect thumb() const {
@@ -40,6 +49,28 @@ protected:
     wxScrolledWindow* target = nullptr;
     OrvScrollBar* bar = nullptr;
 };
+
+TEST_F(ScrollBarTest, TheLaidOutBarShowsAThumbForItsOwnLength) {
+    ASSERT_EQ(bar->GetSize(), wxSize(12, 300));
+    EXPECT_EQ(thumb(), wxRect(0, 0, 11, 39));
+    guitest::mouseMove(bar, wxPoint(6, 20));
+    guitest::settle();
+    guitest::capture(frame.panel(), "scrollbar_laid_out");
+    // Under the pointer the thumb is opaque: most of its rectangle is the thumb colour, and none below it.
+    const wxImage image = guitest::grab(bar);
+    EXPECT_GT(guitest::countPixels(image, wxRect(0, 0, 11, 39), wxColour(20, 20, 20), 2), 11 * 39 * 3 / 4);
+    EXPECT_EQ(guitest::countPixels(image, wxRect(0, 60, 12, 240), wxColour(20, 20, 20), 2), 0);
+    // Scrolled to 350 content pixels, the bar alone is laid out shorter: the thumb follows the bar's new
+    // length, though nothing changed in the target. 200 pixels of track leave 160 of travel for 700.
+    target->Scroll(0, 35);
+    EXPECT_TRUE(guitest::waitFor([&] { return thumb().y == static_cast<int>(350 / (700.0 / 260)); }));
+    bar->GetContainingSizer()->GetItem(bar)->SetFlag(0);
+    bar->SetMinSize(wxSize(12, 200));
+    frame.panel()->Layout();
+    EXPECT_TRUE(guitest::waitFor([&] { return bar->GetSize() == wxSize(12, 200); }));
+    EXPECT_TRUE(guitest::waitFor([&] { return thumb().y == 80; })) << "thumb at " << thumb().y;
+    EXPECT_EQ(thumb().GetBottom(), 118);
+}
 
 TEST_F(ScrollBarTest, ThumbHasTheMinimumLengthAndDragScrollsTheTarget) {
     // Range 700 on a 300-pixel track: the thumb would be negative, so it is 40 long.
@@ -91,9 +122,7 @@ TEST_F(ScrollBarTest, FollowsTheTargetsOwnScrolling) {
 
 TEST_F(ScrollBarTest, ContentThatFitsHasNoThumb) {
     target->SetVirtualSize(200, 250);
-    guitest::settle();
-    bar->updateScroll();
-    EXPECT_FALSE(bar->hasThumb());
+    EXPECT_TRUE(guitest::waitFor([&] { return !bar->hasThumb(); }));
     guitest::click(bar, wxPoint(6, 200));
     guitest::drag(bar, wxPoint(6, 10), wxPoint(6, 100));
     EXPECT_EQ(viewStart(), 0);
