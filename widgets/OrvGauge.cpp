@@ -103,14 +103,14 @@ void OrvStaticBitmap::onPaint(wxPaintEvent&) {
 void OrvStaticBitmap::onEraseBackground(wxEraseEvent&) {}
 
 void OrvStaticBitmap::paint() {
+    // The buffer is shared with other windows' paints: every pixel of it is painted here, bitmap or not.
     wxBufferedPaintDC dc(this, wxBUFFER_CLIENT_AREA);
-    if (!m_bitmap.IsOk()) return;
     const wxPoint o = GetClientAreaOrigin();
     const wxSize size = GetClientSize();
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(GetBackgroundColour()));
     dc.DrawRectangle(o.x, o.y, size.x, size.y);
-    dc.DrawBitmap(m_bitmap, 0, 0, false);
+    if (m_bitmap.IsOk()) dc.DrawBitmap(m_bitmap, 0, 0, false);
 }
 
 } // namespace OrvaneWidgets

@@ -82,4 +82,22 @@ TEST_F(GaugeTest, StaticBitmapPaintsItsBitmapAndKeepsItsMinimum) {
     EXPECT_EQ(guitest::countPixels(guitest::grab(bitmap), wxColour(220, 0, 0)), 12 * 8);
 }
 
+TEST_F(GaugeTest, StaticBitmapWithoutABitmapPaintsOnlyItsBackground) {
+    // A neighbour paints through the same kind of buffer first; none of its picture may show in the other.
+    wxImage red(50, 50);
+    red.SetRGB(wxRect(0, 0, 50, 50), 220, 0, 0);
+    auto* shown = new OrvStaticBitmap(frame.panel(), wxID_ANY, wxBitmap(red), wxPoint(10, 40), wxSize(50, 50));
+    auto* empty = new OrvStaticBitmap(frame.panel(), wxID_ANY, wxNullBitmap, wxPoint(80, 40), wxSize(50, 50));
+    empty->SetBackgroundColour(wxColour(0, 0, 200));
+    guitest::settle();
+    for (wxWindow* window : {static_cast<wxWindow*>(shown), static_cast<wxWindow*>(empty)}) {
+        window->Refresh();
+        window->Update();
+    }
+    guitest::settle();
+    guitest::capture(frame.panel(), "staticbitmap_without_bitmap");
+    EXPECT_EQ(guitest::countPixels(guitest::grab(shown), wxColour(220, 0, 0)), 50 * 50);
+    EXPECT_EQ(guitest::countPixels(guitest::grab(empty), wxColour(0, 0, 200)), 50 * 50);
+}
+
 } // namespace
