@@ -34,6 +34,7 @@
 namespace OrvaneWidgets {
 
 std::vector<wxString> OrvGraphicLayout::m_bitmapFolders;
+wxString OrvGraphicLayout::m_extensionFolder;
 
 OrvGraphicLayout::OrvGraphicLayout(bool flag, int numerator, int denominator)
     : m_flag(flag), m_scaleNumerator(numerator), m_scaleDenominator(denominator) {}
@@ -121,8 +122,8 @@ void OrvGraphicLayout::initControl(wxBitmapButton* button, bool applyContrast) {
     OWGLInitBitmapButton(button);
 #endif
     // GTK keeps its padding around the bitmap even without a border: narrower than the toolkit's own width
-    // the icon is cut.
-    const int width = std::max(button->GetBitmapLabel().GetWidth(), toolkitWidth);
+    // the icon is cut. A pre-scaled bitmap takes its logical width.
+    const int width = std::max(static_cast<int>(button->GetBitmapLabel().GetLogicalWidth()), toolkitWidth);
     button->SetMinSize(wxSize(width, -1));
     button->SetMaxSize(wxSize(width, -1));
     m_buttonBitmaps[button->GetId()] = boost::shared_ptr<wxBitmap>(new wxBitmap(button->GetBitmapLabel()));
@@ -431,6 +432,17 @@ void OrvGraphicLayout::addBitmapFolder(const wxString& folder) {
     m_bitmapFolders.push_back(stored);
 }
 
+void OrvGraphicLayout::setExtensionFolder(const wxString& folder) {
+    m_extensionFolder = folder;
+    if (m_extensionFolder.EndsWith("/")) m_extensionFolder.RemoveLast();
+}
+
+wxString OrvGraphicLayout::installedFile(const wxString& relative) {
+    if (m_extensionFolder.empty()) return wxString();
+    const wxString path = m_extensionFolder + "/" + relative;
+    return wxFileName::FileExists(path) ? path : wxString();
+}
+
 wxString OrvGraphicLayout::findBitmap(const wxString& name) {
     if (!name.empty() && wxFileName::FileExists(name)) return name;
     const wxString file = name.AfterLast('/');
@@ -489,35 +501,17 @@ bool OrvGraphicLayout::rescaleBitmap(wxBitmap& bitmap, const wxString& name, dou
     }
     const long targetW = roundHalfAway(nominalW * scale), targetH = roundHalfAway(nominalH * scale);
     if (actualW == targetW && actualH == targetH) return false;
-    if (name.empty()) {
-        // Without a file to look for, the bitmap itself is resized.
-        wxImage image = bitmap.ConvertToImage();
-        image.Rescale(static_cast<int>(roundHalfAway(actualW * scale)), static_cast<int>(roundHalfAway(actualH * scale)),
-                      wxIMAGE_QUALITY_HIGH);
-        bitmap = wxBitmap(image);
-        return true;
-    }
+    // With no file to look for, the bitmap stays as it is.
+    if (name.empty()) return true;
     const wxString stem = sized ? name.BeforeLast(separator) : name.BeforeLast('.');
     const wxString variant = stem + wxString(separator) + wxString::Format("%ix%i", static_cast<int>(targetW),
                                                                            static_cast<int>(targetH)) +
                              "." + name.AfterLast('.');
+    // GTK lays out in logical pixels: the pre-scaled picture keeps the nominal size on the screen through its
+    // scale factor. Without one the bitmap stays as it is, drawn at its own size.
     const wxString found = findBitmap(variant);
-    if (!found.empty()) {
-        wxBitmap loaded(found, wxBITMAP_TYPE_ANY);
-        if (loaded.IsOk()) {
-            bitmap = loaded;
-            return true;
-        }
-    }
-    const wxString original = findBitmap(name);
-    if (!original.empty()) {
-        wxBitmap reloaded(original, wxBITMAP_TYPE_ANY);
-        if (reloaded.IsOk()) bitmap = reloaded;
-    }
-    wxImage image = bitmap.ConvertToImage();
-    image.Rescale(static_cast<int>(roundHalfAway(bitmap.GetWidth() * scale)),
-                  static_cast<int>(roundHalfAway(bitmap.GetHeight() * scale)), wxIMAGE_QUALITY_HIGH);
-    bitmap = wxBitmap(image);
+    wxImage image;
+    if (!found.empty() && image.LoadFile(found, wxBITMAP_TYPE_ANY)) bitmap = wxBitmap(image, -1, scale);
     return true;
 }
 

@@ -140,14 +140,19 @@ public:
 
     static void addBitmapFolder(const wxString& folder);
     static const std::vector<wxString>& bitmapFolders() { return m_bitmapFolders; }
+    // The folder the extension is installed in, set once at start-up. Pictures installed with it are found
+    // there, never in the working folder: `installedFile` gives the path of one by its name relative to that
+    // folder, or an empty path when it is not there.
+    static void setExtensionFolder(const wxString& folder);
+    static wxString installedFile(const wxString& relative);
     // The path of the bitmap file: the name itself when it exists, else its file name in the folders.
     static wxString findBitmap(const wxString& name);
     static bool getScaledBitmap(wxBitmap& out, const wxString& name, double scale);
     static wxBitmap getScaledBitmap(const wxString& name, double scale);
     bool getScaledBitmap(wxBitmap& out, const wxString& name) const;
     wxBitmap getScaledBitmap(const wxString& name) const;
-    // Replaces the bitmap by the variant made for the scale, chosen by the size in its file name; false
-    // when nothing needed doing.
+    // Replaces the bitmap by the variant made for the scale, chosen by the size in its file name, as a bitmap
+    // of that scale factor; false when nothing needed doing. Without a variant (or a name) it stays as it is.
     static bool rescaleBitmap(wxBitmap& bitmap, const wxString& name, double scale);
     static bool rescaleBitmap(wxBitmap& bitmap, const wxClientData* data, double scale);
     static bool rescaleBitmap(wxBitmap& bitmap, const wxAuiToolBarItem* tool, const wxClientData* data,
@@ -172,6 +177,7 @@ public:
     std::map<int, boost::shared_ptr<wxBitmap>> m_buttonBitmaps;
 
     static std::vector<wxString> m_bitmapFolders;
+    static wxString m_extensionFolder;
 };
 
 } // namespace OrvaneWidgets

@@ -1,6 +1,7 @@
 #include "WidgetTest.h"
 
 #include "base/ClientData.h"
+#include "base/wxHelpers.h"
 #include "widgets/OrvCheckBox.h"
 #include "widgets/OrvSlider.h"
 #include "widgets/OrvTextCtrl.h"
@@ -77,35 +78,52 @@ TEST_F(GraphicLayoutTest, RescalingLooksForTheVariantNamedBySize) {
         const char* name;
         int side;
         const char* variant;  // the file the rule looks for at scale 2
+        int nominal;          // the side the name gives
     };
     const Case cases[] = {
-        {"layerVisible_20x20.png", 20, "layerVisible_40x40.png"},
-        {"odd_20x20.png", 24, "odd_40x40.png"},  // the name's size counts, not the image's
-        {"a_b.png", 10, "a_b_20x20.png"},
-        {"toolEx.png", 16, "toolEx-32x32.png"},
+        {"layerVisible_20x20.png", 20, "layerVisible_40x40.png", 20},
+        {"odd_20x20.png", 24, "odd_40x40.png", 20},  // the name's size counts, not the image's
+        {"a_b.png", 10, "a_b_20x20.png", 10},
+        {"toolEx.png", 16, "toolEx-32x32.png", 16},
     };
     for (const Case& c : cases) {
         const wxString source = folder.add(c.name, c.side, c.side, *wxRED);
-        folder.add(c.variant, 7, 7, *wxBLUE);
+        folder.add(c.variant, 2 * c.nominal, 2 * c.nominal, *wxBLUE);
         wxBitmap bitmap;
         EXPECT_TRUE(OrvGraphicLayout::getScaledBitmap(bitmap, source, 2.0)) << c.name;
         EXPECT_EQ(centre(bitmap), *wxBLUE) << c.name << " should become " << c.variant;
+        // Logical pixels, as GTK lays out: the variant keeps the nominal size through its scale factor.
+        EXPECT_EQ(bitmap.GetSize(), wxSize(2 * c.nominal, 2 * c.nominal)) << c.name;
+        EXPECT_DOUBLE_EQ(bitmap.GetScaleFactor(), 2.0) << c.name;
+        EXPECT_EQ(kt::wx::getLogicalSize(bitmap), wxSize(c.nominal, c.nominal)) << c.name;
     }
     // At scale 1 a bitmap of its nominal size is left alone.
     wxBitmap same;
     EXPECT_FALSE(OrvGraphicLayout::getScaledBitmap(same, folder.path() + "/layerVisible_20x20.png", 1.0));
     EXPECT_EQ(same.GetSize(), wxSize(20, 20));
-    // Without a variant the bitmap itself is resized.
+    // Without a variant the bitmap stays as it is, drawn at its own size.
     const wxString lone = folder.add("lone_12x12.png", 12, 12, *wxGREEN);
-    wxBitmap resized;
-    EXPECT_TRUE(OrvGraphicLayout::getScaledBitmap(resized, lone, 2.0));
-    EXPECT_EQ(resized.GetSize(), wxSize(24, 24));
-    EXPECT_EQ(centre(resized), *wxGREEN);
+    wxBitmap kept;
+    EXPECT_TRUE(OrvGraphicLayout::getScaledBitmap(kept, lone, 2.0));
+    EXPECT_EQ(kept.GetSize(), wxSize(12, 12));
+    EXPECT_DOUBLE_EQ(kept.GetScaleFactor(), 1.0);
+    EXPECT_EQ(centre(kept), *wxGREEN);
+    // A bitmap with no file name has nothing to look for and is left alone too.
+    wxBitmap unnamed(filled(10, 10, *wxRED));
+    EXPECT_TRUE(OrvGraphicLayout::rescaleBitmap(unnamed, wxString(), 2.0));
+    EXPECT_EQ(unnamed.GetSize(), wxSize(10, 10));
+    EXPECT_DOUBLE_EQ(unnamed.GetScaleFactor(), 1.0);
+    EXPECT_FALSE(OrvGraphicLayout::rescaleBitmap(unnamed, wxString(), 1.0));
     // Client data names the file a button's bitmap came from.
     kt::wx::ClientData data("original_bitmap_filename", (folder.path() + "/a_b.png").utf8_string());
     wxBitmap fromData(filled(10, 10, *wxRED));
     EXPECT_TRUE(OrvGraphicLayout::rescaleBitmap(fromData, &data, 2.0));
     EXPECT_EQ(centre(fromData), *wxBLUE);
+    EXPECT_EQ(kt::wx::getLogicalSize(fromData), wxSize(10, 10));
+    // A bitmap already at its scaled size is not replaced again.
+    wxBitmap twice;
+    ASSERT_TRUE(OrvGraphicLayout::getScaledBitmap(twice, folder.path() + "/layerVisible_20x20.png", 2.0));
+    EXPECT_FALSE(OrvGraphicLayout::rescaleBitmap(twice, "layerVisible_20x20.png", 2.0));
 }
 
 TEST_F(GraphicLayoutTest, ResizingByFontUnits) {
