@@ -51,6 +51,7 @@ void Extension::init() {
     }
     // Every bitmap the widgets and windows load by name is looked up here; no window exists yet.
     OrvaneWidgets::OrvGraphicLayout::addBitmapFolder(wxString((m_extensionFolder / "icons").wstring()));
+    OrvaneWidgets::OrvGraphicLayout::setExtensionFolder(wxString(m_extensionFolder.wstring()));
 }
 
 void Extension::init_api() {

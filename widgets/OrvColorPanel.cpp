@@ -15,6 +15,8 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 
+#include <boost/make_shared.hpp>
+
 #include <cmath>
 
 wxDEFINE_EVENT(wxEVT_COMMAND_COLOR_PANEL_COLOR_CHANGED, wxCommandEvent);
@@ -55,12 +57,12 @@ wxString translated(const char* text) {
     return wxString(kt::Translation::getTranslation(text));
 }
 
+// The ring installed with the extension, or null when it cannot be read (the next panel tries again).
 boost::shared_ptr<wxBitmap> loadHueRing(const wxString& name, double scale) {
-    // The rings sit in the extension folder, the working folder of the running extension.
-    wxString path = wxFileName::FileExists(name) ? name : OrvGraphicLayout::findBitmap(name);
+    const wxString path = OrvGraphicLayout::installedFile(name);
     wxImage image;
-    if (!path.empty()) image.LoadFile(path, wxBITMAP_TYPE_ANY, -1);
-    return boost::shared_ptr<wxBitmap>(image.IsOk() ? new wxBitmap(image, -1, scale) : new wxBitmap());
+    if (path.empty() || !image.LoadFile(path, wxBITMAP_TYPE_ANY, -1)) return nullptr;
+    return boost::shared_ptr<wxBitmap>(new wxBitmap(image, -1, scale));
 }
 
 } // namespace
@@ -180,6 +182,7 @@ OrvColorPanel::OrvColorPanel(wxWindow* parent, boost::shared_ptr<OrvGraphicLayou
     if (!m_pHBitmap150) m_pHBitmap150 = loadHueRing("Images/OrvColorPanelHueWheel_150x150.png", GetContentScaleFactor());
     if (!m_pHBitmap300) m_pHBitmap300 = loadHueRing("Images/OrvColorPanelHueWheel_300x300.png", GetContentScaleFactor());
     m_hueBitmap = theme && theme->contentRescale() > 1.0 ? m_pHBitmap300 : m_pHBitmap150;
+    if (!m_hueBitmap) m_hueBitmap = boost::make_shared<wxBitmap>();
 
     auto* main = new wxBoxSizer(wxVERTICAL);
     auto* top = new wxBoxSizer(wxHORIZONTAL);

@@ -312,7 +312,10 @@ protected:
 
 TEST_F(ColorCtrlTest, ClosingRecordsTheColourInTheSharedHistory) {
     open(ctrls[0], vec3(1, 0, 0));
+    guitest::settle();
     guitest::capture(ctrls[0]->getPanel(), "colorctrl");
+    // The pop-up shows its hue ring, found in the extension folder.
+    EXPECT_GT(widgettest::ringPixels(guitest::grab(ctrls[0]->getPanel()->wheel())), 200);
     clickElsewhere(ctrls[0]);
     EXPECT_FALSE(ctrls[0]->IsShown());
     ASSERT_EQ(OrvColorCtrl::m_history.size(), 1u);

@@ -19,8 +19,9 @@ inline void registerImages() {
     static bool done = false;
     if (done) return;
     done = true;
+    // As the extension does at start-up: its icons folder, and the folder it is installed in.
     OrvaneWidgets::OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons");
-    OrvaneWidgets::OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/Images");
+    OrvaneWidgets::OrvGraphicLayout::setExtensionFolder(LIMNEX_EXTENSION_DIR);
 }
 
 // The theme the layer-stack window makes, at the given bitmap scale.
@@ -29,6 +30,12 @@ inline boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> windowTheme(int scale 
     theme->installWindowPalette();
     theme->m_buttonCornerRadius = 0;
     return theme;
+}
+
+// Pixels of the hue ring in a picture of the colour wheel: the pure green and pure blue of its circle (the
+// square inside shows only the current hue, the tests' red or grey).
+inline int ringPixels(const wxImage& image) {
+    return guitest::countPixels(image, wxColour(0, 255, 0), 60) + guitest::countPixels(image, wxColour(0, 0, 255), 60);
 }
 
 // The widgets' throttles run on this clock for the length of a test.
