@@ -19,8 +19,6 @@
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
 
-#include <boost/date_time/posix_time/posix_time.hpp>
-
 #include <exception>
 #include <stdexcept>
 
@@ -173,7 +171,7 @@ void PresetDlg::init() {
 }
 
 int PresetDlg::ShowModal() {
-    m_shownTime = boost::posix_time::microsec_clock::local_time();
+    m_shownTime = OrvaneWidgets::monotonicMicros();
     return wxDialog::ShowModal();
 }
 
@@ -220,10 +218,9 @@ bool PresetDlg::outsidePressCancels(bool leftDown, long long elapsedMicros, bool
 // Behaves like a drop-down: a press elsewhere on the screen closes it, but not the press that opened it.
 void PresetDlg::OnCheckOutsidePress(wxUpdateUIEvent& event) {
     event.Skip();
-    if (m_shownTime.is_not_a_date_time()) return;
+    if (m_shownTime == OrvaneWidgets::kNoTime) return;
     const wxMouseState mouse = wxGetMouseState();
-    const long long elapsed =
-        (boost::posix_time::microsec_clock::local_time() - m_shownTime).total_microseconds();
+    const long long elapsed = OrvaneWidgets::monotonicMicros() - m_shownTime;
     const bool inside = wxRect(GetScreenPosition(), GetSize()).Contains(mouse.GetPosition());
     if (outsidePressCancels(mouse.LeftIsDown(), elapsed, m_scrollBar->HasCapture(), inside))
         CallAfter([this] {

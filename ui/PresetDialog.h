@@ -3,9 +3,10 @@
 // folder with its picture and name. A press on a row picks it, a press outside the dialog cancels, and
 // the folder button lists another folder.
 
+#include "widgets/OrvClock.h"
+
 #include <wx/dialog.h>
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
 
@@ -78,7 +79,6 @@ public:
     const std::vector<Row>& rows() const { return m_rows; }
     const std::vector<std::string>& presets() const { return m_presets; }
     int highlighted() const { return m_highlighted; }
-    void setShownTime(const boost::posix_time::ptime& time) { m_shownTime = time; }
 
     // Picks the preset of a row index and ends the dialog with OK.
     void pick(int index);
@@ -102,7 +102,8 @@ private:
     std::string m_none;
     boost::filesystem::path m_folder;
     boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> m_theme;
-    boost::posix_time::ptime m_shownTime;
+    // When the modal loop began, on the widgets' monotonic clock.
+    std::int64_t m_shownTime = OrvaneWidgets::kNoTime;
 };
 
 } // namespace limnex

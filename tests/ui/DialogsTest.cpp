@@ -7,6 +7,7 @@
 #include "ui/ProjectFiles.h"
 #include "ui/ResolutionDialog.h"
 #include "ui/SliderCtrl.h"
+#include "widgets/OrvClock.h"
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvSlider.h"
 #include "widgets/OrvTextCtrl.h"
@@ -25,6 +26,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
@@ -218,6 +220,38 @@ TEST_F(Dialogs, APressOnARowPicksItsPresetAndMotionHighlightsIt) {
     guard.StartOnce(10000);
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     EXPECT_EQ(dialog.getPreset(), dialog.presets()[1]);
+}
+
+TEST_F(Dialogs, APressOutsideClosesItAfter300MillisecondsOnTheWidgetsClock) {
+    // The widgets' monotonic clock stands still while real time passes, as the wall clock may be set back
+    // while the dialog is open: the guard follows the widgets' clock only.
+    guitest::ManualClock clock;
+    OrvaneWidgets::setMonotonicClock(clock.source());
+    guitest::TestFrame parent(wxSize(700, 500));
+    parent.show();
+    limnex::PresetDlg dialog(parent, kPresets, nullptr);
+    dialog.SetSize(parent->GetScreenPosition().x + 380, parent->GetScreenPosition().y + 20, 300, 400);
+    const wxPoint outside(40, 40);
+    bool openAfterEarlyPress = false;
+    dialog.CallAfter([&] {
+        guitest::waitShown(&dialog);
+        ASSERT_FALSE(dialog.GetScreenRect().Contains(parent->ClientToScreen(outside)));
+        wxMilliSleep(400);
+        guitest::click(parent, outside);
+        guitest::settle(std::chrono::milliseconds(100));
+        openAfterEarlyPress = dialog.IsModal();
+        guitest::capture(&dialog, "preset-dialog-after-early-press");
+        clock.advance(std::chrono::milliseconds(350));
+        guitest::click(parent, outside);
+    });
+    wxTimer guard;
+    guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (dialog.IsModal()) dialog.EndModal(wxID_ABORT);
+    });
+    guard.StartOnce(10000);
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(openAfterEarlyPress) << "closed by a press within 300 ms on the widgets' clock";
+    OrvaneWidgets::setMonotonicClock({});
 }
 
 TEST(PresetDialog, APressOutsideClosesItOnlyAfter300Milliseconds) {
