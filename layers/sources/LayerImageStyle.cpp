@@ -1,5 +1,6 @@
 #include "layers/sources/LayerImageStyle.h"
 
+#include "base/StringUtils.h"
 #include "engine/HostView.h"
 #include "engine/Image.h"
 #include "engine/InstalledImages.h"
@@ -84,8 +85,9 @@ void LayerImageStyle::getFolderStyles(const fs::path& root, const fs::path& fold
         std::string relative = full.substr(rootLength);
         std::replace(relative.begin(), relative.end(), '\\', '/');
         std::string label = relative.substr(1, relative.size() - 1 - std::string(kStyleEnding).size());
-        // Long labels lose their first folder; one without any folder is shown empty.
-        if (label.size() >= 46) {
+        // Long labels lose their first folder; one without any folder is shown empty. The length is in
+        // characters: a name in another script is no longer than its English twin.
+        if (kt::UTF8ToWString(label).size() >= 46) {
             const size_t slash = label.find('/');
             label = slash == std::string::npos ? std::string() : label.substr(slash + 1);
         }

@@ -264,7 +264,9 @@ TEST_F(StyleLayer, TheStyleListHoldsEveryStyleFileAtAnyDepth) {
     fs::create_directories(root / "A folder named so its label runs to fourty-six");
     for (const char* file : {"Sketchy/Pencil.style", "Plain.style", "Notes.txt", "Plain.STYLE",
                              "A folder named so its label runs to fourty-six/x.style",
-                             "A file whose label runs to well over fourty-six.style"})
+                             "A file whose label runs to well over fourty-six.style",
+                             // 45 characters in 52 bytes: short enough to show whole.
+                             "Grüße aus Köln, Häuser über Brücken und Türme.style"})
         std::ofstream((root / file).string()) << "style";
     LayerImageStyle::StyleChoices choices;
     LayerImageStyle::getFolderStyles(root, root, choices);
@@ -273,6 +275,7 @@ TEST_F(StyleLayer, TheStyleListHoldsEveryStyleFileAtAnyDepth) {
     const LayerImageStyle::StyleChoices expected{
         {"", "/A file whose label runs to well over fourty-six.style"},
         {"x", "/A folder named so its label runs to fourty-six/x.style"},
+        {"Grüße aus Köln, Häuser über Brücken und Türme", "/Grüße aus Köln, Häuser über Brücken und Türme.style"},
         {"Plain", "/Plain.style"},
         {"Sketchy/Pencil", "/Sketchy/Pencil.style"}};
     EXPECT_EQ(choices, expected);
