@@ -1,8 +1,10 @@
 #include "ui/ItemSelectionDlg.h"
 
+#include "ui/ItemPickerList.h"
+
 #include <wx/button.h>
 #include <wx/intl.h>
-#include <wx/listctrl.h>
+#include <wx/listbase.h>
 #include <wx/sizer.h>
 #include <wx/stockitem.h>
 
@@ -13,8 +15,9 @@ ItemSelectionDlgBase::ItemSelectionDlgBase(wxWindow* parent, int id, const wxStr
     : wxDialog(parent, id, title, pos, size, style, "dialog") {
     SetSizeHints(wxDefaultSize, wxDefaultSize);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    m_listCtrl = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_ICON | wxLC_AUTOARRANGE,
-                                wxDefaultValidator, "listCtrl");
+    // The toolkit's icon view stacks its items in columns with each caption at the foot of a tall cell,
+    // nearer the next picture than its own; this list keeps rows and captions under their pictures.
+    m_listCtrl = new ItemPickerList(this, wxID_ANY);
     sizer->Add(m_listCtrl, 1, wxEXPAND | wxALL, 5);
     m_buttonSizer = new wxStdDialogButtonSizer();
     m_cancelButton = new wxButton(this, wxID_CANCEL, wxGetStockLabel(wxID_CANCEL), wxDefaultPosition, wxDefaultSize,

@@ -1,15 +1,16 @@
 #pragma once
-// A small modal dialog that shows labelled pictures in icon view and closes as soon as one is picked,
-// remembering its index; the caller fills the list and owns its image list.
+// A small modal dialog that shows labelled pictures, in rows with each caption under its picture, and
+// closes as soon as one is picked, remembering its index; the caller fills the list and owns its image list.
 
 #include <wx/dialog.h>
 
 class wxButton;
-class wxListCtrl;
 class wxListEvent;
 class wxStdDialogButtonSizer;
 
 namespace limnex {
+
+class ItemPickerList;
 
 class ItemSelectionDlgBase : public wxDialog {
 public:
@@ -21,7 +22,7 @@ protected:
     virtual void OnListItemSelected(wxListEvent& event);
 
 public:
-    wxListCtrl* m_listCtrl = nullptr;
+    ItemPickerList* m_listCtrl = nullptr;
     wxStdDialogButtonSizer* m_buttonSizer = nullptr;
     wxButton* m_cancelButton = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ui/LayerStackFrame.h"
 
 #include "ui/InstalledStyles.h"
+#include "ui/ItemPickerList.h"
 #include "ui/ItemSelectionDlg.h"
 #include "ui/LayerSelectionDlg.h"
 #include "ui/ProjectFiles.h"

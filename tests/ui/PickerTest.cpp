@@ -1,6 +1,7 @@
 // Picking pictures and styles for a layer: the item selection dialog, the installed styles with their
 // thumbnails, the panel's file buttons, and file paths kept relative to the model's folder.
 #include "ui/InstalledStyles.h"
+#include "ui/ItemPickerList.h"
 #include "ui/ItemSelectionDlg.h"
 #include "ui/LayerStackFrame.h"
 
@@ -21,6 +22,7 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/image.h>
+#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 
@@ -102,6 +104,88 @@ TEST_F(Folders, PickingAnItemClosesTheDialogWithItsIndexAndCancelLeavesNone) {
     });
     EXPECT_EQ(result, wxID_CANCEL);
     EXPECT_EQ(empty.m_selectedIndex, -1);
+}
+
+// Rows of the picture's colour and of caption text (dark pixels) in one column band of a screenshot.
+struct Band {
+    const wxImage& image;
+    int left, right;
+    bool picture(int y) const {
+        const int x = (left + right) / 2;
+        return image.GetRed(x, y) == 200 && image.GetGreen(x, y) == 80 && image.GetBlue(x, y) == 40;
+    }
+    bool text(int y) const {
+        for (int x = left; x <= right; ++x)
+            if (image.GetRed(x, y) < 70 && image.GetGreen(x, y) < 70 && image.GetBlue(x, y) < 70) return true;
+        return false;
+    }
+};
+
+TEST_F(Folders, CaptionsSitUnderTheirOwnPicturesAndItemsFlowInRows) {
+    guitest::TestFrame frame;
+    frame.show();
+    limnex::ItemSelectionDlg dialog(frame);
+    wxImageList images(96, 64, false);
+    dialog.m_listCtrl->SetImageList(&images, wxIMAGE_LIST_NORMAL);
+    const char* labels[] = {"Blueprint Lines", "Charcoal", "Pencil Sketch", "Watercolour Wash", "Ink"};
+    for (int i = 0; i < 5; ++i) {
+        wxImage picture(96, 64);
+        picture.SetRGB(wxRect(0, 0, 96, 64), 200, 80, 40);
+        images.Add(wxBitmap(picture));
+        dialog.m_listCtrl->InsertItem(i, labels[i], i);
+    }
+    dialog.Show();
+    ASSERT_TRUE(guitest::waitShown(&dialog));
+    guitest::settle();
+    EXPECT_FALSE(guitest::capture(&dialog, "item-picker").empty());
+
+    // The items flow in rows: the second sits beside the first, the third below it.
+    wxRect first, second, third;
+    ASSERT_TRUE(dialog.m_listCtrl->GetItemRect(0, first));
+    ASSERT_TRUE(dialog.m_listCtrl->GetItemRect(1, second));
+    ASSERT_TRUE(dialog.m_listCtrl->GetItemRect(2, third));
+    EXPECT_EQ(second.y, first.y);
+    EXPECT_GT(second.x, first.GetRight());
+    EXPECT_EQ(third.x, first.x);
+    EXPECT_GT(third.y, first.GetBottom());
+
+    // Down the first column on the screen: picture, caption, next picture. The caption is much nearer its
+    // own picture than the next one.
+    const wxImage shot = guitest::grab(dialog.m_listCtrl);
+    ASSERT_TRUE(shot.IsOk());
+    const Band band{shot, std::max(0, first.x), std::min(shot.GetWidth() - 1, first.GetRight())};
+    int y = std::max(0, first.y);
+    while (y < shot.GetHeight() && !band.picture(y)) ++y;
+    while (y < shot.GetHeight() && band.picture(y)) ++y;
+    const int pictureEnd = y;
+    while (y < shot.GetHeight() && !band.text(y)) ++y;
+    const int captionTop = y;
+    while (y < shot.GetHeight() && band.text(y)) ++y;
+    const int captionEnd = y;
+    while (y < shot.GetHeight() && !band.picture(y)) ++y;
+    const int nextPicture = y;
+    ASSERT_LT(nextPicture, shot.GetHeight()) << "no second row of pictures";
+    EXPECT_LE(captionTop - pictureEnd, 6) << "caption " << captionTop - pictureEnd << " px under its picture";
+    EXPECT_LT(captionTop - pictureEnd, nextPicture - captionEnd);
+    dialog.Hide();
+}
+
+TEST_F(Folders, TheKeyboardMovesThroughTheItemsAndEnterPicks) {
+    guitest::TestFrame frame;
+    frame.show();
+    limnex::ItemSelectionDlg dialog(frame);
+    for (const char* label : {"first", "second", "third"})
+        dialog.m_listCtrl->InsertItem(dialog.m_listCtrl->GetItemCount(), label);
+    const int result = runModal(dialog, [&] {
+        dialog.m_listCtrl->SetFocus();
+        // The first arrow marks the first item; an arrow marks, only Enter picks.
+        for (int k : {WXK_RIGHT, WXK_RIGHT, WXK_RIGHT, WXK_LEFT})
+            guitest::key(k);
+        EXPECT_TRUE(dialog.IsModal());
+        guitest::key(WXK_RETURN);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(dialog.m_selectedIndex, 1);
 }
 
 TEST_F(Folders, OnlyStyleFilesInsideTheStylesFolderAreListed) {
