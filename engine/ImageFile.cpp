@@ -91,13 +91,15 @@ bool writeImageFile(const wxImage& picture, const std::string& path, std::string
         error = "no image type for the extension \"" + extension + "\"";
         return false;
     }
-    wxMemoryOutputStream encoded;
-    if (!picture.IsOk() || !picture.SaveFile(encoded, handler->GetType())) {
-        error = "the image could not be encoded";
-        return false;
-    }
     try {
+        // Placed before the picture is encoded, which takes long at the largest sizes: a name that cannot
+        // be written is refused at once.
         sys::ReplacingFile file(path);
+        wxMemoryOutputStream encoded;
+        if (!picture.IsOk() || !picture.SaveFile(encoded, handler->GetType())) {
+            error = "the image could not be encoded";
+            return false;
+        }
         const wxStreamBuffer* bytes = encoded.GetOutputStreamBuffer();
         file.write(static_cast<const char*>(bytes->GetBufferStart()), encoded.GetLength());
         file.commit();

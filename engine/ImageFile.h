@@ -13,8 +13,11 @@ class Image;
 bool uprightPicture(const Image& image, int width, int height, wxImage& out);
 
 // Writes the picture in the format its file name's extension names (any case). The bytes go to a new file
-// beside the target that then takes its place, so a failure leaves what was there, no partial file, and a
-// link at the name is replaced, never written through. False with the reason in `error`.
+// beside the target that then takes its place (sys::ReplacingFile), so a failure leaves what was there, no
+// partial file, and a link at the name is replaced, never written through. A read-only file, or a name that
+// is not a regular file (a folder, a FIFO, a device node), is refused before anything is encoded; a
+// replaced file keeps its permission bits. Any name the folder accepts can be written: the temporary name
+// never needs more room. False with the reason in `error`.
 bool writeImageFile(const wxImage& picture, const std::string& path, std::string& error);
 // The same for the bottom-left width x height of an image, upright. PNG and JPEG are encoded from the
 // image's own rows, so a print-size picture is not copied; other formats go through an upright copy.

@@ -450,9 +450,7 @@ void SketchUpExtension::save_settings() {
         std::ostringstream bytes;
         iface::write(bytes, m_settings);
         const std::string data = bytes.str();
-        sys::ReplacingFile file(m_settingsPath.string());
-        file.write(data.data(), data.size());
-        file.commit();
+        sys::replaceFile(m_settingsPath.string(), data.data(), data.size());
     } catch (const std::exception& e) {
         log(std::string("Cannot save the settings: ") + e.what());
     }

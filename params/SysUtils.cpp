@@ -1,12 +1,14 @@
 #include "params/SysUtils.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <random>
 
 #include <cstdint>
@@ -63,19 +65,61 @@ std::runtime_error fileError(const std::string& what, const std::string& path, i
     return std::runtime_error(what + " " + path + ": " + std::strerror(error));
 }
 
+// True when a regular file stands at target and may be replaced, with its status in `existing`; false when
+// nothing or a link stands there. Anything else is refused.
+bool replaceableTarget(const std::string& target, struct stat& existing) {
+    if (::lstat(target.c_str(), &existing) != 0) {
+        if (errno == ENOENT) return false;
+        throw fileError("cannot write", target, errno);
+    }
+    if (S_ISLNK(existing.st_mode)) return false;
+    if (!S_ISREG(existing.st_mode))
+        throw std::runtime_error("cannot replace " + target + ": it is not a regular file");
+    // The superuser may write any file; one that nobody may write is read-only for it too.
+    if ((existing.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throw std::runtime_error("cannot replace " + target + ": the file is read-only");
+    return true;
+}
+
+// The replaced file's owner, group and permission bits for the new file; the owner only where the process
+// may give it away, the group where it belongs to it.
+void keepPermissions(int fd, const struct stat& existing, const std::string& path) {
+    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0 && ::fchown(fd, uid_t(-1), existing.st_gid) != 0) {
+            // Left as the process's own: the file is still the user's to read and write.
+        }
+    }
+    if (::fchmod(fd, existing.st_mode & 07777) != 0) throw fileError("cannot set the permissions of", path, errno);
+}
+
+// The name's first bytes that fit in `room`, never ending inside a UTF-8 sequence.
+std::string fittedName(const std::string& name, size_t room) {
+    if (name.size() <= room) return name;
+    size_t keep = room;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep);
+}
+
 } // namespace
 
 ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
+    struct stat existing;
+    replaceableTarget(target, existing);
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (longest <= 0) longest = NAME_MAX;
+    // The leading "." and the "." with eight hex digits take ten bytes of the name.
+    const std::string stem = "." + fittedName(name, longest > 10 ? size_t(longest) - 10 : 0) + ".";
     static std::atomic<unsigned> counter{0};
     std::random_device entropy;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned tag = entropy() ^ (unsigned(getpid()) << 12) ^ counter.fetch_add(1);
         char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", tag);
-        const std::string path = folder + "." + name + suffix;
+        std::snprintf(suffix, sizeof suffix, "%08x", tag);
+        const std::string path = folder + stem + suffix;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             m_fd = fd;
@@ -103,16 +147,21 @@ void ReplacingFile::write(const char* bytes, std::size_t n) {
 }
 
 void ReplacingFile::commit() {
+    // Looked at again: what stands at the name may have changed while the file was written.
+    struct stat existing;
+    if (replaceableTarget(m_target, existing)) keepPermissions(m_fd, existing, m_path);
+    if (::fsync(m_fd) != 0 && errno != EINVAL) throw fileError("cannot write", m_path, errno);
     const int fd = m_fd;
     m_fd = -1;
-    if (::fsync(fd) != 0 && errno != EINVAL) {
-        const int error = errno;
-        ::close(fd);
-        throw fileError("cannot write", m_path, error);
-    }
     if (::close(fd) != 0) throw fileError("cannot write", m_path, errno);
     if (::rename(m_path.c_str(), m_target.c_str()) != 0) throw fileError("cannot replace", m_target, errno);
     m_path.clear();
+}
+
+void replaceFile(const std::string& target, const char* bytes, std::size_t n) {
+    ReplacingFile file(target);
+    file.write(bytes, n);
+    file.commit();
 }
 
 } // namespace sys

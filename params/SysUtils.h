@@ -34,9 +34,14 @@ double getSeconds();
 
 // A new file beside `target` that takes the target's place on commit. It is created under a fresh name,
 // never through a link and never over an existing file, so that no other file is truncated; the rename
-// replaces whatever is at the target (a link there is replaced, its own target left alone). Dropped
-// without commit, the new file is removed and the target is as it was. Failures throw
-// std::runtime_error naming the file and the reason.
+// replaces what is at the target: nothing, a link (replaced, its own target left alone) or a regular file
+// that may be written, whose permission bits (and owner and group, where the process may set them) the
+// new file takes. A target that is read-only, or is neither a regular file nor a link (a folder, a FIFO, a
+// device node), is refused, both when the file is created and again at commit, and left as it is.
+// The temporary name is "." and the target's name, cut on a UTF-8 boundary where needed, and "." with eight
+// hex digits; it is never longer than the longest name the folder takes, so any name the folder accepts can
+// be written and callers that shorten names leave no room for it. Dropped without commit, the new file is
+// removed and the target is as it was. Failures throw std::runtime_error naming the file and the reason.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::string& target);
@@ -53,5 +58,8 @@ private:
     std::string m_target, m_path;
     int m_fd = -1;
 };
+
+// Writes `n` bytes as the whole new content of `target` through a ReplacingFile; throws as it does.
+void replaceFile(const std::string& target, const char* bytes, std::size_t n);
 
 } // namespace sys

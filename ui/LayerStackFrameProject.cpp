@@ -226,9 +226,7 @@ void LayerStackFrame::OnSaveProject(wxCommandEvent& event) {
         const std::string bytes = stream.str();
         try {
             // Written beside the file and renamed over it, so that a failed save leaves the old project.
-            sys::ReplacingFile file(utf8(path));
-            file.write(bytes.data(), bytes.size());
-            file.commit();
+            sys::replaceFile(utf8(path), bytes.data(), bytes.size());
             if (m_owner) m_owner->webLog("project_save", utf8(fullNameOf(path)));
         } catch (const std::exception& e) {
             showError(_("Unable to save the project.") + "\n" + wxString::FromUTF8(e.what()));

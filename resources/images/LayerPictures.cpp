@@ -1,10 +1,13 @@
 #include "resources/images/LayerPictures.h"
 
-#include <boost/filesystem/operations.hpp>
+#include "params/SysUtils.h"
+
+#include <wx/mstream.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <iostream>
 
 namespace fs = boost::filesystem;
@@ -241,17 +244,19 @@ bool writePicture(const InstalledPicture& picture, const fs::path& folder) {
     const bool jpeg = fs::path(picture.file).extension() == ".jpg";
     if (jpeg) image.SetOption(wxIMAGE_OPTION_QUALITY, 92);
     const fs::path target = folder / picture.file;
-    const fs::path part = folder / ("." + picture.file + ".part");
-    if (!image.SaveFile(wxString::FromUTF8(part.string()), jpeg ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG)) {
-        std::cerr << "cannot write " << part.string() << "\n";
+    wxMemoryOutputStream encoded;
+    if (!image.SaveFile(encoded, jpeg ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG)) {
+        std::cerr << "cannot encode " << target.string() << "\n";
         return false;
     }
-    boost::system::error_code ec;
-    fs::rename(part, target, ec);
-    if (!ec) return true;
-    std::cerr << "cannot write " << target.string() << ": " << ec.message() << "\n";
-    fs::remove(part, ec);
-    return false;
+    try {
+        const wxStreamBuffer* bytes = encoded.GetOutputStreamBuffer();
+        sys::replaceFile(target.string(), static_cast<const char*>(bytes->GetBufferStart()), encoded.GetLength());
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return false;
+    }
+    return true;
 }
 
 } // namespace pictures

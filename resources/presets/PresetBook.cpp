@@ -12,11 +12,11 @@
 #include "params/Descriptors.h"
 #include "params/MathTypes.h"
 #include "params/ParameterMapVector.h"
+#include "params/SysUtils.h"
 
 #include <boost/any.hpp>
-#include <boost/filesystem/operations.hpp>
 
-#include <fstream>
+#include <sstream>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -179,19 +179,10 @@ LayerStack buildPreset(const InstalledPreset& preset) {
 fs::path writePreset(const InstalledPreset& preset, const fs::path& folder) {
     const LayerStack stack = buildPreset(preset);
     const fs::path target = folder / (preset.name + ".lmx");
-    const fs::path temporary = folder / (preset.name + ".lmx.tmp");
-    {
-        std::ofstream out(temporary.string(), std::ios::binary | std::ios::trunc);
-        stack.save(out);
-        out.flush();
-        if (!out) throw std::runtime_error("cannot write " + temporary.string());
-    }
-    boost::system::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        throw std::runtime_error("cannot write " + target.string());
-    }
+    std::ostringstream bytes;
+    stack.save(bytes);
+    const std::string data = bytes.str();
+    sys::replaceFile(target.string(), data.data(), data.size());
     return target;
 }
 

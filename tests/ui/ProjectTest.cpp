@@ -618,6 +618,57 @@ TEST_F(ProjectTest, AProjectNameWithoutItsExtensionGetsLmxAndAnExistingFileIsAsk
                                                           kFileDialog, "Warning"}));
 }
 
+// Saving over a file: a read-only one is reported and kept, a private one is replaced and stays private,
+// and a FIFO is refused and stays.
+TEST_F(ProjectTest, SavingOverAFileKeepsItsPermissionsAndRefusesReadOnlyFilesAndPipes) {
+    view->width = 64;
+    view->height = 64;
+    renderPicture();
+    struct Case {
+        int command;
+        const char* name;
+        int filter;
+        const char* failure;
+    };
+    for (const Case& c : {Case{limnex::wxID_saveProject, "kept.lmx", -1, "Unable to save the project."},
+                          Case{limnex::wxID_saveImage, "kept.png", 2, "Unable to save image."}}) {
+        const fs::path target = folder / c.name;
+        const std::string path = target.string();
+        struct stat status;
+        auto save = [&](std::string& text) {
+            guitest::DialogAnswers answers;
+            answers.answer(choose(target, c.filter));
+            answers.answer(message(text));
+            command(c.command);
+            return answers.titles();
+        };
+        std::string text;
+        writeBytes(target, "old");
+        chmod(path.c_str(), 0444);
+        EXPECT_EQ(save(text), (std::vector<std::string>{kFileDialog, "Error"})) << c.name;
+        EXPECT_EQ(text, std::string(c.failure) + "\ncannot replace " + path + ": the file is read-only");
+        EXPECT_EQ(bytesOf(target), "old");
+        ASSERT_EQ(0, ::stat(path.c_str(), &status));
+        EXPECT_EQ(status.st_mode & 07777, 0444u);
+
+        chmod(path.c_str(), 0600);
+        text.clear();
+        EXPECT_EQ(save(text), (std::vector<std::string>{kFileDialog})) << c.name << ": " << text;
+        EXPECT_NE(bytesOf(target), "old");
+        ASSERT_EQ(0, ::stat(path.c_str(), &status));
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << c.name;
+
+        fs::remove(target);
+        ASSERT_EQ(0, ::mkfifo(path.c_str(), 0644));
+        EXPECT_EQ(save(text), (std::vector<std::string>{kFileDialog, "Error"})) << c.name;
+        EXPECT_EQ(text, std::string(c.failure) + "\ncannot replace " + path + ": it is not a regular file");
+        ASSERT_EQ(0, ::lstat(path.c_str(), &status));
+        EXPECT_TRUE(S_ISFIFO(status.st_mode)) << c.name;
+        EXPECT_EQ(entriesOf(folder), std::vector<std::string>{c.name}) << "a temporary file stayed";
+        fs::remove(target);
+    }
+}
+
 TEST_F(ProjectTest, TheSaveDialogOpensWithTheRememberedTypeAndFolder) {
     struct Case {
         const char* stored;
