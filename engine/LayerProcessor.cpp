@@ -149,6 +149,7 @@ void LayerProcessor::start(const kt::parameter_map_t& apiParameters) {
     if (!m_apiParameters.empty()) {
         m_outputSaved = false;
         RenderTimes::current().reset();
+        m_apiFailure.clear();
     }
     stopAO();
     int width = 0, height = 0;
@@ -162,6 +163,7 @@ void LayerProcessor::start(const kt::parameter_map_t& apiParameters) {
 
 void LayerProcessor::fail(const std::string& text) {
     m_statusText = text;
+    if (!m_apiParameters.empty()) m_apiFailure = text;
     if (m_progressCallback) m_progressCallback(0, m_statusText);
 }
 
@@ -424,11 +426,21 @@ bool LayerProcessor::saveOutputImage() {
         fail(translate("No image to save to") + " " + fileName);
         return false;
     }
+    // The caller gets the size it asked for or a failure, never another size.
+    int rx = 0, ry = 0;
+    kt::get_param("resolution_x", m_apiParameters, rx);
+    kt::get_param("resolution_y", m_apiParameters, ry);
+    if (m_image->width != rx || m_image->height != ry) {
+        fail(translate("Unable to save the image") + " " + fileName + ": the image is " +
+             std::to_string(m_image->width) + "x" + std::to_string(m_image->height) + ", not the " +
+             std::to_string(rx) + "x" + std::to_string(ry) + " asked for");
+        return false;
+    }
     std::string error;
     bool written = false;
     {
         RenderTimer timer(&RenderTimes::saving);
-        written = writeImageFile(*m_image, m_image->width / 2 * 2, m_image->height / 2 * 2, fileName, error);
+        written = writeImageFile(*m_image, m_image->width, m_image->height, fileName, error);
     }
     if (!written) {
         fail(translate("Unable to save the image") + " " + fileName + (error.empty() ? "" : ": " + error));
@@ -497,16 +509,54 @@ bool LayerProcessor::customResolution() const {
     return !useViewport || viewportMaxSizeExceeded();
 }
 
-void LayerProcessor::getResolution(int& width, int& height) const {
-    int hostWidth = 0, hostHeight = 0;
-    Layer::getScreenSize(hostWidth, hostHeight);
+void LayerProcessor::viewSize(int& width, int& height) const {
+    Layer::getScreenSize(width, height);
     if (m_glWidth > 0 && m_glHeight > 0) {
         width = m_glWidth;
         height = m_glHeight;
-    } else {
-        width = hostWidth;
-        height = hostHeight;
     }
+}
+
+namespace {
+
+// The height of a picture rx wide in the proportions of a width x height view, in single precision.
+int64_t heightForWidth(int rx, int width, int height) {
+    return int64_t(float(rx) / (float(width) / float(height)));
+}
+
+// Whether ry is the height of a picture rx wide in the view's proportions, give or take what the view's
+// own height, a whole number of pixels, leaves uncertain: half a view pixel at the picture's scale.
+bool heightFitsView(int rx, int ry, int width, int height) {
+    const double exact = double(rx) * height / width;
+    return std::abs(double(ry) - exact) <= 1.0 + 0.5 * double(rx) / width;
+}
+
+} // namespace
+
+bool LayerProcessor::apiResolutionFits(int rx, int ry, std::string& reason) const {
+    if (!inRange(rx) || !inRange(ry)) {
+        reason = "the resolution must lie within 64 to 16000 pixels";
+        return false;
+    }
+    int width = 0, height = 0;
+    viewSize(width, height);
+    if (width <= 0 || height <= 0) {
+        reason = "the view has no size";
+        return false;
+    }
+    if (heightFitsView(rx, ry, width, height)) return true;
+    // The picture is the view's: a size in other proportions cannot be made.
+    const std::string view = std::to_string(width) + "x" + std::to_string(height);
+    reason = "an image " + std::to_string(rx) + " pixels wide has the proportions of the " + view +
+             " view only when it is " + std::to_string(heightForWidth(rx, width, height)) + " pixels high, not " +
+             std::to_string(ry);
+    return false;
+}
+
+void LayerProcessor::getResolution(int& width, int& height) const {
+    int hostWidth = 0, hostHeight = 0;
+    Layer::getScreenSize(hostWidth, hostHeight);
+    viewSize(width, height);
     if (!customResolution() || width <= 0 || height <= 0) return;
     const bool api = !m_apiParameters.empty();
     bool useViewport = true;
@@ -523,7 +573,9 @@ void LayerProcessor::getResolution(int& width, int& height) const {
         ry = hostHeight;
     }
     if (!inRange(rx) || !inRange(ry)) return;
-    const int64_t derived = int64_t(float(rx) / (float(width) / float(height)));
+    // A render of the API is the size asked for when the view's proportions allow it.
+    const int64_t derived =
+        api && heightFitsView(rx, ry, width, height) ? int64_t(ry) : heightForWidth(rx, width, height);
     if (!inRange(derived)) return;
     int64_t outWidth = rx, outHeight = derived;
     if (!api && useViewport) {

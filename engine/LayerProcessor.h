@@ -76,6 +76,9 @@ public:
     // Whether the last run went through every layer: false after a failure or a stop, whose picture is
     // unfinished or an earlier run's.
     bool completed() const { return m_completed; }
+    // Why the last run of the render API failed, kept when the user's own run starts after it; empty
+    // when it did not fail.
+    const std::string& apiFailure() const { return m_apiFailure; }
 
     // The ambient-occlusion bridge: progress reported by the sibling extension for a renderer id, whether
     // the current layer waits for a render, and abandoning the renders of the stack.
@@ -88,6 +91,9 @@ public:
 
     // Output resolution and the host-facing queries.
     void getResolution(int& width, int& height) const;
+    // Whether a render of the API can be rx x ry over the current view: each side within 64 to 16000, and
+    // the view's proportions (within the rounding of the view's own size). False with the reason.
+    bool apiResolutionFits(int rx, int ry, std::string& reason) const;
     bool customResolution() const;
     bool viewportMaxSizeExceeded() const;
     bool updateGLResolution();
@@ -130,6 +136,7 @@ private:
     kt::parameter_map_t m_apiParameters;
     bool m_outputSaved = false;
     bool m_completed = false;
+    std::string m_apiFailure;
     kt::math::matrix4x4<float> m_projection;
     int m_glWidth = 0;
     int m_glHeight = 0;
@@ -157,6 +164,8 @@ private:
     void fail(const std::string& text);
     void complete();
     boost::shared_ptr<Layer> currentLayer() const;
+    // The view's size: the GL viewport's once known, else the host's.
+    void viewSize(int& width, int& height) const;
 };
 
 } // namespace limnex

@@ -107,6 +107,9 @@ void ExtensionModel::on_timer() {
             failure = status.empty() ? "the run stopped" : status;
         } else if (m_renderStopped) {
             failure = "the run was stopped";
+        } else if (!m_layerProcessor->apiFailure().empty()) {
+            // The status may be the user's own run's by now.
+            failure = m_layerProcessor->apiFailure();
         } else if (!status.empty()) {
             failure = status;
         } else if (!m_layerProcessor->outputSaved()) {
@@ -222,18 +225,16 @@ VALUE ExtensionModel::renderFrameStart(VALUE fileName, VALUE options, VALUE call
     if (!parser.parse(options)) throw rbx::type_error(parser.m_error);
     sml::mat<int, 2, 1> resolution;
     if (!kt::get_param("resolution", parameters, resolution)) return Qfalse;
-    // The processor would quietly render at the view's size instead of a size it cannot make.
-    for (int i = 0; i < 2; ++i) {
-        if (resolution[i] < 64 || resolution[i] > 16000) {
-            m_extension->log("Render request refused: the resolution must lie within 64 to 16000 pixels");
-            return Qfalse;
-        }
-    }
     std::string path;
     try {
         path = rb_to_s(fileName);
     } catch (const std::runtime_error& e) {
         throw rbx::type_error(e.what());
+    }
+    const std::string refusal = renderRequestRefusal(resolution[0], resolution[1]);
+    if (!refusal.empty()) {
+        m_extension->log("Render request refused: " + refusal);
+        return Qfalse;
     }
 
     parameters["resolution_x"] = resolution[0];
@@ -254,6 +255,20 @@ VALUE ExtensionModel::renderFrameStart(VALUE fileName, VALUE options, VALUE call
     select_tool("Limnex");
     if (LimnexToolInstance* tool = currentLimnexTool()) tool->startProcessor(parameters);
     return Qtrue;
+}
+
+std::string ExtensionModel::renderRequestRefusal(int width, int height) const {
+    // The request would take the processor from under the user's run, which would end without a word.
+    if (m_batchRenderer && m_batchRenderer->running()) return "a batch render is running";
+    if (m_animationRenderer && m_animationRenderer->running()) return "an animation render is running";
+    if (!storedDataError().empty())
+        return "the " + m_extension->m_dictionaryName + " data stored in the model cannot be read (" +
+               storedDataError() + ")";
+    if (m_layerStack->getLayerCount() == 0) return "the layer stack has no layers";
+    // The processor would otherwise render at another size than asked.
+    std::string reason;
+    if (!m_layerProcessor->apiResolutionFits(width, height, reason)) return reason;
+    return "";
 }
 
 VALUE ExtensionModel::renderFrameStop(VALUE) {

@@ -44,7 +44,8 @@ public:
     void updateProgress(int progress, const std::string& text);
 
     // Renders the view through the stack into fileName; options {"resolution" => [w, h]} are required, each
-    // side within 64 to 16000 pixels.
+    // side within 64 to 16000 pixels and in the view's proportions. Refused (false, the reason in the log)
+    // while the user's batch or animation render runs, or when the model's stored stack could not be read.
     // Progress goes to callback.call(progress, callbackData) on every timer tick; the last call carries
     // 1.0 when the image file was written and -1.0 when the run failed or was stopped, and then the
     // callback is released.
@@ -88,6 +89,8 @@ public:
 
 private:
     void viewChanged(HostChange change);
+    // Why a render request of width x height cannot start now; empty when it can.
+    std::string renderRequestRefusal(int width, int height) const;
     // Tells the render request its outcome and releases its callback.
     void finishRenderRequest(bool success, const std::string& failure);
     static void endRenderRequest(SketchUpExtension* extension, VALUE callback, VALUE data, bool success,

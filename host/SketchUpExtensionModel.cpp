@@ -106,6 +106,7 @@ bool SketchUpExtensionModel::model_valid() const {
 
 void SketchUpExtensionModel::refuseStoredData(const std::string& reason) {
     m_keepStoredData = true;
+    m_storedDataError = reason;
     m_extension->log("The " + m_extension->m_dictionaryName + " data stored in the model cannot be read (" +
                      reason + "); it is kept in the model unchanged.");
 }
@@ -162,6 +163,7 @@ void SketchUpExtensionModel::read_file() {
         std::string error;
         if (readStoredData(data, error)) {
             m_keepStoredData = false;
+            m_storedDataError.clear();
         } else {
             data.clear();
             refuseStoredData(error);

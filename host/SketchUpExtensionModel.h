@@ -70,8 +70,13 @@ public:
     void read_file();
     // Lets the next write_file replace stored data that could not be read: the object now holds data of
     // its own that the user wants kept.
-    void accept_new_data() { m_keepStoredData = false; }
+    void accept_new_data() {
+        m_keepStoredData = false;
+        m_storedDataError.clear();
+    }
     bool keepsStoredData() const { return m_keepStoredData; }
+    // Why the stored data was refused, while it is kept; empty when nothing was refused.
+    const std::string& storedDataError() const { return m_storedDataError; }
 
     void select_tool(const std::string& name);
     void toggle_tool(const std::string& name);
@@ -100,4 +105,5 @@ private:
 
     // Set until read_file has read what the model stores, so that a save before then keeps it.
     bool m_keepStoredData = true;
+    std::string m_storedDataError;
 };

@@ -387,6 +387,12 @@ TEST_F(Processor, Resolution) {
         {1920, 1080, false, 2, 64, 64, false, 1920, 1080}, // 64 x 36 would be too small
         {200, 100, false, 2, 64, 64, false, 200, 100},
         {1600, 900, true, 2, 1000, 500, true, 1000, 562},
+        // A height within the rounding of the view's proportions is the one asked for.
+        {1600, 900, true, 2, 1000, 563, true, 1000, 563},
+        {1600, 900, true, 2, 1000, 562, true, 1000, 562},
+        {1600, 900, true, 2, 1000, 564, true, 1000, 562},
+        {960, 541, true, 2, 16000, 9009, true, 16000, 9009},
+        {960, 541, true, 2, 16000, 9030, true, 16000, 9016},
         {1600, 900, true, 2, 1000, 0, true, 1600, 900},
         {2000, 1000, true, 2, 0, 0, false, 2000, 1000},
         {2001, 1000, true, 2, 0, 0, false, 2000, 999},
@@ -417,6 +423,32 @@ TEST_F(Processor, Resolution) {
     }
 }
 
+TEST_F(Processor, ARenderOfTheApiFitsTheViewsProportionsOrSaysWhyNot) {
+    view->width = view->hostWidth = 320;
+    view->height = view->hostHeight = 240;
+    redraw();
+    const std::string range = "the resolution must lie within 64 to 16000 pixels";
+    struct Case {
+        int rx, ry;
+        std::string reason;
+    } cases[] = {
+        {320, 240, ""},
+        {321, 241, ""},
+        {1000, 751, ""},
+        {16000, 12000, ""},
+        {64, 48, range},
+        {64, 64, "an image 64 pixels wide has the proportions of the 320x240 view only when it is 48 pixels high, not 64"},
+        {1000, 100, "an image 1000 pixels wide has the proportions of the 320x240 view only when it is 750 pixels "
+                    "high, not 100"},
+        {16001, 12000, range},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_EQ(c.reason.empty(), processor.apiResolutionFits(c.rx, c.ry, reason)) << c.rx << "x" << c.ry;
+        EXPECT_EQ(c.reason, reason) << c.rx << "x" << c.ry;
+    }
+}
+
 TEST_F(Processor, ApiRunSavesItsImageAndReportsAnUnwritablePath) {
     add(1);
     view->width = view->hostWidth = 101;
@@ -430,9 +462,20 @@ TEST_F(Processor, ApiRunSavesItsImageAndReportsAnUnwritablePath) {
     EXPECT_FALSE(processor.usingAPI());
     wxImage saved;
     ASSERT_TRUE(saved.LoadFile((dir / "out.png").string()));
-    EXPECT_EQ(saved.GetWidth(), 100);
-    EXPECT_EQ(saved.GetHeight(), 60);
+    EXPECT_EQ(saved.GetWidth(), 101) << "odd sides as asked";
+    EXPECT_EQ(saved.GetHeight(), 61);
     EXPECT_EQ(saved.GetRed(0, 0), 77 + 1) << "the host's rendering at the requested size";
+
+    // A size the view cannot give is never written as another size.
+    boost::filesystem::remove(dir / "out.png");
+    kt::set_param("resolution_y", api, 90);
+    processor.start(api);
+    EXPECT_EQ(processor.doWork(), LayerProcessor::Done);
+    EXPECT_FALSE(boost::filesystem::exists(dir / "out.png"));
+    EXPECT_FALSE(processor.outputSaved());
+    EXPECT_NE(processor.getStatusText().find("the image is 101x61, not the 101x90 asked for"), std::string::npos)
+        << processor.getStatusText();
+    kt::set_param("resolution_y", api, 61);
 
     kt::set_param("output_image_file_name", api, (dir / "missing" / "out.png").string());
     processor.start(api);
@@ -623,6 +666,8 @@ TEST_F(Processor, AStoppedOrFailedApiRunWritesNoFile) {
     boost::filesystem::path dir;
     const kt::parameter_map_t api = apiRequest(dir);
     StepLayer& layer = add(3);
+    view->width = view->hostWidth = 101;
+    view->height = view->hostHeight = 61;
     redraw();
     processor.start(api);
     EXPECT_EQ(processor.doWork(), LayerProcessor::Processing);

@@ -91,4 +91,8 @@ TEST_F(RenderRun, TheWindowsCommandsRunABatchAndAnAnimationToTheirEnd) {
     EXPECT_EQ(0, script("commands.rb", "--size 161x121")) << m_output;
 }
 
+TEST_F(RenderRun, ARenderApiRequestNeverEndsTheUsersBatchOrAnimation) {
+    EXPECT_EQ(0, script("render_api_during_runs.rb", "--size 160x120")) << m_output;
+}
+
 } // namespace

@@ -117,18 +117,18 @@ if MODE == '--command'
       end
     end
 
-    # The size written is said, and why it differs from an odd size asked for; names may start with "-".
-    def test_an_odd_size_says_what_was_written_and_names_may_start_with_a_dash
+    # An odd size is written as asked; names may start with "-".
+    def test_an_odd_size_is_written_as_asked_and_names_may_start_with_a_dash
       Dir.mktmpdir do |dir|
         FileUtils.cp(PRESETS.first, File.join(dir, '-preset.lmx'))
         out, err, status = Acceptance.run(File.join(ROOT, 'scripts/render'), '--no-build', '--preset', '-preset.lmx',
-                                          '--output', '-odd.png', '--size', "#{WIDTH + 1}x#{HEIGHT}", chdir: dir)
+                                          '--output', '-odd.png', '--size', "#{WIDTH + 1}x#{HEIGHT + 1}", chdir: dir)
         assert status.success?, "scripts/render failed: #{err}"
         output = File.join(File.realpath(dir), '-odd.png')
-        assert_includes out, "Wrote #{output} (#{WIDTH}x#{HEIGHT}, "
-        assert_includes out, "the image is #{WIDTH}x#{HEIGHT}, not the #{WIDTH + 1}x#{HEIGHT} asked for: odd sides"
+        assert_includes out, "Wrote #{output} (#{WIDTH + 1}x#{HEIGHT + 1}, "
+        refute_includes out, 'the image is'
         w, h, = Acceptance.picture(output)
-        assert_equal [WIDTH, HEIGHT], [w, h]
+        assert_equal [WIDTH + 1, HEIGHT + 1], [w, h]
       end
     end
 

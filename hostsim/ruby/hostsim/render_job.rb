@@ -76,17 +76,11 @@ module Hostsim
       end
     end
 
-    # Why the image written differs from the size asked for: the extension makes even sides, and takes
-    # the height from the view's proportions.
-    def size_note(written, width, height, view)
+    # The extension writes the size asked for or fails; a file of another size is worth a word all the same.
+    def size_note(written, width, height)
       return nil if written.nil? || written == [width, height]
 
-      reasons = []
-      reasons << 'odd sides are rounded down to even' if width.odd? || height.odd?
-      if written[1] != height / 2 * 2
-        reasons << "the height follows the proportions of the #{view.vpwidth}x#{view.vpheight} view"
-      end
-      "the image is #{written.join('x')}, not the #{width}x#{height} asked for: #{reasons.join('; ')}"
+      "the image is #{written.join('x')}, not the #{width}x#{height} asked for"
     end
 
     # A new document with the model's content and the project as its stored stack; the model's file stays
@@ -150,7 +144,7 @@ module Hostsim
         true
       end
       started = api.renderFrameStart(output, { 'resolution' => [width, height] }, callback, nil)
-      raise Failure, "#{API_MODULE}.renderFrameStart refused the request" unless started
+      raise Failure, "#{API_MODULE}.renderFrameStart refused the request (its log says why)" unless started
       # The extension ends a request with a last call of 1.0 once the file is written, or -1.0 when the
       # run failed (its log says why).
       finished = Hostsim.run_until(timeout) { progress >= 1.0 || progress.negative? }
@@ -164,7 +158,7 @@ module Hostsim
       written = image_size(output)
       w, h = written || [width, height]
       puts format('render: wrote %<file>s (%<w>dx%<h>d) in %<s>.2f s', file: output, w: w, h: h, s: seconds)
-      note = size_note(written, width, height, Sketchup.hostsim_active.active_view)
+      note = size_note(written, width, height)
       puts "render: #{note}" if note
     end
   end

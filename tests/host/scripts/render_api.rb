@@ -21,16 +21,19 @@ end
 
 def callbacks = LimnexEx.class_variable_get(:@@BatchCallbacks)
 
+# Sizes in the view's proportions.
+wide = [640, 640 * view.vpheight / view.vpwidth]
+small = [320, 320 * view.vpheight / view.vpwidth]
+
 out = File.join(dir, 'render.png')
-calls = render(out, { 'resolution' => [640, 400], 'quality' => 'ignored' })
+calls = render(out, { 'resolution' => wide, 'quality' => 'ignored' })
 check_equal([1.0, :token], calls.last, 'the last call reports success')
 check(calls[0..-2].all? { |p, d| p >= 0.0 && p < 1.0 && d == :token }, "progress before the end: #{calls}")
 check(calls.map(&:first) == calls.map(&:first).sort, "progress never falls: #{calls}")
 check_equal([], callbacks, 'the callbacks are released')
 
 picture = Hostsim::Native.read_png(out)
-# The width asked for, the height from the view's aspect.
-check_equal([640, 640 * view.vpheight / view.vpwidth], picture[0, 2], 'the size of the written image')
+check_equal(wide, picture[0, 2], 'the size of the written image')
 reference = File.join(dir, 'reference.png')
 check(view.write_image(reference, 640, picture[1], true), 'the host renders the view')
 expected = Hostsim::Native.read_png(reference)
@@ -51,7 +54,7 @@ announced = (1..300).any? do
   Sketchup.hostsim_status_text.to_s.start_with?('Processing: ')
 end
 check(announced, 'no announced start')
-calls = render(File.join(dir, 'announced.png'), { 'resolution' => [320, 200] })
+calls = render(File.join(dir, 'announced.png'), { 'resolution' => small })
 check_equal(1.0, calls.last[0], 'a request over an announced start')
 
 # A link at the output's name is replaced by the image; the file it pointed to is left alone, and no
@@ -60,27 +63,52 @@ victim = File.join(dir, 'victim.txt')
 File.write(victim, 'not an image')
 linked = File.join(dir, 'linked.png')
 File.symlink(victim, linked)
-calls = render(linked, { 'resolution' => [320, 200] })
+calls = render(linked, { 'resolution' => small })
 check_equal(1.0, calls.last[0], 'a render over a link')
 check(!File.symlink?(linked) && File.file?(linked), 'the link was not replaced by the image')
-check_equal([320, 320 * view.vpheight / view.vpwidth], Hostsim::Native.read_png(linked)[0, 2], 'the image')
+check_equal(small, Hostsim::Native.read_png(linked)[0, 2], 'the image')
 check_equal('not an image', File.read(victim), 'the target of the link')
 folder = File.join(dir, 'folder.png')
 Dir.mkdir(folder)
-calls = render(folder, { 'resolution' => [320, 200] })
+calls = render(folder, { 'resolution' => small })
 check_equal(-1.0, calls.last[0], 'a folder at the name')
 check(File.directory?(folder), 'the folder at the name')
-check_equal(%w[announced.png folder.png linked.png reference.png render.png victim.txt], Dir.children(dir).sort,
-            'files in the output folder')
+
+# A read-only file is reported and kept; a private one is replaced and stays private; a FIFO is refused and
+# stays; a name of 250 bytes is written (its temporary name must fit the folder too).
+locked = File.join(dir, 'locked.png')
+File.write(locked, 'read-only')
+File.chmod(0o444, locked)
+calls = render(locked, { 'resolution' => small })
+check_equal(-1.0, calls.last[0], 'a read-only file at the name')
+check_equal(['read-only', 0o444], [File.read(locked), File.stat(locked).mode & 0o7777], 'the read-only file')
+check(extension_log.include?("Render request failed: Unable to save the image #{locked}: cannot replace #{locked}: " \
+                             'the file is read-only'), "the reason in the log: #{extension_log}")
+private = File.join(dir, 'private.png')
+File.write(private, 'earlier')
+File.chmod(0o600, private)
+check_equal(1.0, render(private, { 'resolution' => small }).last[0], 'a private file at the name')
+check_equal([small, 0o600], [Hostsim::Native.read_png(private)[0, 2], File.stat(private).mode & 0o7777],
+            'the private file replaced, still private')
+fifo = File.join(dir, 'fifo.png')
+File.mkfifo(fifo)
+check_equal(-1.0, render(fifo, { 'resolution' => small }).last[0], 'a FIFO at the name')
+check(File.pipe?(fifo), 'the FIFO stays')
+check(extension_log.include?("cannot replace #{fifo}: it is not a regular file"), "the FIFO is named: #{extension_log}")
+long = "#{'l' * 246}.png"
+check_equal(1.0, render(File.join(dir, long), { 'resolution' => small }).last[0], 'a name of 250 bytes')
+check_equal(small, Hostsim::Native.read_png(File.join(dir, long))[0, 2], 'the image of the long name')
+check_equal((%w[announced.png fifo.png folder.png linked.png locked.png private.png reference.png render.png
+                victim.txt] + [long]).sort, Dir.children(dir).sort, 'files in the output folder')
 
 # An image that cannot be written ends in a reported failure, and the callbacks are released too.
-calls = render(File.join(dir, 'no such folder', 'x.png'), { 'resolution' => [320, 200] })
+calls = render(File.join(dir, 'no such folder', 'x.png'), { 'resolution' => small })
 check_equal([-1.0, :token], calls.last, 'an unwritable file is a failure')
 check_equal([], callbacks, 'released after a failure')
 
 # A render stopped before its first step writes nothing and hears of the failure.
 calls = []
-LimnexEx.renderFrameStart(File.join(dir, 'stopped.png'), { 'resolution' => [320, 200] }, proc { |p, d| calls << p; true }, nil)
+LimnexEx.renderFrameStart(File.join(dir, 'stopped.png'), { 'resolution' => small }, proc { |p, d| calls << p; true }, nil)
 check_equal(true, LimnexEx.renderFrameStop(nil), 'stop')
 check(Hostsim.run_until(20) { calls.last == -1.0 }, "a stopped render is a failure: #{calls}")
 check(!File.exist?(File.join(dir, 'stopped.png')), 'a stopped render wrote its file')
@@ -88,7 +116,23 @@ check(!File.exist?(File.join(dir, 'stopped.png')), 'a stopped render wrote its f
 [nil, {}, { 'quality' => 1 }, { 'resolution' => [63, 400] }, { 'resolution' => [640, 16_001] }].each do |options|
   check_equal(false, LimnexEx.renderFrameStart(out, options, proc { true }, nil), "options #{options.inspect}")
 end
+# A size the view's proportions cannot give is refused with the reason, never rendered at another size.
+view_size = "#{view.vpwidth}x#{view.vpheight}"
+[[[64, 64], 64 * view.vpheight / view.vpwidth], [[64, 16_000], 64 * view.vpheight / view.vpwidth],
+ [[1000, 100], 1000 * view.vpheight / view.vpwidth]].each do |(w, h), fits|
+  wrong = File.join(dir, "wrong-#{w}x#{h}.png")
+  check_equal(false, LimnexEx.renderFrameStart(wrong, { 'resolution' => [w, h] }, proc { true }, nil), "#{w}x#{h}")
+  reason = "Render request refused: an image #{w} pixels wide has the proportions of the #{view_size} view " \
+           "only when it is #{fits} pixels high, not #{h}"
+  check(extension_log.include?(reason), "the reason for #{w}x#{h}: #{extension_log}")
+  check(!File.exist?(wrong), "a file for #{w}x#{h}")
+end
 check_equal([], callbacks, 'nothing registered without a resolution it can make')
+# Odd sides in the view's proportions are written as asked.
+odd = [321, (321.0 * view.vpheight / view.vpwidth).round]
+calls = render(File.join(dir, 'odd.png'), { 'resolution' => odd })
+check_equal(1.0, calls.last[0], 'an odd size')
+check_equal(odd, Hostsim::Native.read_png(File.join(dir, 'odd.png'))[0, 2], 'the odd size written')
 
 [[5, { 'resolution' => [64, 64] }, 'Expected string for filename'],
  [out, { 'resolution' => 5 }, 'resolution: Wrong type, expected array'],
@@ -129,6 +173,7 @@ check(Hostsim.run_until(10) { resized.any? { |p| p > 0.0 } }, "no progress befor
 Hostsim.view_size = [700, 600]
 check(Hostsim.run_until(10) { resized.last == -1.0 }, "a resized render: #{resized}")
 check_equal([], callbacks, 'released after the resize')
+# The view is 700x600 from here on.
 
 # A request whose model object goes because another model became active hears of it once the registry
 # holds the new model; its callback may call back into the extension.
@@ -138,7 +183,7 @@ answer = proc do |p, _|
   switched << p
   true
 end
-LimnexEx.renderFrameStart(File.join(dir, 'switched.png'), { 'resolution' => [320, 240] }, answer, nil)
+LimnexEx.renderFrameStart(File.join(dir, 'switched.png'), { 'resolution' => [350, 300] }, answer, nil)
 Sketchup.file_new
 fresh = Sketchup.active_model
 check(Hostsim.run_until(20) { switched.last == -1.0 }, "a request whose model was switched: #{switched}")
@@ -148,8 +193,19 @@ check_equal([], callbacks, 'released with the switched model')
 model = open_with_stack(File.binread(ENV.fetch('LIMNEX_STACK_FILE_2')))
 
 closed = []
-LimnexEx.renderFrameStart(File.join(dir, 'closed.png'), { 'resolution' => [320, 240] }, proc { |p, _| closed << p; true }, nil)
+LimnexEx.renderFrameStart(File.join(dir, 'closed.png'), { 'resolution' => [350, 300] }, proc { |p, _| closed << p; true }, nil)
 model.close
 check(Hostsim.run_until(20) { closed.last == -1.0 }, "a request whose model was closed: #{closed}")
 check_equal([], callbacks, 'released with the model')
+
+# A model whose stored stack is damaged: the request is refused with the reason it could not be read.
+Sketchup.file_new
+model = open_with_stack(stack_bytes.byteslice(0, 40))
+damaged = File.join(dir, 'damaged.png')
+check_equal(false, LimnexEx.renderFrameStart(damaged, { 'resolution' => small }, proc { true }, nil),
+            'a request over a damaged stack')
+check(extension_log.lines.last.start_with?('Render request refused: the Limnex data stored in the model cannot be read ' \
+                                           '(the layer stack cannot be loaded: '), "the reason: #{extension_log}")
+check(!File.exist?(damaged), 'a file for the damaged stack')
+check_equal([], callbacks, 'nothing registered for the damaged stack')
 puts 'render_api ok'
