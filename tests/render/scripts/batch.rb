@@ -56,7 +56,7 @@ finish(:batch)
 check(File.file?(File.join(failing, 'Top.png')), 'the batch goes on after a failed image')
 dialogs = LimnexRenderTest.dialogs
 check(dialogs.last.start_with?("Error: These images could not be saved:\n#{File.join(failing, 'Front.png')}: ") &&
-      dialogs.last.include?('Is a directory'), "the failure is reported with its reason: #{dialogs}")
+      dialogs.last.end_with?('it is not a regular file'), "the failure is reported with its reason: #{dialogs}")
 check_equal([File.join(failing, 'Front.png')], LimnexRenderTest.failed_files(:batch), 'the failed file')
 Hostsim.run(0.5)
 check_equal(3, opened.size, 'the folder of a failed batch is not opened')
