@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -134,28 +137,39 @@ TEST(Filter, AnExceptionInABandReachesTheCallerAfterAllBandsEnded) {
 }
 
 // A band that starts a run of its own (a layer inside a layer) gets every band of it done on its own
-// thread, whether the outer band runs on a pool thread or on the calling thread.
-// Which thread takes which outer band is up to the scheduler, so the run is repeated until the calling
-// thread has taken one at least once (almost always on the first run).
+// thread, whether the outer band runs on a pool thread or on the calling thread. Both cases are forced:
+// the first band a pool thread takes waits until the calling thread holds one, and the calling thread's
+// band waits until a pool thread holds one (the pool has three helpers for eight bands, so neither can
+// take them all).
 TEST(Filter, ARunStartedInsideABandWorksAlone) {
     ThreadCount threads(4);
     const std::thread::id caller = std::this_thread::get_id();
-    int runsWithBandsOnCaller = 0;
-    for (int attempt = 0; attempt < 200 && runsWithBandsOnCaller == 0; ++attempt) {
-        std::atomic<int> nested{0}, elsewhere{0}, onCaller{0};
-        limnex::detail::runBands(8, 4, [&](int) {
-            const std::thread::id outer = std::this_thread::get_id();
-            if (outer == caller) onCaller++;
-            limnex::detail::runBands(6, 4, [&](int) {
-                nested++;
-                if (std::this_thread::get_id() != outer) elsewhere++;
-            });
+    std::mutex mutex;
+    std::condition_variable changed;
+    int onCaller = 0, onPool = 0;
+    std::atomic<int> nested{0}, elsewhere{0};
+    std::atomic<bool> waitedInVain{false};
+    auto awaitOther = [&](bool isCaller) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++(isCaller ? onCaller : onPool);
+        changed.notify_all();
+        if (!changed.wait_for(lock, std::chrono::seconds(20),
+                              [&] { return isCaller ? onPool > 0 : onCaller > 0; }))
+            waitedInVain = true;
+    };
+    limnex::detail::runBands(8, 4, [&](int) {
+        const std::thread::id outer = std::this_thread::get_id();
+        awaitOther(outer == caller);
+        limnex::detail::runBands(6, 4, [&](int) {
+            nested++;
+            if (std::this_thread::get_id() != outer) elsewhere++;
         });
-        ASSERT_EQ(nested.load(), 8 * 6);
-        ASSERT_EQ(elsewhere.load(), 0);
-        if (onCaller.load() > 0) ++runsWithBandsOnCaller;
-    }
-    EXPECT_GT(runsWithBandsOnCaller, 0);
+    });
+    ASSERT_FALSE(waitedInVain.load()) << "the calling thread or the pool never took an outer band";
+    EXPECT_GT(onCaller, 0);
+    EXPECT_GT(onPool, 0);
+    EXPECT_EQ(nested.load(), 8 * 6);
+    EXPECT_EQ(elsewhere.load(), 0);
 }
 
 TEST(Filter, RunsFromSeveralThreadsAtOnce) {

@@ -13,10 +13,18 @@
 
 namespace {
 
+// A size no window of this process had before. The application remembers the last size it laid out,
+// whichever top window had it, so a window of an earlier test (or repeat) could make a size look old.
+wxSize freshSize() {
+    static int made = 0;
+    ++made;
+    return wxSize(300 + made, 200 + made);
+}
+
 // A top window that counts its layouts; it is never shown, so no native event lays it out.
 class CountingFrame : public wxFrame {
 public:
-    CountingFrame() : wxFrame(nullptr, wxID_ANY, "counting", wxDefaultPosition, wxSize(300, 200)) {}
+    CountingFrame() : wxFrame(nullptr, wxID_ANY, "counting", wxDefaultPosition, freshSize()) {}
     bool Layout() override {
         ++layouts;
         return wxFrame::Layout();
@@ -86,14 +94,15 @@ TEST_F(EmbeddedApp, TheTopWindowIsLaidOutOnlyAfterItsSizeChanged) {
         tick();
         return m_frame->layouts - before;
     };
+    const wxSize first = m_frame->GetSize();
     EXPECT_EQ(layoutsOfATick(), 1) << "the first tick meets a size never laid out";
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(layoutsOfATick(), 0) << "an unchanged size is laid out again";
-    m_frame->SetSize(wxSize(360, 240));
+    m_frame->SetSize(freshSize());
     EXPECT_EQ(layoutsOfATick(), 1) << "the new size is not laid out";
     EXPECT_EQ(layoutsOfATick(), 0) << "the new size is not remembered";
     // Back to the first size is a change too.
-    m_frame->SetSize(wxSize(300, 200));
+    m_frame->SetSize(first);
     EXPECT_EQ(layoutsOfATick(), 1);
     EXPECT_EQ(layoutsOfATick(), 0);
 }
