@@ -171,26 +171,6 @@ void SketchUpExtension::openLog() {
     stream << m_moduleName << " log" << std::endl;
 }
 
-namespace {
-
-// A name for a damaged file that no earlier damaged file holds: "settings.bin.damaged", then
-// "settings.bin.damaged.2" and on. The link fails rather than replace a file kept before.
-bool keepAside(const fs::path& file, fs::path& kept) {
-    for (int n = 1; n < 1000; ++n) {
-        kept = file;
-        kept += ".damaged";
-        if (n > 1) kept += "." + std::to_string(n);
-        if (::link(file.c_str(), kept.c_str()) == 0) {
-            ::unlink(file.c_str());
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
-} // namespace
-
 void SketchUpExtension::readSettings() {
     m_settingsPath = m_settingsFolder / "settings.bin";
     boost::system::error_code ec;
@@ -207,10 +187,10 @@ void SketchUpExtension::readSettings() {
         m_settings.swap(settings);
     } catch (const std::exception& e) {
         // The unreadable file is kept aside, so that the settings written at quit do not destroy it.
-        fs::path kept;
-        const bool aside = keepAside(m_settingsPath, kept);
+        std::string kept;
+        const bool aside = sys::keepAside(m_settingsPath.string(), kept);
         log(std::string("Cannot read the settings file: ") + e.what() +
-            (aside ? "; it was kept as " + kept.filename().string() : ""));
+            (aside ? "; it was kept as " + fs::path(kept).filename().string() : ""));
     }
 }
 

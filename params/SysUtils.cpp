@@ -164,4 +164,65 @@ void replaceFile(const std::string& target, const char* bytes, std::size_t n) {
     file.commit();
 }
 
+namespace {
+
+// A copy of `file` at the new name `copy`; EEXIST in errno when the name is taken. A partial copy is removed.
+bool copyToNewFile(const std::string& file, const std::string& copy) {
+    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t written = ::write(out, buffer + done, size_t(n - done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) ok = false;
+            else done += written;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    ok = ::fsync(out) == 0 && ok;
+    ok = ::close(out) == 0 && ok;
+    if (!ok) ::unlink(copy.c_str());
+    if (!ok) errno = EIO;
+    return ok;
+}
+
+} // namespace
+
+bool keepAside(const std::string& file, std::string& kept) {
+    return keepAside(file, kept, ::link);
+}
+
+bool keepAside(const std::string& file, std::string& kept, LinkCall link) {
+    for (int n = 1; n < 1000; ++n) {
+        std::string name = file + ".damaged";
+        if (n > 1) name += "." + std::to_string(n);
+        const bool linked = link(file.c_str(), name.c_str()) == 0;
+        if (!linked && errno == EEXIST) continue;
+        if (!linked && !copyToNewFile(file, name)) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        ::unlink(file.c_str());
+        kept = name;
+        return true;
+    }
+    return false;
+}
+
 } // namespace sys

@@ -62,4 +62,13 @@ private:
 // Writes `n` bytes as the whole new content of `target` through a ReplacingFile; throws as it does.
 void replaceFile(const std::string& target, const char* bytes, std::size_t n);
 
+// Moves a file that could not be read aside, under the first free name of "<file>.damaged",
+// "<file>.damaged.2" and on, so that nothing kept before is replaced and a later write at the file's name
+// does not destroy it. A hard link keeps it in one step; where links fail (a file system without them) the
+// bytes are copied. False, with the file left where it was, when it could be kept neither way.
+bool keepAside(const std::string& file, std::string& kept);
+// The same with the link call given, so that a file system without links can be simulated.
+using LinkCall = int (*)(const char* existing, const char* name);
+bool keepAside(const std::string& file, std::string& kept, LinkCall link);
+
 } // namespace sys
