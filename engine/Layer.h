@@ -135,6 +135,9 @@ public:
     // The same at this layer's processing size with its borrowed depth.
     void initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepthMask, bool invertMask,
                                bool smoothMask) const;
+    // A copy of the parameters in which a number outside its descriptor's range (possible only from an
+    // edited file) is replaced by the nearer end of the range.
+    kt::parameter_map_t parametersInRange(const std::vector<kt::parameter_map_t>& descriptors) const;
     // Loads a picture file for a layer (rows bottom-up; scaled to width x height unless they are -1, cropped
     // to that proportion first with keepProportions; mask as alpha). A relative name is tried as it stands,
     // then in the active model's folder, then among the installed pictures; image holds the last attempt,

@@ -111,26 +111,5 @@ int LayerFilter::fail(const char* message) {
     return 2;
 }
 
-kt::parameter_map_t
-LayerFilter::parametersInRange(const std::vector<kt::parameter_map_t>& descriptors) const {
-    kt::parameter_map_t parameters = m_parameters;
-    for (const kt::parameter_map_t& descriptor : descriptors) {
-        std::string bind;
-        double min = 0.0, max = 0.0, value = 0.0;
-        if (!kt::get_param("bind", descriptor, bind) || !kt::get_param("min", descriptor, min) ||
-            !kt::get_param("max", descriptor, max))
-            continue;
-        auto entry = parameters.find(bind);
-        if (entry == parameters.end() ||
-            !kt::get_param(entry->second, value, boost::integral_constant<bool, true>()))
-            continue;
-        // NaN compares false both ways and so lands on the minimum.
-        if (!(value >= min))
-            entry->second = descriptor.at("min");
-        else if (value > max)
-            entry->second = descriptor.at("max");
-    }
-    return parameters;
-}
 
 } // namespace limnex

@@ -46,9 +46,6 @@ protected:
     bool acquireImage(boost::shared_ptr<Image>& image);
     // Fails the step with a translated message.
     int fail(const char* message);
-    // A copy of the parameters in which a number outside its descriptor's range (possible only from an
-    // edited file) is replaced by the nearer end of the range.
-    kt::parameter_map_t parametersInRange(const std::vector<kt::parameter_map_t>& descriptors) const;
 
     static std::vector<kt::parameter_map_t> m_parameterDescriptors;
 };

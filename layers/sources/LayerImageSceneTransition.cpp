@@ -73,7 +73,7 @@ struct Transition {
 } // namespace
 
 int LayerImageSceneTransition::getRequiredSteps() const {
-    const Transition t(m_parameters);
+    const Transition t(parametersInRange(m_parameterDescriptors));
     const int steps = std::max(t.steps, 0);
     return t.mixStyles ? 2 * steps + 2 : steps + 1;
 }
@@ -102,7 +102,7 @@ int LayerImageSceneTransition::process(boost::shared_ptr<Image>& image, int step
     }
     if (!image) Layer::initImageFromViewport(image, false, false, false);
 
-    const Transition t(m_parameters);
+    const Transition t(parametersInRange(m_parameterDescriptors));
     HostView* view = hostView();
     const int s1 = t.scene1 - 1, s2 = t.scene2 - 1;
     const float t1 = view ? view->pageTime(s1, true) : -1.0f;

@@ -245,14 +245,16 @@ int LayerImageUmbrant::startRender(boost::shared_ptr<Image>& image, int& steps) 
     }
     if (!image || !image->isOk()) return fail("Invalid image");
 
+    // Values from an edited file reach the sibling only within their ranges.
+    const kt::parameter_map_t parameters = parametersInRange(m_parameterDescriptors);
     bool depthAsMask = false, invertMask = false, override = false;
-    kt::get_param("depth_as_mask", m_parameters, depthAsMask);
-    kt::get_param("invert_mask", m_parameters, invertMask);
-    kt::get_param("override_preset_parameters", m_parameters, override);
+    kt::get_param("depth_as_mask", parameters, depthAsMask);
+    kt::get_param("invert_mask", parameters, invertMask);
+    kt::get_param("override_preset_parameters", parameters, override);
     std::string preset, renderMode, quality;
-    kt::get_param("preset", m_parameters, preset);
-    kt::get_param("render_mode", m_parameters, renderMode);
-    kt::get_param("quality", m_parameters, quality);
+    kt::get_param("preset", parameters, preset);
+    kt::get_param("render_mode", parameters, renderMode);
+    kt::get_param("quality", parameters, quality);
 
     UmbrantRequest request;
     request.emplace_back("resolution", UmbrantValue::of(std::vector<long long>{image->width, image->height}));
@@ -261,12 +263,12 @@ int LayerImageUmbrant::startRender(boost::shared_ptr<Image>& image, int& steps) 
     if (override || preset == "none") {
         auto real = [&](const char* key) {
             float value = 0.0f;
-            kt::get_param(key, m_parameters, value);
+            kt::get_param(key, parameters, value);
             return UmbrantValue::of(double(value));
         };
         auto flag = [&](const char* key) {
             bool value = true;
-            kt::get_param(key, m_parameters, value);
+            kt::get_param(key, parameters, value);
             return UmbrantValue::of(static_cast<long long>(value ? 1 : 0));
         };
         // Projects of older versions stored the modes under these names.
@@ -279,7 +281,7 @@ int LayerImageUmbrant::startRender(boost::shared_ptr<Image>& image, int& steps) 
         request.emplace_back("lens_radius", real("lens_radius"));
         request.emplace_back("bump_scale", real("bump_scale"));
         kt::math::vec4<float> background(1.0f, 1.0f, 1.0f, 1.0f);
-        kt::get_param("background_color", m_parameters, background);
+        kt::get_param("background_color", parameters, background);
         request.emplace_back("background_color",
                              UmbrantValue::of(std::vector<double>{
                                  double(background[0]), double(background[1]), double(background[2])}));

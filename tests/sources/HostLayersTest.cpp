@@ -129,8 +129,7 @@ TEST_F(TransitionLayer, TransitionsThatCannotBeMadeAreRefusedWithAMessage) {
         const char* message;
     } cases[] = {{2, 2, 4, "Unable to get scene transition"},
                  {2, 7, 4, "Unable to get scene transition"},
-                 {3, 2, 4, "Unable to get scene transition"},
-                 {2, 3, 0, "The transition needs at least one step"}};
+                 {3, 2, 4, "Unable to get scene transition"}};
     for (const auto& c : cases) {
         LayerImageSceneTransition t(2);
         setParameter(t, "scene_1", c.scene1);
@@ -142,6 +141,28 @@ TEST_F(TransitionLayer, TransitionsThatCannotBeMadeAreRefusedWithAMessage) {
         EXPECT_EQ(passes[0].result, LayerFailed);
         EXPECT_EQ(t.m_errorMessage, c.message);
         EXPECT_EQ(rgbAt(*image, 0, 0), (std::array<int, 3>{7, 7, 7}));
+    }
+}
+
+// Steps from an edited file are kept in their range (2 to 100): a huge count would run that many passes, each
+// paced by the host, and none or a negative count would leave no frame to lay.
+TEST_F(TransitionLayer, StepsReadFromAFileAreKeptInTheirRange) {
+    const struct {
+        int stored, steps;
+    } cases[] = {{1000000000, 100}, {101, 100}, {100, 100}, {2, 2}, {1, 2}, {0, 2}, {-7, 2}};
+    for (const auto& c : cases) {
+        LayerImageSceneTransition t(2);
+        setParameter(t, "scene_1", 2);
+        setParameter(t, "scene_2", 3);
+        setParameter(t, "steps", c.stored);
+        setParameter(t, "opacity", 1.0f);
+        EXPECT_EQ(t.getRequiredSteps(), c.steps + 1) << c.stored;
+        if (c.steps > 2) continue;
+        boost::shared_ptr<Image> image = solid(4, 2, 3, 7);
+        const std::vector<Pass> passes = runWithHost(t, *h.host, image);
+        ASSERT_FALSE(passes.empty());
+        EXPECT_EQ(passes.back().result, LayerDone) << c.stored << ": " << t.m_errorMessage;
+        EXPECT_EQ(frameTimes(passes).front(), 4.0f) << c.stored;
     }
 }
 

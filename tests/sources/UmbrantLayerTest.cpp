@@ -16,6 +16,7 @@
 #include <wx/image.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 using namespace limnex;
@@ -179,6 +180,26 @@ TEST_F(UmbrantLayer, WithoutAPresetEveryRenderSettingIsSentInOrder) {
                                         "shadow_softness=0f", "opacity=1f", "gain=1f", "cuts_enabled=1"}));
     EXPECT_EQ(fs::path(sibling->paths[0]).extension(), ".bmp");
     EXPECT_TRUE(fs::exists(sibling->paths[0]));
+}
+
+// Values from an edited file reach the sibling within their ranges; NaN lands on the minimum.
+TEST_F(UmbrantLayer, SettingsOutsideTheirRangesAreSentAtTheNearerEnd) {
+    setParameter(*layer, "override_preset_parameters", true);
+    setParameter(*layer, "occlusion_distance", -5.0f);
+    setParameter(*layer, "lens_radius", 1e30f);
+    setParameter(*layer, "bump_scale", std::nanf(""));
+    setParameter(*layer, "shadow_contrast", 7.0f);
+    setParameter(*layer, "shadow_softness", -1.0f);
+    setParameter(*layer, "ao_opacity", 2.0f);
+    setParameter(*layer, "gain", 0.0f);
+    int steps = 0;
+    ASSERT_EQ(step(0, steps), LayerAgain) << layer->m_errorMessage;
+    ASSERT_EQ(sibling->requests.size(), 1u);
+    EXPECT_EQ(describe(sibling->requests[0]),
+              (std::vector<std::string>{"resolution=[6,4]", "occlusion_distance=0f", "lens_radius=10f",
+                                        "bump_scale=0f", "background_color=[1,1,1f]", "quality=0",
+                                        "shadow_enabled=1", "shadow_contrast=1f", "shadow_softness=0f",
+                                        "opacity=1f", "gain=0.1f", "cuts_enabled=1"}));
 }
 
 TEST_F(UmbrantLayer, StoredModesAndQualitiesMapToTheirRows) {
