@@ -41,10 +41,18 @@ boost::shared_ptr<limnex::LayerStackFrame> LimnexToolInstance::layerStackFrame()
     return productModel()->m_layerStackFrame;
 }
 
-boost::shared_ptr<limnex::batch_renderer_t> LimnexToolInstance::activeBatchRenderer() const {
-    if (productModel()->m_batchRenderer && productModel()->m_batchRenderer->running())
-        return productModel()->m_batchRenderer;
+boost::shared_ptr<limnex::batch_renderer_t> LimnexToolInstance::batchRenderer() const {
+    return productModel()->m_batchRenderer;
+}
+
+boost::shared_ptr<limnex::animation_renderer_t> LimnexToolInstance::animationRenderer() const {
     return productModel()->m_animationRenderer;
+}
+
+boost::shared_ptr<limnex::batch_renderer_t> LimnexToolInstance::activeBatchRenderer() const {
+    const boost::shared_ptr<limnex::batch_renderer_t> batch = batchRenderer();
+    if (batch && batch->running()) return batch;
+    return animationRenderer();
 }
 
 bool LimnexToolInstance::rendererRunning() const {
@@ -110,8 +118,8 @@ void LimnexToolInstance::on_deactivate(VALUE) {
     const boost::shared_ptr<limnex::LayerStackFrame> frame = layerStackFrame();
     if (!frame || !frame->IsShown()) return;
     frame->Show(false);
-    if (productModel()->m_batchRenderer) productModel()->m_batchRenderer->stop();
-    if (productModel()->m_animationRenderer) productModel()->m_animationRenderer->stop();
+    if (const auto batch = batchRenderer()) batch->stop();
+    if (const auto animation = animationRenderer()) animation->stop();
     if (!layerProcessor()->usingAPI()) layerProcessor()->stop();
 }
 

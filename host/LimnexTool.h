@@ -15,6 +15,7 @@ namespace limnex {
 class LayerStack;
 class LayerProcessor;
 class batch_renderer_t;
+class animation_renderer_t;
 class LayerStackFrame;
 } // namespace limnex
 
@@ -50,8 +51,10 @@ public:
     ExtensionModel* productModel() const;
     boost::shared_ptr<limnex::LayerStack> layerStack() const;
     boost::shared_ptr<limnex::LayerProcessor> layerProcessor() const;
-    // Null when the extension runs without a user interface.
+    // Null when the extension runs without a user interface, and so are the renderers.
     boost::shared_ptr<limnex::LayerStackFrame> layerStackFrame() const;
+    boost::shared_ptr<limnex::batch_renderer_t> batchRenderer() const;
+    boost::shared_ptr<limnex::animation_renderer_t> animationRenderer() const;
 
     // The renderer that drives the processor: the batch renderer while it runs, else the animation renderer.
     boost::shared_ptr<limnex::batch_renderer_t> activeBatchRenderer() const;

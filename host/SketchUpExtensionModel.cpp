@@ -54,6 +54,131 @@ SketchUpExtensionModel::~SketchUpExtensionModel() {
     if (RB_TYPE_P(models, T_HASH)) rbx::call(models, "delete", {m_sketchupModel});
 }
 
+VALUE SketchUpExtensionModel::preSaveModel(VALUE, VALUE a) {
+    on_pre_save_model(a);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::saveModel(VALUE, VALUE a) {
+    on_save_model(a);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::deleteModel(VALUE, VALUE a) {
+    on_delete_model(a);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::eraseAll(VALUE, VALUE a) {
+    on_erase_all(a);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::explode(VALUE, VALUE a) {
+    on_explode(a);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::transactionAbort(VALUE, VALUE a) {
+    on_transaction_abort(a);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::transactionCommit(VALUE, VALUE a) {
+    on_transaction_commit(a);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::transactionEmpty(VALUE, VALUE a) {
+    on_transaction_empty(a);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::transactionRedo(VALUE, VALUE a) {
+    on_transaction_redo(a);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::transactionStart(VALUE, VALUE a) {
+    on_transaction_start(a);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::transactionUndo(VALUE, VALUE a) {
+    on_transaction_undo(a);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::activePathChanged(VALUE, VALUE a) {
+    on_active_path_changed(a);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::activeSectionPlaneChanged(VALUE, VALUE a) {
+    on_active_section_plane_changed(a);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::elementAdded(VALUE, VALUE a, VALUE b) {
+    on_element_added(a, b);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::elementModified(VALUE, VALUE a, VALUE b) {
+    on_element_modified(a, b);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::elementRemoved(VALUE, VALUE a, VALUE b) {
+    on_element_removed(a, b);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::layerChanged(VALUE, VALUE a, VALUE b) {
+    on_layer_changed(a, b);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::layerFolderChanged(VALUE, VALUE a, VALUE b) {
+    on_layer_folder_changed(a, b);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::materialChange(VALUE, VALUE a, VALUE b) {
+    on_material_change(a, b);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::materialRemove(VALUE, VALUE a, VALUE b) {
+    on_material_remove(a, b);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::shadowInfoChanged(VALUE, VALUE a, VALUE b) {
+    on_shadow_info_changed(a, b);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::renderingOptionsChanged(VALUE, VALUE a, VALUE b) {
+    on_rendering_options_changed(a, b);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::activeToolChanged(VALUE, VALUE tools, VALUE name, VALUE id) {
+    on_active_tool_changed(tools, name, id);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::toolStateChanged(VALUE, VALUE tools, VALUE name, VALUE id, VALUE state) {
+    on_tool_state_changed(tools, name, id, state);
+    return Qtrue;
+}
+
+VALUE SketchUpExtensionModel::viewChanged(VALUE, VALUE, VALUE view) {
+    on_view_changed(view);
+    return Qtrue;
+}
+
 void SketchUpExtensionModel::onInit() {
     m_extension->web_log("file", m_modelPath.filename().string());
     init();

@@ -56,6 +56,36 @@ public:
     // Appends the bytes to store in the model.
     virtual void get_file_data(std::vector<char>&) {}
 
+    // The model-event and element-event module functions for a caller that already holds this object:
+    // each calls the virtual operation of the same event with its arguments (the receiver is not read)
+    // and answers true.
+    VALUE preSaveModel(VALUE self, VALUE a);
+    VALUE saveModel(VALUE self, VALUE a);
+    VALUE deleteModel(VALUE self, VALUE a);
+    VALUE eraseAll(VALUE self, VALUE a);
+    VALUE explode(VALUE self, VALUE a);
+    VALUE transactionAbort(VALUE self, VALUE a);
+    VALUE transactionCommit(VALUE self, VALUE a);
+    VALUE transactionEmpty(VALUE self, VALUE a);
+    VALUE transactionRedo(VALUE self, VALUE a);
+    VALUE transactionStart(VALUE self, VALUE a);
+    VALUE transactionUndo(VALUE self, VALUE a);
+    VALUE activePathChanged(VALUE self, VALUE a);
+    VALUE activeSectionPlaneChanged(VALUE self, VALUE a);
+    VALUE elementAdded(VALUE self, VALUE a, VALUE b);
+    VALUE elementModified(VALUE self, VALUE a, VALUE b);
+    VALUE elementRemoved(VALUE self, VALUE a, VALUE b);
+    VALUE layerChanged(VALUE self, VALUE a, VALUE b);
+    VALUE layerFolderChanged(VALUE self, VALUE a, VALUE b);
+    VALUE materialChange(VALUE self, VALUE a, VALUE b);
+    VALUE materialRemove(VALUE self, VALUE a, VALUE b);
+    VALUE shadowInfoChanged(VALUE self, VALUE a, VALUE b);
+    VALUE renderingOptionsChanged(VALUE self, VALUE a, VALUE b);
+    VALUE activeToolChanged(VALUE self, VALUE tools, VALUE name, VALUE id);
+    VALUE toolStateChanged(VALUE self, VALUE tools, VALUE name, VALUE id, VALUE state);
+    // (model, view): the model is not read, as the module function does not read it.
+    VALUE viewChanged(VALUE self, VALUE model, VALUE view);
+
     void onInit();
     VALUE onTimer();
     // The layer observers' report of a changed layer.

@@ -2,6 +2,7 @@
 
 #include "panels/ControlsCreator.h"
 #include "panels/Theming.h"
+#include "params/DescriptorLookup.h"
 #include "params/Descriptors.h"
 #include "params/MathTypes.h"
 #include "widgets/OrvGraphicLayout.h"
@@ -112,6 +113,17 @@ bool addLabel(const kt::parameter_map_t& descriptor, theme_ptr_t theme, wxWindow
     if (out) *out = label;
     return true;
 }
+
+namespace {
+// Descriptors of the panels give sizes as wxSize; the parameter library reads them through this.
+bool readToolkitSize(const boost::any& value, kt::math::vec2<int>& size) {
+    const auto* s = boost::any_cast<wxSize>(&value);
+    if (!s) return false;
+    size = kt::math::vec2<int>(s->x, s->y);
+    return true;
+}
+const bool g_toolkitSizeReaderInstalled = (kt::setDescriptorSizeReader(&readToolkitSize), true);
+} // namespace
 
 bool getSize(const kt::parameter_map_t& descriptor, const std::string& key, wxSize& size, theme_ptr_t) {
     size = wxDefaultSize;

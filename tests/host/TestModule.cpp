@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,23 @@ std::string title(VALUE model) {
     return text.empty() ? "Untitled" : text;
 }
 
+// Set while a script calls the model's event members: the virtual operations they reach join the trail.
+bool g_recordEvents = false;
+
+std::string inspect(VALUE value) {
+    std::string text;
+    rbx::toString(rbx::call(value, "inspect"), text);
+    return text;
+}
+
+void event(const char* name, std::initializer_list<VALUE> arguments) {
+    if (!g_recordEvents) return;
+    std::string text = name;
+    for (VALUE argument : arguments)
+        text += " " + inspect(argument);
+    trail(text);
+}
+
 class PayloadModel : public SketchUpExtensionModel {
 public:
     explicit PayloadModel(SketchUpExtension* extension)
@@ -57,9 +75,42 @@ public:
     ~PayloadModel() override { trail("destroy " + m_title); }
     void init() override { trail("init " + m_title); }
     void cleanup() override { trail("cleanup " + m_title); }
-    void on_save_model(VALUE) override { trail("save " + m_title); }
-    void on_pre_save_model(VALUE) override { trail("presave " + m_title); }
-    void on_layer_changed(VALUE, VALUE layer) override {
+    void on_save_model(VALUE model) override {
+        if (g_recordEvents) return event("on_save_model", {model});
+        trail("save " + m_title);
+    }
+    void on_pre_save_model(VALUE model) override {
+        if (g_recordEvents) return event("on_pre_save_model", {model});
+        trail("presave " + m_title);
+    }
+    void on_delete_model(VALUE a) override { event("on_delete_model", {a}); }
+    void on_active_path_changed(VALUE a) override { event("on_active_path_changed", {a}); }
+    void on_erase_all(VALUE a) override { event("on_erase_all", {a}); }
+    void on_explode(VALUE a) override { event("on_explode", {a}); }
+    void on_transaction_abort(VALUE a) override { event("on_transaction_abort", {a}); }
+    void on_transaction_commit(VALUE a) override { event("on_transaction_commit", {a}); }
+    void on_transaction_empty(VALUE a) override { event("on_transaction_empty", {a}); }
+    void on_transaction_redo(VALUE a) override { event("on_transaction_redo", {a}); }
+    void on_transaction_start(VALUE a) override { event("on_transaction_start", {a}); }
+    void on_transaction_undo(VALUE a) override { event("on_transaction_undo", {a}); }
+    void on_element_added(VALUE a, VALUE b) override { event("on_element_added", {a, b}); }
+    void on_element_modified(VALUE a, VALUE b) override { event("on_element_modified", {a, b}); }
+    void on_element_removed(VALUE a, VALUE b) override { event("on_element_removed", {a, b}); }
+    void on_active_section_plane_changed(VALUE a) override { event("on_active_section_plane_changed", {a}); }
+    void on_layer_folder_changed(VALUE a, VALUE b) override { event("on_layer_folder_changed", {a, b}); }
+    void on_material_change(VALUE a, VALUE b) override { event("on_material_change", {a, b}); }
+    void on_material_remove(VALUE a, VALUE b) override { event("on_material_remove", {a, b}); }
+    void on_shadow_info_changed(VALUE a, VALUE b) override { event("on_shadow_info_changed", {a, b}); }
+    void on_rendering_options_changed(VALUE a, VALUE b) override {
+        event("on_rendering_options_changed", {a, b});
+    }
+    void on_active_tool_changed(VALUE a, VALUE b, VALUE c) override { event("on_active_tool_changed", {a, b, c}); }
+    void on_tool_state_changed(VALUE a, VALUE b, VALUE c, VALUE d) override {
+        event("on_tool_state_changed", {a, b, c, d});
+    }
+    void on_view_changed(VALUE a) override { event("on_view_changed", {a}); }
+    void on_layer_changed(VALUE layers, VALUE layer) override {
+        if (g_recordEvents) return event("on_layer_changed", {layers, layer});
         std::string name;
         rbx::toString(rbx::call(layer, "name"), name);
         trail("layer " + name);
@@ -315,6 +366,32 @@ VALUE setPayload(VALUE, VALUE bytes) {
     });
 }
 
+// Calls each event member of the active model object with the arguments 1, 2, 3 and 4 (as many as it takes);
+// their answers, while the virtual operations they reach join the trail.
+VALUE callEventMembers(VALUE self) {
+    return rbx::boundary([self]() -> VALUE {
+        SketchUpExtensionModel* m = theExtension() ? theExtension()->init_model() : nullptr;
+        if (!m) return Qnil;
+        const VALUE a = INT2FIX(1), b = INT2FIX(2), c = INT2FIX(3), d = INT2FIX(4);
+        g_recordEvents = true;
+        const std::vector<VALUE> answers = {
+            m->preSaveModel(self, a), m->saveModel(self, a), m->deleteModel(self, a), m->eraseAll(self, a),
+            m->explode(self, a), m->transactionAbort(self, a), m->transactionCommit(self, a),
+            m->transactionEmpty(self, a), m->transactionRedo(self, a), m->transactionStart(self, a),
+            m->transactionUndo(self, a), m->activePathChanged(self, a), m->elementAdded(self, a, b),
+            m->elementModified(self, a, b), m->elementRemoved(self, a, b), m->activeSectionPlaneChanged(self, a),
+            m->layerChanged(self, a, b), m->layerFolderChanged(self, a, b), m->materialChange(self, a, b),
+            m->materialRemove(self, a, b), m->shadowInfoChanged(self, a, b),
+            m->renderingOptionsChanged(self, a, b), m->activeToolChanged(self, a, b, c),
+            m->toolStateChanged(self, a, b, c, d), m->viewChanged(self, a, b)};
+        g_recordEvents = false;
+        VALUE list = rb_ary_new();
+        for (VALUE answer : answers)
+            rb_ary_push(list, answer);
+        return list;
+    });
+}
+
 VALUE acceptNewData(VALUE) {
     return rbx::boundary([]() -> VALUE {
         SketchUpExtensionModel* model = theExtension() ? theExtension()->init_model() : nullptr;
@@ -507,6 +584,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_mod
             module = rb_define_module("LimnexTest");
             rb_define_module_function(module, "payload=", setPayload, 1);
             rb_define_module_function(module, "accept_new_data", acceptNewData, 0);
+            rb_define_module_function(module, "call_event_members", callEventMembers, 0);
             rb_define_module_function(module, "page_time", pageTime, 2);
             rb_define_module_function(module, "select_tool", selectTool, 2);
             rb_define_module_function(module, "tool_state", toolState, 1);

@@ -6,6 +6,7 @@
 #include "panels/FloatVecDescriptorGUI.h"
 #include "panels/OrvParamsPanel.h"
 
+#include "params/DescriptorLookup.h"
 #include "params/MathTypes.h"
 #include "widgets/OrvColorCtrl.h"
 #include "widgets/OrvColorPanel.h"
@@ -140,6 +141,17 @@ struct ControlsFixture : ::testing::Test {
         }
     }
 };
+
+// The panels' descriptors give sizes in the toolkit's own type; the parameter library reads them too.
+TEST(DescriptorSize, AToolkitSizeIsReadLikeAVector) {
+    kt::parameter_map_t descriptor;
+    descriptor["size"] = wxSize(120, -1);
+    EXPECT_EQ(kt::getDescriptorSize(descriptor), kt::math::vec2<int>(120, -1));
+    descriptor["size"] = kt::math::vec2<int>(60, 20);
+    EXPECT_EQ(kt::getDescriptorSize(descriptor), kt::math::vec2<int>(60, 20));
+    descriptor["size"] = std::string("wide");
+    EXPECT_EQ(kt::getDescriptorSize(descriptor), kt::math::vec2<int>(-1, -1));
+}
 
 TEST_F(ControlsFixture, FileBrowseStoresTheChosenPathAndClearEmptiesIt) {
     build(false);

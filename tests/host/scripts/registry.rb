@@ -35,6 +35,19 @@ check_equal([], take_trail, 'ticks after the save')
 check(house.tools.active_tool.equal?(tool), 'the tool instance survived the save')
 check_equal([tool], LimnexEx.class_variable_get(:@@Tools).keys, 'tool objects after the save')
 
+# The model object's members named after the module functions reach its virtual operations with their
+# arguments (a view change passes the view, not the model) and answer true.
+answers = LimnexTest.call_event_members
+check_equal([true] * 25, answers, 'the answers of the event members')
+check_equal(['on_pre_save_model 1', 'on_save_model 1', 'on_delete_model 1', 'on_erase_all 1', 'on_explode 1',
+             'on_transaction_abort 1', 'on_transaction_commit 1', 'on_transaction_empty 1',
+             'on_transaction_redo 1', 'on_transaction_start 1', 'on_transaction_undo 1',
+             'on_active_path_changed 1', 'on_element_added 1 2', 'on_element_modified 1 2',
+             'on_element_removed 1 2', 'on_active_section_plane_changed 1', 'on_layer_changed 1 2',
+             'on_layer_folder_changed 1 2', 'on_material_change 1 2', 'on_material_remove 1 2',
+             'on_shadow_info_changed 1 2', 'on_rendering_options_changed 1 2', 'on_active_tool_changed 1 2 3',
+             'on_tool_state_changed 1 2 3 4', 'on_view_changed 2'], take_trail, 'the operations the members reach')
+
 house.close
 check(Hostsim.run_until(3) { LimnexEx.observed_models == [fresh] }, 'no model object after closing')
 check_equal(['destroy house', 'create Untitled', 'init Untitled', 'read Untitled fresh data'], take_trail,
