@@ -30,9 +30,9 @@ public:
     enum Format { FORMAT_NONE = 0, FORMAT_RGB = 1, FORMAT_RGBA = 2, FORMAT_GRAY = 3 };
     enum Type { TYPE_NONE = 0, TYPE_UBYTE = 1, TYPE_FLOAT = 2 };
 
-    // Longest side and largest pixel buffer a reader accepts; a file that claims more is refused before
-    // anything is allocated for it.
-    static constexpr int kMaxSide = 65535;
+    // Longest side (the largest picture the product renders) and largest pixel buffer a reader accepts; a
+    // file that claims more is refused before anything is allocated for it.
+    static constexpr int kMaxSide = 16000;
     static void setLoadLimit(size_t bytes);
     static size_t loadLimit();
 

@@ -1,6 +1,7 @@
 #include "engine/Image.h"
 
 #include "engine/ImageBuffers.h"
+#include "engine/PictureFile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -131,15 +132,31 @@ void Image::init(int w, int h, const unsigned char* rgb, const unsigned char* al
         data[i * 4 + 3] = scaledAlpha(alpha[i], mask[i]);
 }
 
-Image::Image(const wxString& path, int w, int h, const unsigned char* mask, bool keepProportions) {
-    wxImage picture;
-    {
-        wxLogNull quiet;
-        if (!picture.LoadFile(path, wxBITMAP_TYPE_ANY, -1) || !picture.IsOk()) return;
+Image::Image(const wxString& path, int w, int h, const unsigned char* mask, bool keepProportions,
+             std::string* error) {
+    std::string reason;
+    try {
+        if (!load(path, w, h, mask, keepProportions, reason)) clear();
+    } catch (const std::bad_alloc&) {
+        clear();
+        reason = "memory ran out while reading it";
     }
-    picture = picture.Mirror(false);
+    if (error) *error = isOk() ? std::string() : reason;
+}
+
+bool Image::load(const wxString& path, int w, int h, const unsigned char* mask, bool keepProportions,
+                 std::string& error) {
+    wxImage picture;
+    if (!readPictureFile(path.utf8_string(), picture, error)) return false;
     const bool sizeGiven = w != -1 && h != -1;
-    if (sizeGiven && (w < 1 || h < 1)) return;
+    if (sizeGiven && (w < 1 || h < 1)) {
+        error = "the size asked for is empty";
+        return false;
+    }
+    // The library's image operations report a failed allocation as an empty image.
+    const char* const noMemory = "memory ran out while reading it";
+    picture = picture.Mirror(false);
+    if (!picture.IsOk()) throw std::bad_alloc();
     if (sizeGiven && (picture.GetWidth() != w || picture.GetHeight() != h)) {
         if (keepProportions) {
             const float s =
@@ -149,6 +166,10 @@ Image::Image(const wxString& path, int w, int h, const unsigned char* mask, bool
             picture = picture.Size(wxSize(cw, ch), wxPoint(0, 0));
         }
         picture.Rescale(w, h, wxIMAGE_QUALITY_HIGH);
+        if (!picture.IsOk() || picture.GetWidth() != w || picture.GetHeight() != h) {
+            error = noMemory;
+            return false;
+        }
     }
     const int pw = picture.GetWidth(), ph = picture.GetHeight();
     const unsigned char* rgb = picture.GetData();
@@ -161,6 +182,7 @@ Image::Image(const wxString& path, int w, int h, const unsigned char* mask, bool
     } else {
         init(pw, ph, rgb, alpha ? alpha : mask);
     }
+    return true;
 }
 
 void Image::createImage(wxImage& out, int w, int h) const {

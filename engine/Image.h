@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <utility>
 
 class wxImage;
@@ -40,8 +41,9 @@ public:
         : Image(width, height, Rgbf{float(color.x), float(color.y), float(color.z)}, alpha) {}
     Image(int width, int height, const Rgbf& color, const unsigned char* alpha);
     // Loads a picture file; -1 for width or height keeps the file's size. A failed load leaves the image
-    // empty (isOk false); the caller reports it.
-    Image(const wxString& path, int width, int height, const unsigned char* mask, bool keepProportions);
+    // empty (isOk false), with the reason in `error` when given (see readPictureFile); the caller reports it.
+    Image(const wxString& path, int width, int height, const unsigned char* mask, bool keepProportions,
+          std::string* error = nullptr);
     Image(const Image& other);
     Image& operator=(const Image& other);
     ~Image();
@@ -82,6 +84,8 @@ public:
 
 private:
     void allocate(int width, int height, int channels);
+    bool load(const wxString& path, int width, int height, const unsigned char* mask, bool keepProportions,
+              std::string& error);
 };
 
 } // namespace limnex

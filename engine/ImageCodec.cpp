@@ -2,6 +2,7 @@
 
 #include "engine/Image.h"
 #include "engine/ImageBuffers.h"
+#include "engine/PictureFile.h"
 
 #include <jpeglib.h>
 #include <png.h>
@@ -138,7 +139,7 @@ bool readPng(png_structp png, png_infop info, FILE* file, std::unique_ptr<Image>
              std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file);
-    png_set_user_limits(png, 65535, 65535);
+    png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
     png_read_info(png, info);
     png_set_expand(png);
     png_set_strip_16(png);

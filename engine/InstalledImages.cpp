@@ -2,6 +2,7 @@
 
 #include "engine/Image.h"
 #include "engine/Layer.h"
+#include "engine/PictureFile.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -9,6 +10,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace limnex {
@@ -85,12 +87,12 @@ bool getImageThumbnail(const fs::path& image, int width, int height, double scal
     }
     if (!fs::exists(cached)) {
         wxImage picture;
-        if (!picture.LoadFile(toWx(image), wxBITMAP_TYPE_ANY, -1) || !picture.IsOk()) return false;
+        if (!readPreviewFile(image.string(), std::max(w, h), picture)) return false;
         picture.Rescale(w, h, wxIMAGE_QUALITY_HIGH);
         if (!picture.SaveFile(toWx(cached))) return false;
     }
     wxImage loaded;
-    if (!loaded.LoadFile(toWx(cached), wxBITMAP_TYPE_ANY, -1) || !loaded.IsOk()) return false;
+    if (!readPreviewFile(cached.string(), std::max(w, h), loaded)) return false;
     preview = loaded;
     return true;
 }
@@ -103,17 +105,25 @@ bool getImageThumbnail(const fs::path& image, int width, int height, double scal
 }
 
 void Layer::initImageFromFile(const std::string& file, int width, int height, const unsigned char* mask,
-                              bool keepProportions, boost::shared_ptr<Image>& image) {
+                              bool keepProportions, boost::shared_ptr<Image>& image, std::string* error) {
+    if (error) error->clear();
     auto load = [&](const fs::path& path) {
-        image.reset(new Image(toWx(path), width, height, mask, keepProportions));
+        std::string reason;
+        image.reset(new Image(toWx(path), width, height, mask, keepProportions, &reason));
+        // The reason of the first place that holds something at the name; a missing file needs none.
+        boost::system::error_code ec;
+        if (!image->isOk() && error && error->empty() && fs::status(path, ec).type() != fs::file_not_found &&
+            !ec)
+            *error = reason;
         return image->isOk();
     };
     const fs::path path(file);
-    // An absolute name means that file only; joined to a folder it would name the same file again.
-    if (load(path) || file.empty() || path.is_absolute()) return;
     fs::path folder;
-    if (getModelFolder(folder) && load(folder / path)) return;
-    load(getInstalledImagesPath() / path);
+    // An absolute name means that file only; joined to a folder it would name the same file again.
+    const bool loaded = load(path) || (!file.empty() && !path.is_absolute() &&
+                                       ((getModelFolder(folder) && load(folder / path)) ||
+                                        load(getInstalledImagesPath() / path)));
+    if (loaded && error) error->clear();
 }
 
 } // namespace limnex

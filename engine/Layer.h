@@ -141,9 +141,11 @@ public:
     // Loads a picture file for a layer (rows bottom-up; scaled to width x height unless they are -1, cropped
     // to that proportion first with keepProportions; mask as alpha). A relative name is tried as it stands,
     // then in the active model's folder, then among the installed pictures; image holds the last attempt,
-    // without pixels when none loaded.
+    // without pixels when none loaded, and `error` (when given) why the first file found there was refused
+    // (empty when no file was found, or one loaded).
     static void initImageFromFile(const std::string& file, int width, int height, const unsigned char* mask,
-                                  bool keepProportions, boost::shared_ptr<Image>& image);
+                                  bool keepProportions, boost::shared_ptr<Image>& image,
+                                  std::string* error = nullptr);
     // A length given as thousandths of the larger side of image, in pixels; the int form rounds half up.
     static float getRelativeDimension(const std::string& key, const kt::parameter_map_t& parameters,
                                       const boost::shared_ptr<Image>& image, float defaultValue);

@@ -1,6 +1,7 @@
 #include "ui/InstalledStyles.h"
 
 #include "engine/InstalledImages.h"
+#include "engine/PictureFile.h"
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
@@ -71,12 +72,12 @@ bool getStyleThumbnail(const fs::path& style, int width, int height, double scal
         preview.replace_extension(".jpg");
         if (!present(preview)) return false;
         wxImage picture;
-        if (!picture.LoadFile(toWx(preview), wxBITMAP_TYPE_ANY) || !picture.IsOk()) return false;
+        if (!readPreviewFile(preview.string(), std::max(w, h), picture)) return false;
         picture.Rescale(w, h, wxIMAGE_QUALITY_HIGH);
         if (!picture.SaveFile(toWx(thumb), wxBITMAP_TYPE_PNG)) return false;
     }
     wxImage loaded;
-    if (!loaded.LoadFile(toWx(thumb), wxBITMAP_TYPE_ANY) || !loaded.IsOk()) return false;
+    if (!readPreviewFile(thumb.string(), std::max(w, h), loaded)) return false;
     const wxBitmap made(loaded, -1, scale);
     if (!made.IsOk()) return false;
     bitmap = made;

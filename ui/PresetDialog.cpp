@@ -1,6 +1,7 @@
 #include "ui/PresetDialog.h"
 
 #include "base/ClientData.h"
+#include "engine/PictureFile.h"
 #include "ui/ProjectFiles.h"
 #include "widgets/OrvGauge.h"
 #include "widgets/OrvGraphicLayout.h"
@@ -19,6 +20,7 @@
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -133,11 +135,9 @@ void PresetDlg::init() {
     try {
         for (const fs::path& preset : listPresets(m_folder)) {
             wxImage picture;
-            {
-                wxLogNull quiet;
-                if (!picture.LoadFile(wxString::FromUTF8(presetPicture(preset).string()), wxBITMAP_TYPE_ANY))
-                    throw std::runtime_error("unreadable picture");
-            }
+            const wxSize fit = thumbnailSize(s);
+            if (!readPreviewFile(presetPicture(preset).string(), std::max(fit.x, fit.y), picture))
+                throw std::runtime_error("unreadable picture");
             const int index = int(m_presets.size());
             m_presets.push_back(preset.string());
             auto* panel = new wxPanel(m_listPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,

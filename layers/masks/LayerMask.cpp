@@ -55,6 +55,10 @@ bool ensureMaskAlpha(boost::shared_ptr<Image>& image, std::string& error) {
     return true;
 }
 
+void LayerMask::captureViewIfEmpty(boost::shared_ptr<Image>& image) const {
+    if (!image || !image->isOk()) initImageFromViewport(image, false, false, false);
+}
+
 LayerMask::LayerMask(int id) : Layer(id) {
     makeDefaultParameters(LayerMask::getParameterDescriptors());
 }

@@ -56,8 +56,13 @@ public:
     // Runs shape F over image with the layer's operation; see applyMaskShape.
     template <class F>
     int processTemplate(boost::shared_ptr<Image>& image, const unsigned char* data2, int channels2) {
+        captureViewIfEmpty(image);
         return applyMaskShape<F>(image, data2, channels2, m_parameters, m_errorMessage);
     }
+
+    // A mask handed no image works on the view: it is captured into image first, at the layer's processing
+    // size. The image stays empty when the capture fails.
+    void captureViewIfEmpty(boost::shared_ptr<Image>& image) const;
 
     static std::vector<kt::parameter_map_t> m_parameterDescriptors;
 };

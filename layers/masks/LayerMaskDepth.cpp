@@ -67,6 +67,7 @@ int LayerMaskDepth::process(boost::shared_ptr<Image>& image, int, int& steps) {
         m_errorMessage = translate("Unable to get depth");
         return LayerFailed;
     }
+    captureViewIfEmpty(image);
     if (!image || !image->isOk() || image->width < 1 || image->height < 1) {
         m_errorMessage = translate("No image to process");
         return LayerFailed;

@@ -1,5 +1,6 @@
 #include "layers/masks/LayerMaskImage.h"
 
+#include "engine/PictureFile.h"
 #include "engine/Translate.h"
 #include "layers/masks/MaskDescriptors.h"
 #include "params/MathTypes.h"
@@ -25,9 +26,9 @@ std::vector<kt::parameter_map_t>& LayerMaskImage::getParameterDescriptors() {
     return m_parameterDescriptors;
 }
 
-boost::shared_ptr<Image> loadMaskPicture(const std::string& name, int width, int height) {
+boost::shared_ptr<Image> loadMaskPicture(const std::string& name, int width, int height, std::string* error) {
     boost::shared_ptr<Image> picture;
-    Layer::initImageFromFile(name, width, height, nullptr, false, picture);
+    Layer::initImageFromFile(name, width, height, nullptr, false, picture, error);
     return picture;
 }
 
@@ -44,13 +45,15 @@ int LayerMaskImage::process(boost::shared_ptr<Image>& image, int, int& steps) {
         m_errorMessage = translate("No image specified");
         return LayerFailed;
     }
+    captureViewIfEmpty(image);
     if (!image || !image->isOk() || image->width < 1 || image->height < 1) {
         m_errorMessage = translate("No image to process");
         return LayerFailed;
     }
-    const boost::shared_ptr<Image> picture = loadMaskPicture(fileName, image->width, image->height);
+    std::string reason;
+    const boost::shared_ptr<Image> picture = loadMaskPicture(fileName, image->width, image->height, &reason);
     if (!picture->isOk()) {
-        m_errorMessage = translate("Unable to load image") + " \"" + fileName + "\"";
+        m_errorMessage = pictureError(fileName, reason);
         return LayerFailed;
     }
     // The shapes address the picture with the image's pixel index.

@@ -44,7 +44,8 @@ public:
 // A picture file stretched to exactly width x height, rows in the image order (row 0 at the bottom). The
 // name is tried as it stands, then, when it is relative, in the model's folder and in the installed
 // pictures folder. An image without pixels when none of them loads.
-boost::shared_ptr<Image> loadMaskPicture(const std::string& name, int width, int height);
+boost::shared_ptr<Image> loadMaskPicture(const std::string& name, int width, int height,
+                                         std::string* error = nullptr);
 
 // Masks by a picture file: the mean of its colours, or its alpha with "alpha_as_mask", per pixel.
 class LayerMaskImage : public LayerMask {

@@ -1,6 +1,7 @@
 #include "layers/sources/LayerImageFile.h"
 
 #include "engine/Image.h"
+#include "engine/PictureFile.h"
 #include "engine/Translate.h"
 #include "layers/filters/LayerFilter.h"
 #include "layers/sources/SourceDescriptors.h"
@@ -30,10 +31,11 @@ int LayerImageFile::process(boost::shared_ptr<Image>& image, int step, int& step
             bool preserveProportion = false;
             kt::get_param("file_name", m_parameters, fileName);
             kt::get_param("preserve_proportion", m_parameters, preserveProportion);
-            initImageFromFile(fileName, below->width, below->height, mask, preserveProportion, m_layerImage);
+            std::string reason;
+            initImageFromFile(fileName, below->width, below->height, mask, preserveProportion, m_layerImage,
+                              &reason);
             if (m_layerImage && m_layerImage->isOk()) return true;
-            m_errorMessage = fileName.empty() ? translate("No image specified")
-                                              : translate("Unable to load image") + " \"" + fileName + "\"";
+            m_errorMessage = fileName.empty() ? translate("No image specified") : pictureError(fileName, reason);
             return false;
         });
 }

@@ -1,5 +1,6 @@
 #include "base/AnySerializer.h"
 #include "base/BoundedArchive.h"
+#include "base/PictureHeader.h"
 #include "base/bmp_image.h"
 
 #include <boost/archive/archive_exception.hpp>
@@ -11,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-// Feeds the bytes to the BMP and PNG readers and, as a stored value, to the archive reader. A successful
+// Feeds the bytes to the BMP and PNG readers, to the picture header reader and, as a stored value, to the archive reader. A successful
 // image read must give a consistent image; the archive reader may only refuse with its own errors.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kt::image::bmp_image::setLoadLimit(8u << 20);
@@ -24,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ok && img.bits.size() != static_cast<size_t>(img.width) * static_cast<size_t>(img.height) *
                                          static_cast<size_t>(img.numComponents()))
             std::abort();
+    }
+    if (FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb")) {
+        kt::image::PictureHeader header;
+        if (kt::image::readPictureHeader(file, header) && (header.width < 0 || header.height < 0)) std::abort();
+        std::fclose(file);
     }
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     try {

@@ -1,4 +1,5 @@
 #include "base/ImageLibrary.h"
+#include "base/PictureHeader.h"
 #include "base/bmp_image.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +425,69 @@ TEST_F(ImageFiles, CraftedPngFilesAreRefusedAndLeaveTheImage) {
     }
     bmp_image ok;
     EXPECT_TRUE(ok.load(write("good.png", good)));
+}
+
+// A small file may claim a picture far larger than anything the product renders; the reader refuses beyond
+// 16000 a side before it allocates for it, and reads a picture of exactly that side.
+TEST_F(ImageFiles, PngsBeyondTheLargestRenderedSideAreRefused) {
+    bmp_image wide;
+    EXPECT_FALSE(wide.load(write("wide.png", makePng(16001, 1, 8, 0, {Bytes(16001, '\0')}))));
+    EXPECT_FALSE(wide.load(write("tall.png", makePng(1, 16001, 8, 0, std::vector<Bytes>(16001, Bytes(1, 'a'))))));
+    ASSERT_TRUE(wide.load(write("edge.png", makePng(16000, 1, 8, 0, {Bytes(16000, '\x7f')}))));
+    EXPECT_EQ(wide.width, 16000);
+}
+
+Bytes le16(uint32_t v) {
+    return Bytes{static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+
+// The sizes the headers of each format give, read without decoding, and what is refused as no picture.
+TEST(PictureHeaders, SizesComeFromTheHeaderOfEachFormat) {
+    using kt::image::PictureFormat;
+    const Bytes jpegFrame = Bytes("\xFF\xC0", 2) + Bytes("\x00\x11\x08", 3) + Bytes("\x65\x90", 2) +
+                            Bytes("\x4E\x20", 2) + Bytes(12, '\x01');
+    const Bytes jpeg = Bytes("\xFF\xD8", 2) + Bytes("\xFF\xE0\x00\x04", 4) + "ab" + jpegFrame;
+    const Bytes gifFrame = Bytes("\x2C", 1) + Bytes(4, '\0') + le16(30000) + le16(2) + Bytes("\0\x02\x01\x00\x00", 5);
+    const Bytes gif = "GIF89a" + le16(4) + le16(3) + Bytes("\x80\0\0", 3) + Bytes(6, '\0') +
+                      Bytes("\x21\xF9\x04\0\0\0\0\0", 8) + gifFrame + ";";
+    const Bytes tiffLE = Bytes("II\x2A\0\x08\0\0\0", 8) + le16(2) + le16(256) + le16(3) + Bytes("\1\0\0\0", 4) +
+                         le16(20000) + Bytes(2, '\0') + le16(257) + le16(4) + Bytes("\1\0\0\0", 4) +
+                         Bytes("\x20\x4E\0\0", 4);
+    const Bytes tiffBE = Bytes("MM\0\x2A\0\0\0\x08", 8) + Bytes("\0\1", 2) + Bytes("\x01\x00\0\3\0\0\0\1", 8) +
+                         Bytes("\0\x07\0\0", 4);
+    const Bytes tga = Bytes("\0\0\x0A", 3) + Bytes(9, '\0') + le16(640) + le16(480) + Bytes("\x20\0", 2);
+    const Bytes pcx = Bytes("\x0A\x05\x01\x08", 4) + le16(10) + le16(20) + le16(109) + le16(219) + Bytes(116, '\0');
+    const struct {
+        const char* what;
+        Bytes data;
+        bool ok;
+        PictureFormat format;
+        long long width, height;
+    } cases[] = {
+        {"png", makePng(26000, 26000, 8, 2, {}), true, PictureFormat::PNG, 26000, 26000},
+        {"jpeg after an APP0 segment", jpeg, true, PictureFormat::JPEG, 20000, 26000},
+        {"jpeg without a frame", Bytes("\xFF\xD8\xFF\xDA\0\x02", 6), false, PictureFormat::Unknown, 0, 0},
+        {"gif: the largest frame counts", gif, true, PictureFormat::GIF, 30000, 3},
+        {"bmp", makeBmp(70000, -3, 24, Bytes()), true, PictureFormat::BMP, 70000, 3},
+        {"tiff little-endian", tiffLE, true, PictureFormat::TIFF, 20000, 20000},
+        {"tiff without a height", tiffBE, false, PictureFormat::Unknown, 0, 0},
+        {"pnm with a comment", "P6\n# made here\n 17000  12\n255\n", true, PictureFormat::PNM, 17000, 12},
+        {"pcx", pcx, true, PictureFormat::PCX, 100, 200},
+        {"tga", tga, true, PictureFormat::TGA, 640, 480},
+        {"text", "not a picture at all", false, PictureFormat::Unknown, 0, 0},
+        {"cut png", makePng(5, 5, 8, 2, {}).substr(0, 20), false, PictureFormat::Unknown, 0, 0},
+        {"empty", "", false, PictureFormat::Unknown, 0, 0},
+    };
+    for (const auto& c : cases) {
+        FILE* file = c.data.empty() ? std::tmpfile() : fmemopen(const_cast<char*>(c.data.data()), c.data.size(), "rb");
+        ASSERT_TRUE(file) << c.what;
+        kt::image::PictureHeader header;
+        EXPECT_EQ(kt::image::readPictureHeader(file, header), c.ok) << c.what;
+        std::fclose(file);
+        EXPECT_EQ(header.format, c.format) << c.what;
+        EXPECT_EQ(header.width, c.width) << c.what;
+        EXPECT_EQ(header.height, c.height) << c.what;
+    }
 }
 
 TEST_F(ImageFiles, ImageIdentityFollowsTheFile) {

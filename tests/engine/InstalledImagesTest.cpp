@@ -1,4 +1,8 @@
 #include "engine/InstalledImages.h"
+#include "engine/Log.h"
+#include "engine/PictureFile.h"
+#include "../base/MemoryLimit.h"
+#include "../base/PictureBomb.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -8,6 +12,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +85,43 @@ TEST_F(InstalledImages, UnreadablePictureGivesNoPreview) {
     EXPECT_FALSE(limnex::getImageThumbnail(pictures / "notes.png", 96, 64, 1.0, preview));
     EXPECT_EQ(preview.GetWidth(), 3);
     EXPECT_FALSE(fs::exists(root / "tmp" / "Thumbnails" / "notes_96x64.png"));
+}
+
+// Previews come from files anyone may put in the folders: they are decoded at a reduced size where the format
+// allows it (JPEG), refused when huge otherwise, and a refusal names the file and its size in the log.
+TEST_F(InstalledImages, HugePreviewsAreDecodedSmallOrRefusedBeforeDecoding) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+    std::vector<std::string> log;
+    limnex::setLogSink([&log](const std::string& line) { log.push_back(line); });
+    const fs::path bomb = pictures / "Bomb.png";
+    picturebomb::write(bomb.string(), 20000, 20000);
+    const int refused = underMemoryLimit(size_t(256) << 20, [&bomb] {
+        wxImage preview;
+        return !limnex::getImageThumbnail(bomb, 96, 64, 1.0, preview);
+    });
+    EXPECT_EQ(refused, 0);
+    wxImage preview;
+    EXPECT_FALSE(limnex::getImageThumbnail(bomb, 96, 64, 1.0, preview));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "The preview \"" + bomb.string() +
+                              "\" is not shown: it is 20000 x 20000 pixels, more than 4096 a side for a preview");
+
+    const fs::path wide = picture("Wide.png", 4097, 2);
+    EXPECT_FALSE(limnex::getImageThumbnail(wide, 96, 64, 1.0, preview));
+    ASSERT_TRUE(limnex::getImageThumbnail(picture("Edge.png", 4096, 2), 96, 64, 1.0, preview));
+
+    wxImage photo(4160, 2080);
+    photo.SetRGB(wxRect(0, 0, 4160, 2080), 200, 100, 50);
+    const fs::path jpeg = pictures / "Photo.jpg";
+    ASSERT_TRUE(photo.SaveFile(wxString(jpeg.string()), wxBITMAP_TYPE_JPEG));
+    wxImage small;
+    ASSERT_TRUE(limnex::readPreviewFile(jpeg.string(), 96, small));
+    // Decoded at a fraction of its size: a whole decode would be 4160 x 2080.
+    EXPECT_LE(small.GetWidth(), 4160 / 8);
+    EXPECT_NEAR(small.GetWidth(), 2 * small.GetHeight(), 2);
+    ASSERT_TRUE(limnex::getImageThumbnail(jpeg, 96, 64, 1.0, preview));
+    EXPECT_EQ(preview.GetWidth(), 96);
+    limnex::setLogSink(nullptr);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "MaskTestSupport.h"
+#include "../base/MemoryLimit.h"
+#include "../base/PictureBomb.h"
+#include "../sources/FakeHost.h"
 
 #include "engine/InstalledImages.h"
 #include "engine/LayerFactory.h"
@@ -16,6 +19,9 @@
 #include <wx/image.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -132,6 +138,26 @@ TEST(MaskLayers, ProcessTakesOneStepAndFailuresCarryTheirMessage) {
     boost::shared_ptr<Image> none;
     EXPECT_EQ(linear.process(none, 0, steps), LayerFailed);
     EXPECT_EQ(linear.m_errorMessage, "No image to process");
+}
+
+// A mask handed no image works on the view, captured at the view's size; with no view to capture it still
+// fails with a message.
+TEST(MaskLayers, AMaskHandedNoImageCapturesTheView) {
+    sourcetest::InstalledHost installed;
+    installed.host->width = 64;
+    installed.host->height = 40;
+    installed.host->grey = [](float, int) { return 90; };
+    LayerMaskRadial radial(1);
+    boost::shared_ptr<Image> image;
+    int steps = 0;
+    ASSERT_EQ(radial.process(image, 0, steps), LayerDone) << radial.m_errorMessage;
+    ASSERT_TRUE(image && image->isOk());
+    EXPECT_EQ(image->width, 64);
+    EXPECT_EQ(image->height, 40);
+    EXPECT_EQ(image->channels, 4);
+    EXPECT_EQ(image->data[0], 90);
+    EXPECT_EQ(alphaAt(*image, 32, 20), 0);
+    EXPECT_EQ(alphaAt(*image, 0, 0), 255);
 }
 
 // Pictures written as files into a private folder; the model folder and the installed pictures are
@@ -337,13 +363,55 @@ TEST_F(ImageMask, FailuresLeaveTheImageAsItWas) {
     const fs::path notAPicture = m_models / "text.png";
     fs::ofstream(notAPicture) << "not a picture";
     EXPECT_EQ(run(layer, image, notAPicture.string(), false), LayerFailed);
-    EXPECT_EQ(layer.m_errorMessage, "Unable to load image \"" + notAPicture.string() + "\"");
+    EXPECT_EQ(layer.m_errorMessage, "Unable to load image \"" + notAPicture.string() +
+                                        "\": it is not a picture of a known format, or it is damaged");
 
     writePicture(m_root / "ok.png", 4, 4, [](int, int) { return wxColour(255, 255, 255); });
     EXPECT_EQ(run(layer, image, (m_root / "ok.png").string(), false, "union"), LayerFailed);
     EXPECT_EQ(layer.m_errorMessage, "Unable to apply mask");
     EXPECT_EQ(image->channels, 4);
     EXPECT_TRUE(masktest::colourUnchanged(*image));
+
+    // Without an image and without a view to capture there is nothing to mask.
+    boost::shared_ptr<Image> none;
+    EXPECT_EQ(run(layer, none, (m_root / "ok.png").string(), false), LayerFailed);
+    EXPECT_EQ(layer.m_errorMessage, "No image to process");
+}
+
+// A mask picture is looked at before it is decoded, as a layer's picture is.
+TEST_F(ImageMask, AHugePictureOrAFifoIsRefusedWithItsReason) {
+    const std::string bomb = (m_root / "bomb.png").string(), fifo = (m_root / "fifo.png").string();
+    picturebomb::write(bomb, 20000, 20000);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string name, reason;
+    } cases[] = {{bomb, "it is 20000 x 20000 pixels, more than 16000 a side"}, {fifo, "it is not a file"}};
+    for (const auto& c : cases) {
+        const int result = underMemoryLimit(size_t(256) << 20, [this, &c] {
+            ::alarm(30);
+            LayerMaskImage layer(1);
+            boost::shared_ptr<Image> image = patternImage(32, 32, 3, 255);
+            return run(layer, image, c.name, false) == LayerFailed &&
+                   layer.m_errorMessage == "Unable to load image \"" + c.name + "\": " + c.reason &&
+                   image->channels == 3;
+        });
+        EXPECT_EQ(result, 0) << c.name;
+    }
+}
+
+TEST_F(ImageMask, AnImageMaskHandedNoImageCapturesTheView) {
+    sourcetest::InstalledHost installed;
+    installed.host->width = 48;
+    installed.host->height = 24;
+    writePicture(m_root / "white.png", 4, 4, [](int, int) { return wxColour(255, 255, 255); });
+    LayerMaskImage layer(1);
+    boost::shared_ptr<Image> image;
+    ASSERT_EQ(run(layer, image, (m_root / "white.png").string(), false), LayerDone) << layer.m_errorMessage;
+    ASSERT_TRUE(image && image->isOk());
+    EXPECT_EQ(image->width, 48);
+    EXPECT_EQ(image->height, 24);
+    EXPECT_EQ(image->channels, 4);
+    EXPECT_EQ(alphaAt(*image, 10, 10), 255);
 }
 
 TEST(MaskRegistration, StackCreatesTheMaskTypes) {

@@ -1,6 +1,8 @@
 // The colour, image-file and gradient layers: their pictures pinned by small pixel tables, their failures,
 // and every source layer through a saved project.
 #include "SourceTestSupport.h"
+#include "../base/MemoryLimit.h"
+#include "../base/PictureBomb.h"
 
 #include "engine/Image.h"
 #include "engine/InstalledImages.h"
@@ -17,6 +19,10 @@
 
 #include <wx/image.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -206,7 +212,8 @@ TEST_F(ImageFileLayer, MissingDamagedOrUnnamedPicturesFailWithAMessageAndLeaveTh
     const struct {
         std::string name;
         std::string message;
-    } cases[] = {{damaged, "Unable to load image \"" + damaged + "\""},
+    } cases[] = {{damaged, "Unable to load image \"" + damaged +
+                               "\": it is not a picture of a known format, or it is damaged"},
                  {"nowhere.png", "Unable to load image \"nowhere.png\""},
                  {"", "No image specified"}};
     for (const auto& c : cases) {
@@ -217,6 +224,45 @@ TEST_F(ImageFileLayer, MissingDamagedOrUnnamedPicturesFailWithAMessageAndLeaveTh
         EXPECT_EQ(layer.m_errorMessage, c.message);
         EXPECT_EQ(rgbAt(*image, 0, 0), (Rgb{9, 9, 9}));
     }
+}
+
+// Pictures from outside are looked at before they are decoded: a small file that claims a picture beyond the
+// largest the product renders is refused by its header, a name that is not a file (a FIFO would block the
+// host for good) is refused before it is opened, and a decoder that runs out of memory says so. Each case runs
+// in a child process with a memory cap far below what decoding the claimed picture would take, and an alarm.
+TEST_F(ImageFileLayer, HostilePicturesFailWithTheirReasonBeforeTheyCostAnything) {
+    const std::string bomb = (m_root / "bomb.png").string(), wide = (m_root / "wide.png").string();
+    const std::string fifo = (m_root / "fifo.png").string(), memory = (m_root / "memory.png").string();
+    picturebomb::write(bomb, 20000, 20000);
+    picturebomb::write(wide, 16001, 3);
+    picturebomb::write(memory, 12000, 12000);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string name;
+        std::string reason;
+    } cases[] = {{bomb, "it is 20000 x 20000 pixels, more than 16000 a side"},
+                 {wide, "it is 16001 x 3 pixels, more than 16000 a side"},
+                 {fifo, "it is not a file"},
+                 {m_root.string(), "it is not a file"},
+                 {memory, "memory ran out while reading it"}};
+    for (const auto& c : cases) {
+        const int result = underMemoryLimit(size_t(256) << 20, [this, &c] {
+            ::alarm(30);
+            LayerImageFile layer(1);
+            setParameter(layer, "file_name", c.name);
+            boost::shared_ptr<Image> image = solid(4, 2, 3, 9);
+            const bool failed = run(layer, image) == LayerFailed && rgbAt(*image, 0, 0) == Rgb{9, 9, 9};
+            const std::string expected = "Unable to load image \"" + c.name + "\": " + c.reason;
+            if (layer.m_errorMessage != expected) std::fprintf(stderr, "%s\n", layer.m_errorMessage.c_str());
+            return failed && layer.m_errorMessage == expected;
+        });
+        EXPECT_EQ(result, 0) << c.name;
+    }
+    // Within the limits the same kind of picture is read.
+    LayerImageFile layer(1);
+    setParameter(layer, "file_name", writeQuadrants(m_root / "edge.png", 16000, 2).string());
+    boost::shared_ptr<Image> image = solid(8, 2, 3, 9);
+    EXPECT_EQ(run(layer, image), LayerDone) << layer.m_errorMessage;
 }
 
 TEST_F(ImageFileLayer, ThePicturesAlphaAndTheDepthMaskMultiply) {
