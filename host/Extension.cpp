@@ -21,14 +21,12 @@ Extension::~Extension() {
 
 void Extension::init() {
     initRenderSettings();
-    if (m_uiStarted) {
-        {
-            // The PNG handler is there already; the library would say so on the console.
-            wxLogNull quiet;
-            wxInitAllImageHandlers();
-        }
-        wxLog::EnableLogging(false);
+    {
+        // The PNG handler is there already; the library would say so on the console.
+        wxLogNull quiet;
+        wxInitAllImageHandlers();
     }
+    wxLog::EnableLogging(false);
     // Layers look for pictures in the active model's folder and among the installed ones, and previews are
     // cached in the temporary folder: the engine knows these folders only from here.
     limnex::setExtensionFolders(m_extensionFolder, m_tmpFolder);

@@ -32,11 +32,14 @@ ExtensionModel::ExtensionModel(Extension* extension) : SketchUpExtensionModel(ex
         });
     m_layerStack = boost::make_shared<limnex::LayerStack>();
     m_layerProcessor = boost::make_shared<limnex::LayerProcessor>(m_layerStack);
-    // The renderers' progress windows belong to the layer-stack window and share its theme.
-    const boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout =
-        m_layerStackFrame ? m_layerStackFrame->getGraphicLayout() : nullptr;
-    m_batchRenderer = boost::make_shared<limnex::batch_renderer_t>(this, m_layerStackFrame.get(), layout);
-    m_animationRenderer = boost::make_shared<limnex::animation_renderer_t>(this, m_layerStackFrame.get(), layout);
+    // The renderers' progress windows belong to the layer-stack window and share its theme; without the
+    // toolkit there are neither windows nor renderers (their commands are in that window).
+    if (m_layerStackFrame) {
+        const boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout = m_layerStackFrame->getGraphicLayout();
+        m_batchRenderer = boost::make_shared<limnex::batch_renderer_t>(this, m_layerStackFrame.get(), layout);
+        m_animationRenderer =
+            boost::make_shared<limnex::animation_renderer_t>(this, m_layerStackFrame.get(), layout);
+    }
     m_layerProcessor->m_progressCallback = [this](int progress, const std::string& text) {
         updateProgress(progress, text);
     };
@@ -282,9 +285,9 @@ std::string ExtensionModel::videosFolder() const {
 }
 
 void ExtensionModel::renderAnimation(const kt::parameter_map_t& parameters, int width, int height) {
-    m_animationRenderer->render(parameters, width, height);
+    if (m_animationRenderer) m_animationRenderer->render(parameters, width, height);
 }
 
 void ExtensionModel::renderBatch(const kt::parameter_map_t& parameters, int width, int height) {
-    m_batchRenderer->render(parameters, width, height);
+    if (m_batchRenderer) m_batchRenderer->render(parameters, width, height);
 }

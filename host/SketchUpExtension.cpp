@@ -121,8 +121,12 @@ void SketchUpExtension::dll_init() {
 
     curl_global_init(CURL_GLOBAL_ALL);
     VALUE sketchup = rbx::constant(rb_cObject, "Sketchup");
-    if (m_uiStarted && !wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    // Images are read and written without the toolkit too: the render API needs no window.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     setupTranslations();
+    if (!m_uiStarted)
+        showStartupError("The " + m_productName +
+                         " window is unavailable: the user interface library cannot start (no usable display).");
 
     web_logger_t::config_t telemetry;
     telemetry.host = settingString(m_settings, "telemetry_host", "LIMNEX_TELEMETRY_HOST");

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -121,7 +122,10 @@ private:
 GlView::GlView(int width, int height, const std::string& title) : m_x(new X11) {
     if (width < 1 || height < 1 || width > 16384 || height > 16384)
         throw std::runtime_error("hostsim: view size out of range");
-    m_x->display = XOpenDisplay(nullptr);
+    // HOSTSIM_DISPLAY gives the view a display of its own, so that a test can leave the extension's
+    // toolkit a DISPLAY it cannot open while the host's view still works, as SketchUp's window would.
+    const char* own = std::getenv("HOSTSIM_DISPLAY");
+    m_x->display = XOpenDisplay(own && *own ? own : nullptr);
     if (!m_x->display)
         throw std::runtime_error(
             "hostsim: cannot open the X display (is DISPLAY set? run under xvfb-run -a)");

@@ -33,7 +33,11 @@ protected:
             const std::string& options = "") {
         std::ostringstream command;
         // Each run has an X server of its own, as the GUI test programs do.
-        command << "'" << LIMNEX_OWN_DISPLAY << "' env HOME='" << m_home.string() << "' XDG_CONFIG_HOME='" << (m_home / ".config").string()
+        command << "'" << LIMNEX_OWN_DISPLAY << "' ";
+        // The host's view keeps the display made for the run; the extension's toolkit gets another.
+        if (!m_toolkitDisplay.empty())
+            command << "sh -c 'HOSTSIM_DISPLAY=$DISPLAY DISPLAY=" << m_toolkitDisplay << " exec \"$0\" \"$@\"' ";
+        command << "env HOME='" << m_home.string() << "' XDG_CONFIG_HOME='" << (m_home / ".config").string()
                 << "' HOSTSIM_NATIVE='" << LIMNEX_HOSTSIM_NATIVE
                 << "' LIMNEX_TELEMETRY_HOST= " << m_environment << " '" << LIMNEX_SIM << "' --strict "
                 << options << " -e '" << extension << "' -s '" << LIMNEX_SCRIPTS << "/" << script << "'";
@@ -78,4 +82,6 @@ protected:
     fs::path m_home;
     std::string m_output;
     std::string m_environment;
+    // A display for the extension's toolkit in place of the run's own (the host's view keeps that one).
+    std::string m_toolkitDisplay;
 };

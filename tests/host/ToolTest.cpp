@@ -185,6 +185,16 @@ TEST_F(ToolRun, TheRenderApiWritesTheImageAndReportsTheOutcome) {
     EXPECT_EQ(0, run(LIMNEX_LOADER, "render_api.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
 
+// The toolkit cannot open its display (no X server answers at :9999) while the host's view has its own: the
+// extension loads without its window, says so once, and the render API renders through the stack.
+TEST_F(ToolRun, WithoutADisplayForItsWindowTheExtensionStillRenders) {
+    writeStacks();
+    m_toolkitDisplay = ":9999";
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "no_display.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+    const std::string log = readFile(m_home / "Documents" / "LimnexEx" / "tmp" / "LimnexEx.log");
+    EXPECT_NE(log.find("window is unavailable"), std::string::npos) << log;
+}
+
 TEST_F(ToolRun, ARunPutsBackTheUsersSceneStyleAndDisplayOptions) {
     m_environment = "LIMNEX_TEST_STACKS=1";
     for (const char* version : {"21", "14"})
