@@ -19,9 +19,10 @@ ENV['TMPDIR'] = Dir.mktmpdir
 check(LimnexEx.initAPI('tests', nil), 'initAPI')
 out = File.join(Dir.mktmpdir, 'render.png')
 calls = []
-started = LimnexEx.renderFrameStart(out, { 'resolution' => [320, 200] }, proc { |p, d| calls << [p, d]; true }, :t)
+size = [320, 320 * view.vpheight / view.vpwidth]
+started = LimnexEx.renderFrameStart(out, { 'resolution' => size }, proc { |p, d| calls << [p, d]; true }, :t)
 check_equal(true, started, 'the render started')
 check(Hostsim.run_until(20) { calls.any? { |p, _| p >= 1.0 || p < 0.0 } }, "no end of the render: #{calls}")
 check_equal([1.0, :t], calls.last, 'the render succeeded')
-check_equal([320, 320 * view.vpheight / view.vpwidth], Hostsim::Native.read_png(out)[0, 2], 'the written image')
+check_equal(size, Hostsim::Native.read_png(out)[0, 2], 'the written image')
 puts 'no_display ok'
