@@ -1,5 +1,5 @@
 #include "engine/BlendFunctors.h"
-#include "engine/Simd.h"
+#include "engine/simd/Level.h"
 
 #if defined(__x86_64__)
 // GCC 12's AVX-512 headers start some results from a self-initialised "undefined" register, which the

@@ -5,7 +5,7 @@
 #include "bench/Picture.h"
 #include "bench/Threads.h"
 #include "engine/Image.h"
-#include "engine/Simd.h"
+#include "engine/simd/Level.h"
 #include "layers/filters/LayerBloom.h"
 #include "layers/filters/LayerBlur.h"
 #include "layers/filters/LayerGradient.h"

@@ -1,5 +1,5 @@
 #include "layers/filters/FilterFunctorChannelTable.h"
-#include "engine/Simd.h"
+#include "engine/simd/Level.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #endif
 
 #include "layers/filters/FilterFunctorGetRange.h"
-#include "engine/Simd.h"
+#include "engine/simd/Level.h"
 
 #include <algorithm>
 #include <cstdint>

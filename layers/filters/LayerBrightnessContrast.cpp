@@ -1,5 +1,5 @@
 #include "layers/filters/LayerBrightnessContrast.h"
-#include "engine/Simd.h"
+#include "engine/simd/Level.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

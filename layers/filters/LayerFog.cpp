@@ -4,7 +4,7 @@
 #endif
 
 #include "layers/filters/LayerFog.h"
-#include "engine/Simd.h"
+#include "engine/simd/Level.h"
 
 #include "layers/filters/FilterFunctorGetRange.h"
 #include "params/MathTypes.h"

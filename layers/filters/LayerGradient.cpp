@@ -3,7 +3,7 @@
 #include "engine/Filter.h"
 #include "engine/ImageBuffers.h"
 #include "layers/filters/LayerFilter.h"
-#include "layers/filters/VectorLanes.h"
+#include "engine/simd/Lanes.h"
 #include "params/MathTypes.h"
 
 #include <algorithm>

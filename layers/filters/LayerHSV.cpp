@@ -1,6 +1,6 @@
 #include "layers/filters/LayerHSV.h"
-#include "engine/Simd.h"
-#include "layers/filters/WideLanes.h"
+#include "engine/simd/Level.h"
+#include "engine/simd/Intrinsics.h"
 
 #include <algorithm>
 #include <cmath>

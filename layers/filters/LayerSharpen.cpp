@@ -2,7 +2,7 @@
 
 #include "engine/Filter.h"
 #include "engine/ImageBuffers.h"
-#include "layers/filters/VectorLanes.h"
+#include "engine/simd/Lanes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "engine/Filter.h"
 #include "engine/ImageBuffers.h"
-#include "engine/Simd.h"
+#include "engine/simd/Level.h"
 
 #include <algorithm>
 #include <cmath>

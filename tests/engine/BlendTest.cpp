@@ -2,7 +2,7 @@
 #include "engine/BlendMode.h"
 #include "engine/Composite.h"
 #include "engine/Image.h"
-#include "engine/Simd.h"
+#include "engine/simd/Level.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FilterTestSupport.h"
 
-#include "engine/Simd.h"
+#include "engine/simd/Level.h"
 #include "layers/filters/LayerBloom.h"
 #include "layers/filters/LayerBlur.h"
 #include "layers/filters/LayerGradient.h"

@@ -1,5 +1,5 @@
 #include "engine/Filter.h"
-#include "engine/Simd.h"
+#include "engine/simd/Level.h"
 #include "layers/filters/FilterFunctorGetRange.h"
 #include "layers/filters/RecursiveBlur.h"
 

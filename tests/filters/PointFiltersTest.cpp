@@ -1,6 +1,6 @@
 #include "FilterTestSupport.h"
 
-#include "engine/Simd.h"
+#include "engine/simd/Level.h"
 #include "layers/filters/LayerBrightnessContrast.h"
 #include "layers/filters/LayerColor.h"
 #include "layers/filters/LayerColorTemperatureTint.h"

@@ -1,5 +1,19 @@
 #pragma once
 
+// The x86-64 intrinsics, and the compiler work-arounds every kernel file built with them needs, in one
+// place. Include it in kernel files only: the pragmas hold for the rest of the file.
+
+#include <immintrin.h>
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The lane helpers are inlined into the forms that use them, so the calling convention of wide vectors
+// never comes into play.
+#pragma GCC diagnostic ignored "-Wpsabi"
+// GCC 12's AVX-512 headers start some results from _mm512_undefined_*, which it then reports at every
+// inlined use.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // Lane templates written with vector extensions and meant for AVX-512 are defined a second time between
 // these marks: GCC splits the sixteen-lane comparisons of a function built for the baseline into single
 // values, even where that function is inlined into one built for AVX-512. Clang lowers after inlining and

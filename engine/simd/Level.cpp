@@ -1,4 +1,4 @@
-#include "engine/Simd.h"
+#include "engine/simd/Level.h"
 
 #include <atomic>
 

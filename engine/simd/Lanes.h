@@ -5,18 +5,13 @@
 // time, and runKernel picks the widest form the run-time level allows. Every lane runs the plain form's
 // operations in its order, so each form gives the same bytes.
 
-#include "engine/Simd.h"
+#include "engine/simd/Dispatch.h"
+#include "engine/simd/Intrinsics.h"
+#include "engine/simd/Level.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#include <immintrin.h>
-
-#if defined(__GNUC__) && !defined(__clang__)
-// The lane helpers are inlined into the run functions, so the calling convention of wide vectors never
-// comes into play.
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace limnex::lanes {
 
@@ -132,9 +127,7 @@ LIMNEX_TARGET_AVX512 __attribute__((flatten)) void runAvx512(const Job& job) {
 
 // Runs the kernel's form for `level`.
 template <typename Kernel, typename Job> void runKernel(simd::Level level, const Job& job) {
-    if (level >= simd::Level::Avx512) return runAvx512<Kernel>(job);
-    if (level >= simd::Level::Avx2) return runAvx2<Kernel>(job);
-    runBaseline<Kernel>(job);
+    simd::pick(level, &runBaseline<Kernel, Job>, &runAvx2<Kernel, Job>, &runAvx512<Kernel, Job>)(job);
 }
 
 } // namespace limnex::lanes
