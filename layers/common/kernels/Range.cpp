@@ -1,43 +1,33 @@
-#if defined(__GNUC__)
-// The lane helpers are inlined, so the calling convention of wide vectors never comes into play.
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+#include "layers/common/kernels/Range.h"
 
-#include "layers/filters/FilterFunctorGetRange.h"
-#include "engine/simd/Level.h"
+#include "engine/simd/Dispatch.h"
+#include "engine/simd/Lanes.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include <limits>
 
 namespace limnex {
 
 namespace {
-
-typedef float Float4 __attribute__((vector_size(16)));
-typedef int32_t Int4 __attribute__((vector_size(16)));
-typedef float Float8 __attribute__((vector_size(32)));
-typedef int32_t Int8 __attribute__((vector_size(32)));
 
 constexpr size_t kMostLanes = 16;
 
 // The smallest and largest qualifying value of each lane over the whole vectors of a run, NaNs failing every
 // comparison as in the one-value loop; lows and highs take kMostLanes values (lanes beyond these vectors'
 // width keep the start values). Returns how many values it took.
-template <typename Floats, typename Ints>
+template <int N>
 inline __attribute__((always_inline)) size_t rangeOfLanes(const float* values, size_t count,
                                                           float skippedByMinimum, float skippedByMaximum,
                                                           float* lows, float* highs) {
-    constexpr size_t kLanes = sizeof(Floats) / sizeof(float);
+    typedef typename lanes::Of<N>::F Floats;
+    typedef typename lanes::Of<N>::I Ints;
     Floats low, high;
     std::memcpy(&low, lows, sizeof low);
     std::memcpy(&high, highs, sizeof high);
     size_t i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
+    for (; i + N <= count; i += N) {
         Floats v;
         std::memcpy(&v, values + i, sizeof v);
         const Ints lower = (v < low) & (v != skippedByMinimum), higher = (v > high) & (v != skippedByMaximum);
@@ -49,15 +39,14 @@ inline __attribute__((always_inline)) size_t rangeOfLanes(const float* values, s
     return i;
 }
 
-size_t rangeOfLanesSse2(const float* values, size_t count, float skippedByMinimum, float skippedByMaximum,
-                        float* lows, float* highs) {
-    return rangeOfLanes<Float4, Int4>(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
+size_t rangeOfLanesPlain(const float* values, size_t count, float skippedByMinimum, float skippedByMaximum,
+                         float* lows, float* highs) {
+    return rangeOfLanes<4>(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
 }
 
-#if defined(__x86_64__)
 LIMNEX_TARGET_AVX2 size_t rangeOfLanesAvx2(const float* values, size_t count, float skippedByMinimum,
                                            float skippedByMaximum, float* lows, float* highs) {
-    return rangeOfLanes<Float8, Int8>(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
+    return rangeOfLanes<8>(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
 }
 
 // Sixteen lanes in intrinsics: the compiler splits sixteen-lane comparisons of a template that is not itself
@@ -81,7 +70,6 @@ LIMNEX_TARGET_AVX512 size_t rangeOfLanesAvx512(const float* values, size_t count
     _mm512_storeu_ps(highs, high);
     return i;
 }
-#endif
 
 // The first qualifying zero of a run, whose sign the one-value loop keeps.
 float firstZero(const float* values, size_t count, float skipped, float zero) {
@@ -97,15 +85,8 @@ void foldFloatRange(const float* values, size_t count, float skippedByMinimum, f
     float lows[kMostLanes], highs[kMostLanes];
     std::fill(lows, lows + kMostLanes, std::numeric_limits<float>::max());
     std::fill(highs, highs + kMostLanes, -std::numeric_limits<float>::max());
-    size_t i = 0;
-#if defined(__x86_64__)
-    if (simd::atLeast(simd::Level::Avx512))
-        i = rangeOfLanesAvx512(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
-    else if (simd::atLeast(simd::Level::Avx2))
-        i = rangeOfLanesAvx2(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
-    else
-#endif
-        i = rangeOfLanesSse2(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
+    size_t i = simd::pick(rangeOfLanesPlain, rangeOfLanesAvx2, rangeOfLanesAvx512)(
+        values, count, skippedByMinimum, skippedByMaximum, lows, highs);
     float low = std::numeric_limits<float>::max(), high = -low;
     for (size_t k = 0; k < kMostLanes; ++k) {
         if (lows[k] < low) low = lows[k];
