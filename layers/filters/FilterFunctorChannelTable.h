@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Filter.h"
+#include "layers/common/kernels/ChannelTable.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -32,11 +33,5 @@ public:
     int m_colorChannels;
     unsigned char m_table[3][256] = {};
 };
-
-namespace channeltable {
-// Looks up the bytes of `pixels` pixels of `channels` channels in place: channel c < min(channels, 3)
-// through table[c], the others kept.
-void lookUp(unsigned char* bytes, size_t pixels, int channels, const unsigned char (*table)[256]);
-} // namespace channeltable
 
 } // namespace limnex
