@@ -5,10 +5,12 @@
 
 #include <immintrin.h>
 
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 // The lane helpers are inlined into the forms that use them, so the calling convention of wide vectors
 // never comes into play.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+#if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's AVX-512 headers start some results from _mm512_undefined_*, which it then reports at every
 // inlined use.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
