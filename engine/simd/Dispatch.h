@@ -10,9 +10,7 @@
 namespace limnex::simd {
 
 namespace detail {
-template <typename T> struct Same {
-    typedef T type;
-};
+template <typename T> struct Same { typedef T type; };
 } // namespace detail
 
 // The widest given form whose level is at most `at`.

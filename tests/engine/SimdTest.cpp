@@ -29,10 +29,18 @@ TEST(Simd, AScopedLevelHoldsKernelsDownAndGivesTheLevelBack) {
 }
 
 namespace {
-int plainForm() { return 0; }
-int avx2Form() { return 1; }
-int avx512Form() { return 2; }
-int vbmiForm() { return 3; }
+int plainForm() {
+    return 0;
+}
+int avx2Form() {
+    return 1;
+}
+int avx512Form() {
+    return 2;
+}
+int vbmiForm() {
+    return 3;
+}
 } // namespace
 
 TEST(Simd, PickTakesTheWidestFormAtOrBelowTheLevel) {

@@ -133,7 +133,7 @@ LIMNEX_TARGET_AVX512VBMI void lookUpVbmi(unsigned char* bytes, size_t count,
 }
 
 LIMNEX_TARGET_AVX512VBMI void lookUpAvx512Vbmi(unsigned char* bytes, size_t pixels, int channels,
-                                              const unsigned char (*table)[256]) {
+                                               const unsigned char (*table)[256]) {
     const size_t count = pixels * size_t(channels);
     if (channels != 3 && channels != 4) return lookUpPlain(bytes, pixels, channels, table);
     const bool same = sameTables(table);

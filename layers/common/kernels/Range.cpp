@@ -85,8 +85,8 @@ void foldFloatRange(const float* values, size_t count, float skippedByMinimum, f
     float lows[kMostLanes], highs[kMostLanes];
     std::fill(lows, lows + kMostLanes, std::numeric_limits<float>::max());
     std::fill(highs, highs + kMostLanes, -std::numeric_limits<float>::max());
-    size_t i = simd::pick(rangeOfLanesPlain, rangeOfLanesAvx2, rangeOfLanesAvx512)(
-        values, count, skippedByMinimum, skippedByMaximum, lows, highs);
+    size_t i = simd::pick(rangeOfLanesPlain, rangeOfLanesAvx2,
+                          rangeOfLanesAvx512)(values, count, skippedByMinimum, skippedByMaximum, lows, highs);
     float low = std::numeric_limits<float>::max(), high = -low;
     for (size_t k = 0; k < kMostLanes; ++k) {
         if (lows[k] < low) low = lows[k];
