@@ -2,6 +2,7 @@
 
 #include "engine/Image.h"
 #include "engine/Layer.h"
+#include "layers/common/kernels/Bytes.h"
 #include "params/ParameterMap.h"
 
 #include <boost/shared_ptr.hpp>
@@ -22,13 +23,6 @@ kt::parameter_map_t colorDescriptor(const char* label, const char* bind, float r
 kt::parameter_map_t boolDescriptor(const char* label, const char* bind, bool def, bool withSize);
 kt::parameter_map_t choiceDescriptor(const char* label, const char* bind, const char* def,
                                      const std::vector<std::pair<const char*, const char*>>& choices);
-
-// A pixel value clamped to 0..255 and truncated toward zero; NaN gives 0.
-inline unsigned char clampToByte(float x) {
-    if (!(x > 0.0f)) return 0;
-    if (x >= 255.0f) return 255;
-    return static_cast<unsigned char>(x);
-}
 
 // Base of the layers that change the image below them in place.
 class LayerFilter : public Layer {
