@@ -1,5 +1,6 @@
 #include "layers/filters/LayerDOF.h"
 #include "engine/ImageBuffers.h"
+#include "layers/common/kernels/Depth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +22,7 @@ std::vector<kt::parameter_map_t>& LayerDOF::getParameterDescriptors() {
 }
 
 float FilterFunctorDepth::sceneDistance(float depth) const {
-    const float denominator = m_near + m_far - (2.0f * depth - 1.0f) * (m_far - m_near);
-    const float z = 2.0f * m_near * m_far / denominator;
-    return std::isfinite(z) ? z : m_far;
+    return limnex::sceneDistance(depth, m_near, m_far);
 }
 
 float FilterFunctorDOFBase::defocus(float depth) const {

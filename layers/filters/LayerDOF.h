@@ -17,8 +17,7 @@ public:
     FilterFunctorDepth(const float* depth, float nearPlane, float farPlane)
         : m_depth(depth), m_near(nearPlane), m_far(farPlane) {}
 
-    // Scene distance of a window depth: 2nf / (n + f - (2D - 1)(f - n)), the near plane at D = 0 and the
-    // far plane at D = 1. Planes that give no finite distance (a parallel projection) give the far plane.
+    // Scene distance of a window depth between this operator's planes (see limnex::sceneDistance).
     float sceneDistance(float depth) const;
 
     const float* m_depth;

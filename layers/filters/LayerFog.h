@@ -1,21 +1,11 @@
 #pragma once
 
 #include "engine/Filter.h"
+#include "layers/common/kernels/Fog.h"
 #include "layers/filters/LayerDOF.h"
 #include "layers/filters/LayerFilter.h"
 
 namespace limnex {
-
-// The curves take a float or a vector of floats alike.
-struct FogOperatorLinear {
-    template <typename T> static T apply(T t) { return t; }
-};
-struct FogOperatorQuadratic {
-    template <typename T> static T apply(T t) { return t * t; }
-};
-struct FogOperatorCubic {
-    template <typename T> static T apply(T t) { return t * t * t; }
-};
 
 // Blends each pixel towards the fog colour by Op((z - start) / range, clamped to 0..1, times the amount).
 template <typename Op> class FilterFunctorFog : public FilterFunctor, public FilterFunctorDepth {
