@@ -3,7 +3,8 @@
 #include "engine/Filter.h"
 #include "engine/ImageBuffers.h"
 #include "layers/filters/LayerFilter.h"
-#include "engine/simd/Lanes.h"
+#include "engine/simd/Level.h"
+#include "layers/common/kernels/Gradient.h"
 #include "params/MathTypes.h"
 
 #include <algorithm>
@@ -32,207 +33,11 @@ std::vector<kt::parameter_map_t>& LayerGradient::getParameterDescriptors() {
 
 namespace {
 
-// CImg's weights of its rotation-invariant 3 x 3 gradient.
-const float kA = float(0.25f * (2 - std::sqrt(2.f))), kB = float(0.5f * (std::sqrt(2.f) - 1));
-
-// CImg's linear normalisation to 0..255 of values between low and high: a constant image becomes 0, one
-// already spanning 0..255 stays as it is.
-// Works on one float or a vector of them.
-struct Normalisation {
-    float low = 0.0f, high = 0.0f;
-    template <typename V> inline __attribute__((always_inline)) V operator()(const V& v) const {
-        if (low == high) return V{};
-        if (low == 0.0f && high == 255.0f) return v;
-        return (v - low) / (high - low) * 255.0f + 0.0f;
-    }
-};
-
-// Whether byte i of a row of pixels `channels` bytes wide is a colour byte (alpha is not).
-inline bool isColour(size_t i, size_t channels) {
-    return channels != 4 || i % 4 != 3;
-}
-
-// The lane helpers below are inlined wherever they are used, so wide vectors never cross a call.
-template <typename V> inline __attribute__((always_inline)) V loadAs(const float* p) {
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// a x I and b x I of each byte of a source row, with the first and last pixel once more beyond each end
-// (edges repeated), so that every pixel reads its neighbours at the same offsets.
-struct ProductsJob {
-    const uint8_t* source;
-    size_t count, channels;
-    float *a, *b;
-};
-
-struct Products {
-    template <int N> static void run(const ProductsJob& j) {
-        using L = lanes::Of<N>;
-        const size_t s = j.channels;
-        float* a = j.a + s;
-        float* b = j.b + s;
-        size_t i = 0;
-        for (; i + N <= j.count; i += N) {
-            const typename L::F v = L::toFloat(L::widen(j.source + i));
-            L::store(a + i, kA * v);
-            L::store(b + i, kB * v);
-        }
-        for (; i < j.count; ++i) {
-            const float v = j.source[i];
-            a[i] = kA * v;
-            b[i] = kB * v;
-        }
-        for (size_t c = 0; c < s; ++c) {
-            j.a[c] = a[c], j.b[c] = b[c];
-            a[j.count + c] = a[j.count - s + c], b[j.count + c] = b[j.count - s + c];
-        }
-    }
-};
-
-// One row of magnitudes from the products of the rows above, at and below it: their range, their square
-// roots, or those normalised to bytes.
-struct MagnitudeJob {
-    const float *aUp, *bUp, *bAt, *aDown, *bDown;
-    size_t count, channels;
-    int power;
-    bool hasX, hasY;
-    float *low, *high;
-    float* out;
-    Normalisation range;
-    uint8_t* bytes;
-};
-
-template <typename V> inline __attribute__((always_inline)) V raise(const V& v, int power) {
-    if (power == 2) return v * v;
-    if (power == 4) return v * v * v * v;
-    if constexpr (std::is_same<V, float>::value) {
-        return std::pow(v, float(power));
-    } else {
-        V r;
-        for (size_t l = 0; l < sizeof v / sizeof(float); ++l)
-            r[l] = std::pow(v[l], float(power));
-        return r;
-    }
-}
-
-// Gx^power + Gy^power of byte i (one float or a vector of them) in CImg's order of operations. CImg
-// leaves out the axis of a side one pixel long.
-// Power 2 or 4 fixed at compile time, with both axes: the common case, whose loops the compiler keeps in
-// registers; 0 reads the power and the axes from the job.
-template <typename V, int Power>
-inline __attribute__((always_inline)) V powers(const MagnitudeJob& j, size_t i) {
-    const size_t s = j.channels, p = i, q = i + s, n = i + 2 * s;
-    const int power = Power ? Power : j.power;
-    const bool hasX = Power || j.hasX, hasY = Power || j.hasY;
-    V m = V{};
-    if (hasX)
-        m = raise(-loadAs<V>(j.aUp + p) - loadAs<V>(j.bAt + p) - loadAs<V>(j.aDown + p) +
-                      loadAs<V>(j.aUp + n) + loadAs<V>(j.bAt + n) + loadAs<V>(j.aDown + n),
-                  power);
-    if (hasY) {
-        const V gy = raise(-loadAs<V>(j.aUp + p) - loadAs<V>(j.bUp + q) - loadAs<V>(j.aUp + n) +
-                               loadAs<V>(j.aDown + p) + loadAs<V>(j.bDown + q) + loadAs<V>(j.aDown + n),
-                           power);
-        m = hasX ? m + gy : gy;
-    }
-    return m;
-}
-
-// Calls Kernel::lanes<N, Power> with the power fixed when it is 2 or 4 and both axes exist.
-template <typename Kernel, int N, typename... A> inline void withPower(const MagnitudeJob& j, A&... a) {
-    if (j.hasX && j.hasY && j.power == 2) return Kernel::template lanes<N, 2>(j, a...);
-    if (j.hasX && j.hasY && j.power == 4) return Kernel::template lanes<N, 4>(j, a...);
-    Kernel::template lanes<N, 0>(j, a...);
-}
-
-// The smallest and largest Gx^power + Gy^power of the row's colour bytes: their square roots are the
-// smallest and largest magnitude, the square root being monotonic.
-struct Extremes {
-    template <int N, int Power, bool WithAlpha, typename F>
-    static void loop(const MagnitudeJob& j, size_t& at, F& lowest, F& highest) {
-        using L = lanes::Of<N>;
-        const F infinity = L::splat(std::numeric_limits<float>::infinity());
-        const typename L::I mask = L::colourLanes(j.channels);
-        F low = lowest, high = highest;
-        size_t i = 0;
-        for (const size_t count = j.count; i + N <= count; i += N) {
-            const F m = powers<F, Power>(j, i);
-            low = L::min(low, WithAlpha ? L::pick(mask, m, infinity) : m);
-            high = L::max(high, WithAlpha ? L::pick(mask, m, -infinity) : m);
-        }
-        lowest = low, highest = high, at = i;
-    }
-    template <int N, int Power, typename F>
-    static void lanes(const MagnitudeJob& j, size_t& at, F& low, F& high) {
-        j.channels == 4 ? loop<N, Power, true>(j, at, low, high) : loop<N, Power, false>(j, at, low, high);
-    }
-    template <int N> static void run(const MagnitudeJob& j) {
-        using L = lanes::Of<N>;
-        using F = typename L::F;
-        F low = L::splat(std::numeric_limits<float>::infinity()), high = -low;
-        size_t i = 0;
-        withPower<Extremes, N>(j, i, low, high);
-        for (int l = 0; l < N; ++l) {
-            *j.low = std::min(*j.low, low[l]);
-            *j.high = std::max(*j.high, high[l]);
-        }
-        for (; i < j.count; ++i)
-            if (isColour(i, j.channels)) {
-                const float m = powers<float, 0>(j, i);
-                *j.low = std::min(*j.low, m);
-                *j.high = std::max(*j.high, m);
-            }
-    }
-};
-
-// The magnitudes of the row: square roots as floats into out, or normalised to bytes.
-struct Roots {
-    template <int N, int Power> static void lanes(const MagnitudeJob& j, size_t& at) {
-        using L = lanes::Of<N>;
-        const Normalisation range = j.range;
-        uint8_t* bytes = j.bytes;
-        float* out = j.out;
-        size_t i = 0;
-        for (const size_t count = j.count; i + N <= count; i += N) {
-            const typename L::F r = L::sqrt(powers<typename L::F, Power>(j, i));
-            bytes ? L::narrow(bytes + i, L::toInt(range(r))) : L::store(out + i, r);
-        }
-        at = i;
-    }
-    template <int N> static void run(const MagnitudeJob& j) {
-        size_t i = 0;
-        withPower<Roots, N>(j, i);
-        for (; i < j.count; ++i) {
-            const float r = std::sqrt(powers<float, 0>(j, i));
-            j.bytes ? void(j.bytes[i] = static_cast<unsigned char>(j.range(r))) : void(j.out[i] = r);
-        }
-    }
-};
-
-// Normalised values of a row, as floats in place or as bytes.
-struct NormaliseJob {
-    float* values;
-    size_t count;
-    Normalisation range;
-    uint8_t* bytes;
-};
-
-struct Normalise {
-    template <int N> static void run(const NormaliseJob& j) {
-        using L = lanes::Of<N>;
-        size_t i = 0;
-        for (; i + N <= j.count; i += N) {
-            const typename L::F v = j.range(L::load(j.values + i));
-            j.bytes ? L::narrow(j.bytes + i, L::toInt(v)) : L::store(j.values + i, v);
-        }
-        for (; i < j.count; ++i) {
-            const float v = j.range(j.values[i]);
-            j.bytes ? void(j.bytes[i] = static_cast<unsigned char>(v)) : void(j.values[i] = v);
-        }
-    }
-};
+using gradient::isColour;
+using gradient::MagnitudeJob;
+using gradient::Normalisation;
+using gradient::NormaliseJob;
+using gradient::ProductsJob;
 
 // Interleaved bytes, `channels` a pixel.
 struct Source {
@@ -256,7 +61,7 @@ struct RowProducts {
             std::vector<float>&ar = a[slot[k]], &br = b[slot[k]];
             ar.resize(count + 2 * source.channels);
             br.resize(count + 2 * source.channels);
-            lanes::runKernel<Products>(level, ProductsJob{source.data + size_t(r) * count, count,
+            gradient::products(level, ProductsJob{source.data + size_t(r) * count, count,
                                                           source.channels, ar.data(), br.data()});
             held[slot[k]] = r;
         }
@@ -304,7 +109,7 @@ struct MagnitudeRows : FilterFunctor {
         MagnitudeJob j = job(colour, y);
         out.resize(j.count);
         j.out = out.data();
-        lanes::runKernel<Roots>(m_level, j);
+        gradient::roots(m_level, j);
         return out.data();
     }
 
@@ -314,8 +119,8 @@ struct MagnitudeRows : FilterFunctor {
         float* colour = roots(true, y, m_scratch.values);
         float* depth = roots(false, y, m_scratch.depthValues);
         const size_t s = m_colour.channels, count = size_t(m_width) * s;
-        lanes::runKernel<Normalise>(m_level, NormaliseJob{colour, count, m_colourRange, nullptr});
-        lanes::runKernel<Normalise>(m_level, NormaliseJob{depth, size_t(m_width), m_depthRange, nullptr});
+        gradient::normalise(m_level, NormaliseJob{colour, count, m_colourRange, nullptr});
+        gradient::normalise(m_level, NormaliseJob{depth, size_t(m_width), m_depthRange, nullptr});
         for (size_t i = 0; i < count; ++i)
             colour[i] += depth[i / s];
         return colour;
@@ -341,7 +146,7 @@ struct ExtremeRows : MagnitudeRows {
         MagnitudeJob j = job(true, y);
         j.low = &m_range.low;
         j.high = &m_range.high;
-        lanes::runKernel<Extremes>(m_level, j);
+        gradient::extremes(m_level, j);
     }
     void combine(const FilterFunctor& other, int) override {
         m_range.merge(static_cast<const ExtremeRows&>(other).m_range);
@@ -383,12 +188,12 @@ struct ByteRows : MagnitudeRows {
         m_scratch.bytes.resize(direct ? 0 : count);
         uint8_t* bytes = direct ? out : m_scratch.bytes.data();
         if (m_colour.data && m_depth.data) {
-            lanes::runKernel<Normalise>(m_level, NormaliseJob{sums(y), count, m_range, bytes});
+            gradient::normalise(m_level, NormaliseJob{sums(y), count, m_range, bytes});
         } else {
             MagnitudeJob j = job(m_colour.data != nullptr, y);
             j.range = m_range;
             j.bytes = bytes;
-            lanes::runKernel<Roots>(m_level, j);
+            gradient::roots(m_level, j);
         }
         if (direct) return;
         const uint8_t* in = bytes;
