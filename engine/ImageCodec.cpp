@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -287,6 +288,63 @@ bool encodeJpeg(const Image& image, int width, int height, const EncodedBytes& o
     jpeg_destroy_compress(&jpeg);
     if (!written) error = output.error.empty() ? "the JPEG encoder failed" : output.error;
     return written;
+}
+
+namespace {
+
+void putLittle(unsigned char*& at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        *at++ = (unsigned char)(value >> (8 * i));
+}
+
+} // namespace
+
+bool encodeBmp(const Image& image, int width, int height, const EncodedBytes& out, std::string& error) {
+    if (!validPicture(image, width, height, error)) return false;
+    // The file's rows run bottom-up like the image's, as BGR padded to four bytes.
+    const size_t rowBytes = (size_t(width) * 3 + 3) / 4 * 4;
+    const size_t pixelBytes = rowBytes * size_t(height);
+    if (pixelBytes + 54 > 0xffffffffu) {
+        error = "the image is too large for a BMP file";
+        return false;
+    }
+    unsigned char header[54];
+    unsigned char* at = header;
+    *at++ = 'B';
+    *at++ = 'M';
+    putLittle(at, uint32_t(pixelBytes + 54), 4);
+    putLittle(at, 0, 4);
+    putLittle(at, 54, 4);
+    putLittle(at, 40, 4);
+    putLittle(at, uint32_t(width), 4);
+    putLittle(at, uint32_t(height), 4);
+    putLittle(at, 1, 2);
+    putLittle(at, 24, 2);
+    putLittle(at, 0, 4);
+    putLittle(at, uint32_t(pixelBytes), 4);
+    // 72 dots an inch, in dots a metre as wxWidgets rounds them.
+    putLittle(at, 2800, 4);
+    putLittle(at, 2800, 4);
+    putLittle(at, 0, 4);
+    putLittle(at, 0, 4);
+    if (!out(header, sizeof header, error)) return false;
+    // Rows gathered into blocks of about a megabyte: few writes, no copy of the picture.
+    const size_t blockRows = std::max<size_t>(1, (size_t(1) << 20) / rowBytes);
+    std::vector<unsigned char> block(blockRows * rowBytes, 0);
+    for (int y = 0; y < height;) {
+        const int rows = int(std::min<size_t>(blockRows, size_t(height - y)));
+        for (int r = 0; r < rows; ++r, ++y) {
+            const unsigned char* source = image.data + size_t(y) * size_t(image.width) * size_t(image.channels);
+            unsigned char* target = block.data() + size_t(r) * rowBytes;
+            for (int x = 0; x < width; ++x, source += image.channels, target += 3) {
+                target[0] = source[2];
+                target[1] = source[1];
+                target[2] = source[0];
+            }
+        }
+        if (!out(block.data(), size_t(rows) * rowBytes, error)) return false;
+    }
+    return true;
 }
 
 } // namespace limnex

@@ -23,6 +23,8 @@ using EncodedBytes = std::function<bool(const unsigned char* bytes, std::size_t 
 bool encodePng(const Image& image, int width, int height, const EncodedBytes& out, std::string& error);
 // JPEG with libjpeg's defaults (quality 75), the bytes wxWidgets writes for the same picture.
 bool encodeJpeg(const Image& image, int width, int height, const EncodedBytes& out, std::string& error);
+// 24-bit BMP, the bytes wxWidgets writes for the same picture; its rows run bottom-up like the image's.
+bool encodeBmp(const Image& image, int width, int height, const EncodedBytes& out, std::string& error);
 
 // Reads an 8-bit-or-less PNG file straight into an image's bottom-up rows (RGB, or RGBA when the file has
 // alpha), with no upright copy in between. False, leaving `image` as it was, for a file that is not a

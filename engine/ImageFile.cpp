@@ -45,35 +45,71 @@ std::string extensionOf(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// The picture through wxWidgets' handler into the file opened for it.
+bool encodeWithHandler(const wxImage& picture, const wxImageHandler& handler, sys::ReplacingFile& file,
+                       std::string& error) {
+    wxMemoryOutputStream encoded;
+    if (!picture.IsOk() || !picture.SaveFile(encoded, handler.GetType())) {
+        error = "the image could not be encoded";
+        return false;
+    }
+    const wxStreamBuffer* bytes = encoded.GetOutputStreamBuffer();
+    file.write(static_cast<const char*>(bytes->GetBufferStart()), encoded.GetLength());
+    return true;
+}
+
+const wxImageHandler* handlerFor(const std::string& extension, std::string& error) {
+    const wxImageHandler* handler =
+        wxImage::FindHandler(wxString::FromUTF8(extension).Lower(), wxBITMAP_TYPE_ANY);
+    if (!handler) error = "no image type for the extension \"" + extension + "\"";
+    return handler;
+}
+
+} // namespace
+
 bool writeImageFile(const Image& image, int width, int height, const std::string& path, std::string& error) {
-    std::string extension = extensionOf(path);
+    wxLogNull quiet;
+    const std::string named = extensionOf(path);
+    std::string extension = named;
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    const bool png = extension == "png";
-    if (!png && extension != "jpg" && extension != "jpeg" && extension != "jpe") {
-        wxImage picture;
-        if (!uprightPicture(image, width, height, picture)) {
-            error = "the image could not be encoded";
-            return false;
-        }
-        // wxWidgets writes TIFF uncompressed; LZW takes the same time for a sixth of the bytes (full HD).
-        if (extension == "tif" || extension == "tiff") picture.SetOption(wxIMAGE_OPTION_COMPRESSION, 5);
-        return writeImageFile(picture, path, error);
-    }
+    const bool png = extension == "png", bmp = extension == "bmp";
+    const bool jpeg = extension == "jpg" || extension == "jpeg" || extension == "jpe";
+    // The encoders of our own need no handler; any other format is refused by its name before anything is
+    // encoded or copied.
+    const wxImageHandler* handler = png || bmp || jpeg ? nullptr : handlerFor(named, error);
+    if (!png && !bmp && !jpeg && !handler) return false;
     try {
+        // Placed before the picture is encoded, which takes long at the largest sizes: a name that cannot
+        // be written is refused at once.
         sys::ReplacingFile file(path);
-        const EncodedBytes write = [&file](const unsigned char* bytes, size_t n, std::string& failure) {
-            try {
-                file.write(reinterpret_cast<const char*>(bytes), n);
-                return true;
-            } catch (const std::exception& e) {
-                failure = e.what();
+        if (handler) {
+            // Formats whose rows run from the top go through an upright copy.
+            wxImage picture;
+            if (!uprightPicture(image, width, height, picture)) {
+                error = "the image could not be encoded";
                 return false;
             }
-        };
-        if (!(png ? encodePng(image, width, height, write, error)
-                  : encodeJpeg(image, width, height, write, error)))
-            return false;
+            // wxWidgets writes TIFF uncompressed; LZW takes the same time for a sixth of the bytes (full HD).
+            if (extension == "tif" || extension == "tiff") picture.SetOption(wxIMAGE_OPTION_COMPRESSION, 5);
+            if (!encodeWithHandler(picture, *handler, file, error)) return false;
+        } else {
+            const EncodedBytes write = [&file](const unsigned char* bytes, size_t n, std::string& failure) {
+                try {
+                    file.write(reinterpret_cast<const char*>(bytes), n);
+                    return true;
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                    return false;
+                }
+            };
+            if (!(png    ? encodePng(image, width, height, write, error)
+                  : bmp  ? encodeBmp(image, width, height, write, error)
+                         : encodeJpeg(image, width, height, write, error)))
+                return false;
+        }
         file.commit();
     } catch (const std::exception& e) {
         error = e.what();
@@ -84,24 +120,13 @@ bool writeImageFile(const Image& image, int width, int height, const std::string
 
 bool writeImageFile(const wxImage& picture, const std::string& path, std::string& error) {
     wxLogNull quiet;
-    const std::string extension = extensionOf(path);
-    const wxImageHandler* handler =
-        wxImage::FindHandler(wxString::FromUTF8(extension).Lower(), wxBITMAP_TYPE_ANY);
-    if (!handler) {
-        error = "no image type for the extension \"" + extension + "\"";
-        return false;
-    }
+    const wxImageHandler* handler = handlerFor(extensionOf(path), error);
+    if (!handler) return false;
     try {
         // Placed before the picture is encoded, which takes long at the largest sizes: a name that cannot
         // be written is refused at once.
         sys::ReplacingFile file(path);
-        wxMemoryOutputStream encoded;
-        if (!picture.IsOk() || !picture.SaveFile(encoded, handler->GetType())) {
-            error = "the image could not be encoded";
-            return false;
-        }
-        const wxStreamBuffer* bytes = encoded.GetOutputStreamBuffer();
-        file.write(static_cast<const char*>(bytes->GetBufferStart()), encoded.GetLength());
+        if (!encodeWithHandler(picture, *handler, file, error)) return false;
         file.commit();
     } catch (const std::exception& e) {
         error = e.what();

@@ -19,8 +19,9 @@ bool uprightPicture(const Image& image, int width, int height, wxImage& out);
 // replaced file keeps its permission bits. Any name the folder accepts can be written: the temporary name
 // never needs more room. False with the reason in `error`.
 bool writeImageFile(const wxImage& picture, const std::string& path, std::string& error);
-// The same for the bottom-left width x height of an image, upright. PNG and JPEG are encoded from the
-// image's own rows, so a print-size picture is not copied; other formats go through an upright copy.
+// The same for the bottom-left width x height of an image, upright. PNG, JPEG and BMP are encoded from the
+// image's own rows, so a print-size picture is not copied; other formats go through an upright copy, made
+// only once the name was found writable.
 bool writeImageFile(const Image& image, int width, int height, const std::string& path, std::string& error);
 
 } // namespace limnex

@@ -16,6 +16,7 @@
 #include <wx/msgdlg.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 
@@ -211,16 +212,32 @@ void animation_renderer_t::doWork() {
             fail(m_runError);
             return;
         }
-        wxImage picture = flippedImage();
-        if (!picture.IsOk()) {
+        if (!m_image || !m_image->isOk()) {
             fail(std::string(tr("no picture was made").utf8_str()));
             return;
         }
-        const int w = picture.GetWidth(), h = picture.GetHeight();
-        picture.Rescale(w + w % 2, h + h % 2, wxIMAGE_QUALITY_NEAREST);
+        // The video wants an even size: an odd one goes through an upright copy stretched by a pixel, any
+        // other frame is encoded from the image's own rows.
+        const Image& image = *m_image;
+        const bool direct = image.width % 2 == 0 && image.height % 2 == 0 && image.channels == 3;
+        wxImage picture;
+        if (direct) {
+            picture = previewImage();
+        } else {
+            picture = flippedImage();
+            if (!picture.IsOk()) {
+                fail(std::string(tr("no picture was made").utf8_str()));
+                return;
+            }
+            const int w = picture.GetWidth(), h = picture.GetHeight();
+            picture.Rescale(w + w % 2, h + h % 2, wxIMAGE_QUALITY_NEAREST);
+        }
         showPreview(picture);
         if (video) {
-            if (!m_encoder->encodeImage(picture.GetData(), picture.GetWidth(), picture.GetHeight())) {
+            const size_t rowBytes = size_t(image.width) * 3;
+            if (!(direct ? m_encoder->encodeImage(image.data + size_t(image.height - 1) * rowBytes, image.width,
+                                                  image.height, -std::ptrdiff_t(rowBytes))
+                         : m_encoder->encodeImage(picture.GetData(), picture.GetWidth(), picture.GetHeight()))) {
                 fail(fileName() + ": " + m_encoder->error());
                 return;
             }
@@ -232,7 +249,7 @@ void animation_renderer_t::doWork() {
             snprintf(name, sizeof name, "image%06i.png", m_index);
             const std::string file = (frameFolder() / name).string();
             std::string error;
-            if (!saveImage(picture, file, error)) {
+            if (!(direct ? saveImage(file, error) : saveImage(picture, file, error))) {
                 m_failedFiles.push_back(file);
                 fail(file + ": " + error);
                 return;

@@ -291,15 +291,50 @@ wxImage batch_renderer_t::flippedImage() const {
     return picture.IsOk() ? picture.Mirror(false) : picture;
 }
 
+wxImage batch_renderer_t::previewImage() const {
+    if (!m_image || !m_image->isOk() || m_image->channels < 1) return wxImage();
+    // Every step-th pixel, upright: the preview is a few hundred pixels high, and a print-size picture is
+    // not copied whole for it.
+    const Image& image = *m_image;
+    const int step = std::max(1, std::min(image.width, image.height) / 512);
+    const int w = (image.width + step - 1) / step, h = (image.height + step - 1) / step;
+    wxImage preview(w, h, false);
+    unsigned char* out = preview.GetData();
+    const int c = image.channels;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = image.data + size_t(image.height - 1 - y * step) * size_t(image.width) * c;
+        for (int x = 0; x < w; ++x, out += 3) {
+            const unsigned char* p = row + size_t(x) * size_t(step) * size_t(c);
+            out[0] = p[0];
+            out[1] = c > 1 ? p[1] : p[0];
+            out[2] = c > 2 ? p[2] : p[0];
+        }
+    }
+    return preview;
+}
+
 bool batch_renderer_t::saveImage(const wxImage& picture, const std::string& file, std::string& error) {
     if (!picture.IsOk()) {
         error = tr("no picture was made").utf8_str();
         return false;
     }
+    showSaving();
+    return writeImageFile(picture, file, error);
+}
+
+bool batch_renderer_t::saveImage(const std::string& file, std::string& error) {
+    if (!m_image || !m_image->isOk()) {
+        error = tr("no picture was made").utf8_str();
+        return false;
+    }
+    showSaving();
+    return writeImageFile(*m_image, m_image->width, m_image->height, file, error);
+}
+
+void batch_renderer_t::showSaving() {
     // A print-size picture takes long to encode and write; the window says why nothing moves meanwhile.
     m_progressFrame->updateProgress(float(m_progressFrame->progressValue()) / 10.0f, tr("Saving image"));
     m_progressFrame->Update();
-    return writeImageFile(picture, file, error);
 }
 
 void batch_renderer_t::showPreview(wxImage& image) {
@@ -362,9 +397,9 @@ void batch_renderer_t::doWork() {
             m_unrendered.push_back(sceneLabel(m_model->m_sketchupModel, m_selectedScenes[size_t(m_index)]) +
                                    ": " + m_runError);
         } else {
-            wxImage picture = flippedImage();
-            showPreview(picture);
-            if (!saveImage(picture, file, error)) {
+            wxImage preview = previewImage();
+            showPreview(preview);
+            if (!saveImage(file, error)) {
                 m_failedFiles.push_back(file);
                 m_unsaved.push_back(file + ": " + error);
             }

@@ -60,13 +60,18 @@ public:
 protected:
     // The image as a picture, rows from the top; empty without an image.
     wxImage flippedImage() const;
+    // A reduced upright copy of the image for the progress window; empty without an image.
+    wxImage previewImage() const;
     void showPreview(wxImage& image);
     void hideProgressFrame();
     // Writes the picture through the checked writer, the progress window saying so meanwhile; false
     // with the reason in `error`.
     bool saveImage(const wxImage& picture, const std::string& file, std::string& error);
+    // The same for the image itself, encoded from its own rows where the format allows.
+    bool saveImage(const std::string& file, std::string& error);
     // The wait and rendering states: the run starts, then its progress among count images is shown.
     void renderStep(int count, const char* text);
+    void showSaving();
     // Opens the folder in the desktop's file manager without waiting for it.
     static void openFolder(const boost::filesystem::path& folder);
 

@@ -128,6 +128,12 @@ bool animation_renderer_encoder_t::init(const std::string& fileName, int width, 
 }
 
 bool animation_renderer_encoder_t::encodeImage(const unsigned char* rgb, int width, int height) {
+    return encodeImage(rgb, width, height, std::ptrdiff_t(width) * 3);
+}
+
+bool animation_renderer_encoder_t::encodeImage(const unsigned char* top, int width, int height,
+                                               std::ptrdiff_t rowStride) {
+    const unsigned char* rgb = top;
     if (!m_codecContext || !m_yuvFrame || !rgb) return failed("no video is open");
     if (width != m_codecContext->width || height != m_codecContext->height)
         return failed("an image of another size than the video's");
@@ -136,7 +142,7 @@ bool animation_renderer_encoder_t::encodeImage(const unsigned char* rgb, int wid
     const size_t rowBytes = size_t(width) * 3;
     for (int y = 0; y < height; ++y)
         std::memcpy(m_rgbFrame->data[0] + size_t(y) * size_t(m_rgbFrame->linesize[0]),
-                    rgb + size_t(y) * rowBytes, rowBytes);
+                    rgb + std::ptrdiff_t(y) * rowStride, rowBytes);
     sws_scale(m_conversionContext, m_rgbFrame->data, m_rgbFrame->linesize, 0, height, m_yuvFrame->data,
               m_yuvFrame->linesize);
     for (int64_t i = 0; i < m_repeat; ++i) {

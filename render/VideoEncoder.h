@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,9 @@ public:
               const std::string& containerName = std::string());
     // width x height pixels of R, G, B bytes, rows from the top; false for another size than the stream's.
     bool encodeImage(const unsigned char* rgb, int width, int height);
+    // The same with the top row at `top` and each next row `rowStride` bytes on (negative for a picture
+    // whose rows lie bottom-up in memory).
+    bool encodeImage(const unsigned char* top, int width, int height, std::ptrdiff_t rowStride);
     bool encodeImage(const std::string& fileName);
     // One frame, or with null the end of the stream; writes every packet the encoder returns.
     bool encode(AVFrame* frame);

@@ -117,6 +117,27 @@ TEST_F(ImageCodec, AJpegIsTheFileWxWidgetsWritesForThePicture) {
     }
 }
 
+// BMP is written from the image's bottom-up rows, TIFF from an upright copy: either way the file holds the
+// bytes wxWidgets writes for the upright picture (TIFF with LZW).
+TEST_F(ImageCodec, BmpAndTiffAreTheFilesWxWidgetsWritesForThePicture) {
+    struct Case {
+        int width, height, channels, partWidth, partHeight;
+    } cases[] = {{33, 20, 3, 33, 20}, {34, 21, 4, 34, 21}, {35, 22, 3, 31, 19}, {1, 1, 3, 1, 1}};
+    for (const Case& c : cases)
+        for (const char* name : {"ours.bmp", "ours.TIF"}) {
+            const Image image = picture(c.width, c.height, c.channels, true);
+            std::string error;
+            ASSERT_TRUE(limnex::writeImageFile(image, c.partWidth, c.partHeight, path(name), error)) << error;
+            wxImage reference;
+            ASSERT_TRUE(limnex::uprightPicture(image, c.partWidth, c.partHeight, reference));
+            const bool tiff = std::string(name).find("TIF") != std::string::npos;
+            if (tiff) reference.SetOption(wxIMAGE_OPTION_COMPRESSION, 5);
+            ASSERT_TRUE(reference.SaveFile(path("theirs"), tiff ? wxBITMAP_TYPE_TIFF : wxBITMAP_TYPE_BMP));
+            EXPECT_EQ(contents(path("theirs")), contents(path(name)))
+                << name << " " << c.width << "x" << c.height << "x" << c.channels;
+        }
+}
+
 TEST_F(ImageCodec, OtherFormatsGoThroughTheUprightPicture) {
     const Image image = picture(33, 20, 3, false);
     std::string error;

@@ -36,15 +36,16 @@ check_equal(['folder: Select a directory',
              'Warning: Output path already exists and is not empty. Do you want to overwrite its contents?'],
             LimnexRenderTest.dialogs, 'the overwrite question')
 
-# TIFF by its type; any unknown type gives PNG. An emptied folder is not asked about.
-{ 3 => %w[Front.tiff Top.tiff], 7 => %w[Front.png Top.png] }.each do |type, expected|
+# BMP, JPEG and TIFF by their types; any unknown type gives PNG. An emptied folder is not asked about.
+{ 0 => %w[Front.bmp Top.bmp], 1 => %w[Front.jpg Top.jpg], 3 => %w[Front.tiff Top.tiff],
+  7 => %w[Front.png Top.png] }.each do |type, expected|
   FileUtils.rm_rf(Dir.glob(File.join(folder, '*')))
   LimnexRenderTest.render(:batch, { 'batch_scenes' => [0, 1], 'batch_image_type' => type }, 320, 240)
   finish(:batch)
   check_equal(['folder: Select a directory'], LimnexRenderTest.dialogs, "no question for type #{type}")
   check_equal(expected, Dir.children(folder).sort, "image type #{type}")
 end
-check_equal(3, wait_opened(3).size, 'each finished batch opens its folder')
+check_equal(5, wait_opened(5).size, 'each finished batch opens its folder')
 
 # An image that cannot be written is named in an error and the folder does not open as if all went well.
 failing = folder
@@ -59,5 +60,5 @@ check(dialogs.last.start_with?("Error: These images could not be saved:\n#{File.
       dialogs.last.end_with?('it is not a regular file'), "the failure is reported with its reason: #{dialogs}")
 check_equal([File.join(failing, 'Front.png')], LimnexRenderTest.failed_files(:batch), 'the failed file')
 Hostsim.run(0.5)
-check_equal(3, opened.size, 'the folder of a failed batch is not opened')
+check_equal(5, opened.size, 'the folder of a failed batch is not opened')
 puts 'batch ok'
