@@ -28,6 +28,12 @@ int stackImageOffset(int imageWidth, int imageHeight, int width, int height) {
 
 namespace {
 
+// A run of the stack is under way (not yet done, stopped or failed).
+bool isRunning(int state) {
+    return state == limnex::LayerProcessor::Start || state == limnex::LayerProcessor::Processing ||
+           state == limnex::LayerProcessor::Finishing;
+}
+
 bool shadersAvailable() {
     return GLEW_ARB_vertex_shader && GLEW_ARB_fragment_shader;
 }
@@ -150,9 +156,7 @@ void LimnexToolInstance::on_draw(VALUE) {
     int state = processor->getState();
     const bool forceUpdate = processor->m_forceUpdate;
 
-    const bool running = state == limnex::LayerProcessor::Start ||
-                         state == limnex::LayerProcessor::Processing ||
-                         state == limnex::LayerProcessor::Finishing;
+    const bool running = isRunning(state);
     if (!(multiPass && !dirty) && !running && (autoUpdate || forceUpdate) && !m_bHoldAutoStart &&
         !rendererRunning()) {
         if (m_bStartPending) {
@@ -187,6 +191,9 @@ void LimnexToolInstance::on_draw(VALUE) {
     if (drawAfter && !processor->customResolution()) drawStackImage();
     // Steps are paced by redraws: while the next one needs nothing of the timer, ask for it at once.
     if (!m_bStartPending && processor->wantsRedraw()) refreshViewport();
+    // A run that ended while the view's copy waited for a later step: one more redraw shows its image.
+    else if (m_stackTexture.stale() && !isRunning(processor->getState()))
+        refreshViewport();
 }
 
 void LimnexToolInstance::drawStackImage() {
@@ -217,7 +224,8 @@ void LimnexToolInstance::drawStackImage() {
     glEnable(GL_TEXTURE_RECTANGLE);
     glBindTexture(GL_TEXTURE_RECTANGLE, m_textureId);
     limnex::StackTexture::Upload upload;
-    if (m_stackTexture.update(*image, layerProcessor()->imageVersion(), w, h, upload)) {
+    if (m_stackTexture.update(*image, layerProcessor()->imageVersion(), w, h,
+                              isRunning(layerProcessor()->getState()), upload)) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGB, upload.width, upload.height, 0, GL_RGB,
                      GL_UNSIGNED_BYTE, upload.pixels);

@@ -4,21 +4,40 @@
 #include "host/LimnexTool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <utility>
 
 namespace limnex {
 
-bool StackTexture::update(const Image& image, unsigned version, int viewWidth, int viewHeight,
+StackTexture::StackTexture(std::function<double()> clock) : m_clock(std::move(clock)) {}
+
+double StackTexture::now() const {
+    if (m_clock) return m_clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool StackTexture::update(const Image& image, unsigned version, int viewWidth, int viewHeight, bool running,
                           Upload& upload) {
-    if (&image == m_image && version == m_version && viewWidth == m_viewWidth && viewHeight == m_viewHeight)
+    const bool sameView = &image == m_image && viewWidth == m_viewWidth && viewHeight == m_viewHeight;
+    if (sameView && version == m_version) return false;
+    // Only a newer step of the same run: the copy at the view's size waits while it would cost more than a
+    // tenth of the time since the last one.
+    if (sameView && running && m_reduced && now() - m_madeAt < 10.0 * m_cost) {
+        m_stale = true;
         return false;
+    }
+    m_stale = false;
     m_image = &image;
     m_version = version;
     m_viewWidth = viewWidth;
     m_viewHeight = viewHeight;
     m_reduced = viewWidth > 0 && viewHeight > 0 && (image.width > viewWidth || image.height > viewHeight);
     if (m_reduced) {
+        const double start = now();
         sampleForView(image, viewWidth, viewHeight, m_copy);
+        m_madeAt = now();
+        m_cost = m_madeAt - start;
         upload = {m_copy.data(), viewWidth, viewHeight};
     } else {
         std::vector<unsigned char>().swap(m_copy);
@@ -29,6 +48,7 @@ bool StackTexture::update(const Image& image, unsigned version, int viewWidth, i
 
 void StackTexture::forget() {
     m_image = nullptr;
+    m_stale = false;
     m_viewWidth = m_viewHeight = -1;
     std::vector<unsigned char>().swap(m_copy);
 }

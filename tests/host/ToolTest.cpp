@@ -95,16 +95,39 @@ TEST(ToolImage, TheTextureIsUploadedOnlyWhenTheImageOrTheViewChanged) {
     limnex::StackTexture texture;
     limnex::Image image = coordinateImage(8, 6), other = coordinateImage(8, 6);
     limnex::StackTexture::Upload upload;
-    EXPECT_TRUE(texture.update(image, 1, 8, 6, upload));
+    EXPECT_TRUE(texture.update(image, 1, 8, 6, false, upload));
     EXPECT_EQ(image.data, upload.pixels) << "an image that fits the view is uploaded as it is";
     EXPECT_FALSE(texture.reduced());
-    EXPECT_FALSE(texture.update(image, 1, 8, 6, upload)) << "nothing changed";
-    EXPECT_TRUE(texture.update(image, 2, 8, 6, upload)) << "a step ran";
-    EXPECT_TRUE(texture.update(other, 2, 8, 6, upload)) << "another image";
-    EXPECT_TRUE(texture.update(other, 2, 10, 6, upload)) << "the view's size";
-    EXPECT_FALSE(texture.update(other, 2, 10, 6, upload));
+    EXPECT_FALSE(texture.update(image, 1, 8, 6, false, upload)) << "nothing changed";
+    EXPECT_TRUE(texture.update(image, 2, 8, 6, false, upload)) << "a step ran";
+    EXPECT_TRUE(texture.update(other, 2, 8, 6, false, upload)) << "another image";
+    EXPECT_TRUE(texture.update(other, 2, 10, 6, false, upload)) << "the view's size";
+    EXPECT_FALSE(texture.update(other, 2, 10, 6, false, upload));
     texture.forget();
-    EXPECT_TRUE(texture.update(other, 2, 10, 6, upload)) << "after the texture was deleted";
+    EXPECT_TRUE(texture.update(other, 2, 10, 6, false, upload)) << "after the texture was deleted";
+}
+
+TEST(ToolImage, WhileARunGoesOnTheViewsCopyIsRemadeAtMostATenthOfTheTime) {
+    // A clock that moves only when told, and by the copy's own cost while it samples.
+    double clock = 0.0;
+    limnex::StackTexture texture([&clock] { return clock += 0.001; });
+    limnex::Image image = coordinateImage(40, 30);
+    limnex::StackTexture::Upload upload;
+    ASSERT_TRUE(texture.update(image, 1, 4, 3, true, upload)) << "the first copy";
+    ASSERT_TRUE(texture.reduced());
+    // The copy took 1 ms: for the next 10 ms a new step keeps the texture as it is.
+    EXPECT_FALSE(texture.update(image, 2, 4, 3, true, upload)) << "a step soon after";
+    EXPECT_TRUE(texture.stale());
+    clock += 0.010;
+    EXPECT_TRUE(texture.update(image, 3, 4, 3, true, upload)) << "a step after ten times the copy's cost";
+    EXPECT_FALSE(texture.stale());
+    EXPECT_FALSE(texture.update(image, 4, 4, 3, true, upload));
+    EXPECT_TRUE(texture.update(image, 4, 4, 3, false, upload)) << "the run ended: its image at once";
+    EXPECT_FALSE(texture.stale());
+    EXPECT_TRUE(texture.update(image, 5, 5, 3, true, upload)) << "the view's size changed";
+    const limnex::Image fits = coordinateImage(4, 3);
+    EXPECT_TRUE(texture.update(fits, 1, 4, 3, true, upload));
+    EXPECT_TRUE(texture.update(fits, 2, 4, 3, true, upload)) << "an image the view's size costs no copy";
 }
 
 TEST(ToolImage, AnImageLargerThanTheViewIsUploadedAtTheViewsSize) {
@@ -123,7 +146,7 @@ TEST(ToolImage, AnImageLargerThanTheViewIsUploadedAtTheViewsSize) {
         limnex::StackTexture texture;
         const limnex::Image image = coordinateImage(c.imageWidth, c.imageHeight);
         limnex::StackTexture::Upload upload;
-        ASSERT_TRUE(texture.update(image, 1, c.width, c.height, upload));
+        ASSERT_TRUE(texture.update(image, 1, c.width, c.height, false, upload));
         EXPECT_TRUE(texture.reduced());
         ASSERT_EQ(c.width, upload.width);
         ASSERT_EQ(c.height, upload.height);
