@@ -2,6 +2,7 @@
 
 #include "engine/Image.h"
 #include "engine/ImageFile.h"
+#include "engine/RenderTimes.h"
 #include "host/ExtensionModel.h"
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
@@ -172,13 +173,17 @@ void animation_renderer_t::showVideoError(const std::string& reason) {
 bool animation_renderer_t::finishVideo() {
     if (!m_videoFile) return true;
     std::string error;
-    if (!m_encoder->stop()) {
-        error = m_encoder->error();
-    } else {
-        try {
-            m_videoFile->commit();
-        } catch (const std::exception& e) {
-            error = e.what();
+    // The encoder holds frames back; most of a short video is encoded here.
+    {
+        RenderTimer timer(&RenderTimes::saving);
+        if (!m_encoder->stop()) {
+            error = m_encoder->error();
+        } else {
+            try {
+                m_videoFile->commit();
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
         }
     }
     m_videoFile.reset();
@@ -234,6 +239,7 @@ void animation_renderer_t::doWork() {
         }
         showPreview(picture);
         if (video) {
+            RenderTimer timer(&RenderTimes::saving);
             const size_t rowBytes = size_t(image.width) * 3;
             if (!(direct ? m_encoder->encodeImage(image.data + size_t(image.height - 1) * rowBytes, image.width,
                                                   image.height, -std::ptrdiff_t(rowBytes))

@@ -2,6 +2,7 @@
 
 #include "engine/Image.h"
 #include "engine/ImageFile.h"
+#include "engine/RenderTimes.h"
 #include "engine/Translate.h"
 #include "host/Extension.h"
 #include "host/ExtensionModel.h"
@@ -319,6 +320,7 @@ bool batch_renderer_t::saveImage(const wxImage& picture, const std::string& file
         return false;
     }
     showSaving();
+    RenderTimer timer(&RenderTimes::saving);
     return writeImageFile(picture, file, error);
 }
 
@@ -328,6 +330,7 @@ bool batch_renderer_t::saveImage(const std::string& file, std::string& error) {
         return false;
     }
     showSaving();
+    RenderTimer timer(&RenderTimes::saving);
     return writeImageFile(*m_image, m_image->width, m_image->height, file, error);
 }
 

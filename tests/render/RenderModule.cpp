@@ -2,6 +2,7 @@
 // the window's commands would, watches the renderers, and answers their dialogs through a dialog hook.
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
+#include "engine/RenderTimes.h"
 #include "host/Extension.h"
 #include "host/ExtensionModel.h"
 #include "host/RubyCall.h"
@@ -76,7 +77,7 @@ limnex::batch_renderer_t* renderer(VALUE kind) {
     throw rbx::type_error("Expected :batch or :animation");
 }
 
-// A Ruby hash of integers, strings and integer arrays as a parameter map.
+// A Ruby hash of integers, booleans, strings and integer arrays as a parameter map.
 kt::parameter_map_t parameters(VALUE hash) {
     kt::parameter_map_t map;
     VALUE keys = rb_funcall(hash, rb_intern("keys"), 0);
@@ -91,6 +92,8 @@ kt::parameter_map_t parameters(VALUE hash) {
             for (long j = 0; j < RARRAY_LEN(value); ++j)
                 if (rbx::toInt(rb_ary_entry(value, j), number)) list.push_back(int(number));
             map[name] = list;
+        } else if (value == Qtrue || value == Qfalse) {
+            map[name] = value == Qtrue;
         } else if (RB_TYPE_P(value, T_STRING) && rbx::toString(value, text)) {
             map[name] = text;
         } else if (rbx::toInt(value, number)) {
@@ -299,6 +302,24 @@ VALUE renderingsFolder(VALUE) {
     });
 }
 
+// [stack, capture, drawing, saving] seconds since the last reset, for the render benchmark.
+VALUE renderTimes(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        const limnex::RenderTimes& times = limnex::RenderTimes::current();
+        VALUE list = rb_ary_new();
+        for (double seconds : {times.stack, times.capture, times.drawing, times.saving})
+            rb_ary_push(list, DBL2NUM(seconds));
+        return list;
+    });
+}
+
+VALUE resetRenderTimes(VALUE) {
+    return rbx::boundary([]() -> VALUE {
+        limnex::RenderTimes::current().reset();
+        return Qtrue;
+    });
+}
+
 AnswerHook hook;
 
 } // namespace
@@ -330,6 +351,8 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_render_test_m
             rb_define_module_function(module, "window_shown", windowShown, 0);
             rb_define_module_function(module, "stack_parameters=", setStackParameters, 1);
             rb_define_module_function(module, "stack_parameter", stackParameter, 1);
+            rb_define_module_function(module, "render_times", renderTimes, 0);
+            rb_define_module_function(module, "reset_render_times", resetRenderTimes, 0);
         });
         return Qnil;
     });
