@@ -94,6 +94,12 @@ void LimnexToolInstance::driveRenderer() {
     default:
         break;
     }
+    // The picture is written and the next scene shown now, not a tick of the timer later each: a frame
+    // of a batch or animation costs its run, not the timer's pace.
+    if (renderer->state() == limnex::batch_renderer_t::ImageReady) {
+        renderer->doWork();
+        if (renderer->state() == limnex::batch_renderer_t::ShowScene) renderer->doWork();
+    }
     refreshViewport();
 }
 
