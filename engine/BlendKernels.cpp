@@ -1,12 +1,6 @@
 #include "engine/BlendFunctors.h"
-#include "engine/simd/Level.h"
-
-#if defined(__x86_64__)
-// GCC 12's AVX-512 headers start some results from a self-initialised "undefined" register, which the
-// uninitialised-use warning reports at every inlined use.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#endif
+#include "engine/simd/Dispatch.h"
+#include "engine/simd/Intrinsics.h"
 
 namespace limnex::blendop {
 
@@ -38,8 +32,6 @@ LIMNEX_TARGET_AVX2 void mixAlphaRunAvx2(unsigned char* __restrict base, const un
         }
     }
 }
-
-#if defined(__x86_64__)
 
 // The forms in sixteen single-precision lanes. Each mode value is the one-pixel form's operations in the same
 // order, so every lane rounds as the table does.
@@ -287,7 +279,6 @@ LIMNEX_TARGET_AVX512VBMI void mixAlphaRunPlanes(unsigned char* __restrict base,
 }
 
 } // namespace wide
-#endif
 
 } // namespace
 
@@ -297,26 +288,16 @@ void mergeAlphaRun(unsigned char* base, const unsigned char* top, size_t pixels,
         base[4 * i + 3] = mergeAlpha(base[4 * i + 3], top[4 * i + 3], opacity, inverse);
 }
 
-bool mixAlphaRunWide(BlendMode mode, unsigned char* base, size_t baseChannels, const unsigned char* top,
-                     size_t pixels, float opacity, bool mergeAlpha) {
-#if defined(__x86_64__)
-    if (baseChannels != 3 && baseChannels != 4) return false;
-    mergeAlpha = mergeAlpha && baseChannels == 4;
-    if (simd::atLeast(simd::Level::Avx512)) {
-        const bool permutes = simd::atLeast(simd::Level::Avx512Vbmi);
-        return withMode(mode, [&](auto m) {
-            using Mode = decltype(m);
-            if (baseChannels == 3 && permutes)
-                wide::mixAlphaRunPlanes<Mode, 3>(base, top, pixels, opacity, false);
-            else if (permutes)
-                wide::mixAlphaRunPlanes<Mode, 4>(base, top, pixels, opacity, mergeAlpha);
-            else if (baseChannels == 3)
-                wide::mixAlphaRun<Mode, 3>(base, top, pixels, opacity, false);
-            else
-                wide::mixAlphaRun<Mode, 4>(base, top, pixels, opacity, mergeAlpha);
-        });
-    }
-    if (!simd::atLeast(simd::Level::Avx2)) return false;
+namespace {
+
+// The forms of the two runs for each level: false where the level has none for the mode or the layout,
+// which leaves the run to the plain form of BlendFunctors.h (the mix table).
+bool mixAlphaRunPlain(BlendMode, unsigned char*, size_t, const unsigned char*, size_t, float, bool) {
+    return false;
+}
+
+bool mixAlphaRunAvx2Form(BlendMode mode, unsigned char* base, size_t baseChannels, const unsigned char* top,
+                         size_t pixels, float opacity, bool mergeAlpha) {
     return withMode(mode, [&](auto m) {
         using Mode = decltype(m);
         if (baseChannels == 3) {
@@ -326,25 +307,60 @@ bool mixAlphaRunWide(BlendMode mode, unsigned char* base, size_t baseChannels, c
             if (mergeAlpha) mergeAlphaRun(base, top, pixels, opacity);
         }
     });
-#else
-    (void)mode, (void)base, (void)baseChannels, (void)top, (void)pixels, (void)opacity, (void)mergeAlpha;
+}
+
+bool mixAlphaRunAvx512Form(BlendMode mode, unsigned char* base, size_t baseChannels, const unsigned char* top,
+                           size_t pixels, float opacity, bool mergeAlpha) {
+    return withMode(mode, [&](auto m) {
+        using Mode = decltype(m);
+        if (baseChannels == 3)
+            wide::mixAlphaRun<Mode, 3>(base, top, pixels, opacity, false);
+        else
+            wide::mixAlphaRun<Mode, 4>(base, top, pixels, opacity, mergeAlpha);
+    });
+}
+
+bool mixAlphaRunAvx512VbmiForm(BlendMode mode, unsigned char* base, size_t baseChannels,
+                               const unsigned char* top, size_t pixels, float opacity, bool mergeAlpha) {
+    return withMode(mode, [&](auto m) {
+        using Mode = decltype(m);
+        if (baseChannels == 3)
+            wide::mixAlphaRunPlanes<Mode, 3>(base, top, pixels, opacity, false);
+        else
+            wide::mixAlphaRunPlanes<Mode, 4>(base, top, pixels, opacity, mergeAlpha);
+    });
+}
+
+bool mixRunPlain(BlendMode, unsigned char*, const unsigned char*, size_t, float) {
     return false;
-#endif
+}
+
+bool mixRunAvx2Form(BlendMode mode, unsigned char* base, const unsigned char* top, size_t count,
+                    float opacity) {
+    // The table is as fast as these lanes for the modes that switch between formulas.
+    if (mode == BlendOverlay || mode == BlendHardLight || mode == BlendColorBurn) return false;
+    const float inverse = 1.0f - opacity;
+    return withMode(mode, [&](auto m) { mixRunAvx2<decltype(m)>(base, top, count, opacity, inverse); });
+}
+
+bool mixRunAvx512Form(BlendMode mode, unsigned char* base, const unsigned char* top, size_t count,
+                      float opacity) {
+    const float inverse = 1.0f - opacity;
+    return withMode(mode, [&](auto m) { wide::mixRun<decltype(m)>(base, top, count, opacity, inverse); });
+}
+
+} // namespace
+
+bool mixAlphaRunWide(BlendMode mode, unsigned char* base, size_t baseChannels, const unsigned char* top,
+                     size_t pixels, float opacity, bool mergeAlpha) {
+    if (baseChannels != 3 && baseChannels != 4) return false;
+    mergeAlpha = mergeAlpha && baseChannels == 4;
+    return simd::pick(mixAlphaRunPlain, mixAlphaRunAvx2Form, mixAlphaRunAvx512Form, mixAlphaRunAvx512VbmiForm)(
+        mode, base, baseChannels, top, pixels, opacity, mergeAlpha);
 }
 
 bool mixRunWide(BlendMode mode, unsigned char* base, const unsigned char* top, size_t count, float opacity) {
-#if defined(__x86_64__)
-    const float inverse = 1.0f - opacity;
-    if (simd::atLeast(simd::Level::Avx512))
-        return withMode(mode, [&](auto m) { wide::mixRun<decltype(m)>(base, top, count, opacity, inverse); });
-    if (!simd::atLeast(simd::Level::Avx2)) return false;
-    // The table is as fast as these lanes for the modes that switch between formulas.
-    if (mode == BlendOverlay || mode == BlendHardLight || mode == BlendColorBurn) return false;
-    return withMode(mode, [&](auto m) { mixRunAvx2<decltype(m)>(base, top, count, opacity, inverse); });
-#else
-    (void)mode, (void)base, (void)top, (void)count, (void)opacity;
-    return false;
-#endif
+    return simd::pick(mixRunPlain, mixRunAvx2Form, mixRunAvx512Form)(mode, base, top, count, opacity);
 }
 
 } // namespace limnex::blendop
