@@ -50,13 +50,14 @@ void BoolDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const
     m_checkBox->Bind(checkBoxEventType(m_checkBox), &BoolDescriptorGUI::OnCheckBoxClicked, this);
     m_checkBox->SetToolTip(wxString(tooltip));
     m_checkBox->Enable(!readOnly);
-    addLabel(m_descriptor, getTheme(), parent, sizer, style, row, column, false, false, 1, &m_label, !centred,
-             wxALIGN_CENTER_VERTICAL | wxALL);
+    addLabel(m_descriptor, getTheme(), parent, sizer, style, row, column, false, false, 1, &m_label, false, 0);
     if (!centred) {
-        addToGrid(sizer, m_checkBox, row, column + shift + 1, wxGBSpan(1, 1), wxALIGN_CENTER_VERTICAL | wxALL,
-                  style.m_border);
+        // The label follows the box over the row, so a long one never widens the label column.
+        SpanningCell* cell = addSpanningCell(sizer, row, column + shift + 1, wxGBSpan(1, kRowColumns - shift - 1));
+        cell->Add(m_checkBox, 0, wxALIGN_CENTER_VERTICAL | wxALL, style.m_border);
+        if (m_label) cell->Add(m_label, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, style.m_border);
         m_usedRows = 1;
-        m_usedCols = shift + 2;
+        m_usedCols = kRowColumns;
     } else {
         placeCentred(*this, m_label, m_checkBox, sizer, style, row, column, shift);
     }
@@ -101,7 +102,7 @@ ChoiceDescriptorGUI::~ChoiceDescriptorGUI() = default;
 void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
                                     int row, int column, bool) {
     wxGBSpan span(1, 1);
-    getSpan(m_descriptor, span);
+    const bool spanGiven = getSpan(m_descriptor, span);
     wxArrayString items;
     for (const auto& choice : m_choices) items.Add(wxString(choice.first));
     wxSize size;
@@ -121,8 +122,10 @@ void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, con
     m_choice->SetToolTip(wxString(tooltip));
     m_choice->Enable(!readOnly);
     if (!centred) {
-        addToGrid(sizer, m_choice, row, column + shift + 1, span, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL,
-                  style.m_border);
+        // Over the row, a long entry leaves the value column as the fields make it.
+        if (!spanGiven) span = wxGBSpan(1, kRowColumns - shift - 1);
+        if (size.x < 0) m_choice->SetMaxSize(wxSize(kWidestSpanningField, -1));
+        addSpanningCell(sizer, row, column + shift + 1, span)->Add(m_choice, 1, wxEXPAND | wxALL, style.m_border);
         m_usedRows = span.GetRowspan();
         m_usedCols = shift + 1 + span.GetColspan();
     } else {

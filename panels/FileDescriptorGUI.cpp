@@ -14,6 +14,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 namespace OrvaneWidgets {
 
 FileDescriptorGUI::FileDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
@@ -58,15 +60,31 @@ void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const
     box->Add(clear, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, style.m_border);
     clear->Bind(wxEVT_BUTTON, &FileDescriptorGUI::OnClearFile, this);
 
+    // The field and its buttons share one cell to the row's end, and the field asks for a narrow width: a
+    // long path never widens the value column the rows share.
     const int flags = wxALIGN_CENTER_VERTICAL | wxRIGHT | wxTOP | wxBOTTOM;
+    wxWindow* field = m_textCtrl->GetParent() != parent ? m_textCtrl->GetParent() : m_textCtrl;
+    const int width = std::min(field->GetEffectiveMinSize().x, kNarrowestFileField);
+    m_textCtrl->SetMinSize(wxSize(std::min(m_textCtrl->GetEffectiveMinSize().x, width), -1));
+    field->SetMinSize(wxSize(width, -1));
     if (m_rowSizer) {
         m_rowSizer->Add(box, 0, consistentFlags(m_rowSizer, flags), style.m_border);
+        if (wxGBSizerItem* cell = sizer->FindItem(m_rowSizer))
+            cell->SetSpan(wxGBSpan(1, std::max(column + kRowColumns - cell->GetPos().GetCol(), 1)));
         m_usedRows = 1;
         // Counted from the given column like every other control, so a side-by-side layout stays in step.
         m_usedCols += 1;
     } else {
-        addToGrid(sizer, box, row, column + m_usedCols, wxGBSpan(1, 1), flags, style.m_border);
-        m_usedCols += 1;
+        const wxGBSizerItem* placed = sizer->FindItem(field);
+        const wxGBPosition at = placed ? placed->GetPos() : wxGBPosition(row, column + m_usedCols - 1);
+        sizer->Detach(field);
+        if (m_callbackButton) sizer->Detach(m_callbackButton);
+        SpanningCell* cell =
+            addSpanningCell(sizer, at.GetRow(), at.GetCol(), wxGBSpan(1, column + kRowColumns - at.GetCol()));
+        cell->Add(field, 1, wxEXPAND | wxALL, style.m_border);
+        if (m_callbackButton) cell->Add(m_callbackButton, 0, consistentFlags(cell, flags), style.m_border);
+        cell->Add(box, 0, consistentFlags(cell, flags), style.m_border);
+        m_usedCols = kRowColumns;
     }
     m_browseButton = browse;
     m_clearButton = clear;

@@ -79,7 +79,8 @@ void NumericDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, co
         if (m_rowSizer)
             m_rowSizer->Add(m_slider, 0, consistentFlags(m_rowSizer, wxEXPAND | wxALIGN_CENTER), style.m_border);
         else
-            addToGrid(sizer, m_slider, row, column + 3, wxGBSpan(1, 3), wxEXPAND | wxALIGN_CENTER, style.m_border);
+            addToGrid(sizer, m_slider, row, column + kSliderColumn, wxGBSpan(1, kRowColumns - kSliderColumn),
+                      wxEXPAND | wxALIGN_CENTER, style.m_border);
     }
     m_usedRows = 1;
 

@@ -84,7 +84,7 @@ void OrvParamsPanel::construct() {
         m_rowSizer->Add(m_treeCtrl, 0, wxEXPAND | wxALL, m_style.m_border);
     }
     if (m_style.m_centerHorizontal) m_rowSizer->AddStretchSpacer(1);
-    m_gridSizer = new wxGridBagSizer(0, 0);
+    m_gridSizer = new PanelGrid;
     m_gridSizer->AddGrowableCol(0, 0);
     m_gridSizer->SetFlexibleDirection(wxBOTH);
     m_gridSizer->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_NONE);

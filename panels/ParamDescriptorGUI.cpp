@@ -16,6 +16,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace OrvaneWidgets {
 
 bool ParamDescriptorGUI::m_bUseCustomControls = false;
@@ -87,6 +91,46 @@ wxSizerItem* addToGrid(wxGridBagSizer* sizer, wxWindow* window, int row, int col
     return addItemToGrid(sizer, window, row, column, span, flags, border);
 }
 
+wxSize SpanningCell::CalcMin() {
+    wxSize size = wxBoxSizer::CalcMin();
+    if (!m_askWidth) size.x = 0;
+    return size;
+}
+
+wxSize PanelGrid::CalcMin() {
+    // Only a cell that expands can take its width from the columns it spans.
+    std::vector<std::pair<wxGBSizerItem*, SpanningCell*>> cells;
+    for (wxSizerItem* item : GetChildren()) {
+        auto* cell = dynamic_cast<SpanningCell*>(item->GetSizer());
+        if (!cell || !(item->GetFlag() & wxEXPAND)) continue;
+        cell->m_askWidth = false;
+        cells.emplace_back(static_cast<wxGBSizerItem*>(item), cell);
+    }
+    if (cells.empty()) return wxGridBagSizer::CalcMin();
+    // The columns as the other items make them; a cell that finds room there asks for nothing.
+    wxGridBagSizer::CalcMin();
+    const wxArrayInt widths = m_colWidths;
+    for (const auto& [item, cell] : cells) {
+        if (!item->IsShown()) continue;
+        int endRow = 0, endColumn = 0;
+        item->GetEndPos(endRow, endColumn);
+        int room = GetHGap() * (endColumn - item->GetPos().GetCol());
+        for (int column = item->GetPos().GetCol(); column <= endColumn && column < int(widths.size()); ++column)
+            room += widths[column];
+        cell->m_askWidth = true;
+        const int needed = item->CalcMin().x;
+        cell->m_askWidth = needed > room;
+    }
+    return wxGridBagSizer::CalcMin();
+}
+
+SpanningCell* addSpanningCell(wxGridBagSizer* sizer, int row, int column, const wxGBSpan& span) {
+    auto* cell = new SpanningCell;
+    addToGrid(sizer, cell, row, column, wxGBSpan(std::max(span.GetRowspan(), 1), std::max(span.GetColspan(), 1)),
+              wxEXPAND | wxALIGN_CENTER_VERTICAL, 0);
+    return cell;
+}
+
 wxSizerItem* addToGrid(wxGridBagSizer* sizer, wxSizer* item, int row, int column, const wxGBSpan& span,
                        int flags, int border) {
     return addItemToGrid(sizer, item, row, column, span, flags, border);
@@ -106,6 +150,7 @@ bool addLabel(const kt::parameter_map_t& descriptor, theme_ptr_t theme, wxWindow
                                    alignRight ? wxALIGN_RIGHT : 0, "staticText");
     label->SetToolTip(wxString(tooltip));
     if (place) {
+        if (size.x < 0) label->Wrap(kWidestLabel);
         const int itemFlags = (centre ? wxALIGN_CENTER : 0) | (alignRight ? wxALIGN_RIGHT : 0) | flags;
         addToGrid(sizer, label, row, column, wxGBSpan(1, std::max(colSpan, 1)), itemFlags, style.m_border);
     }

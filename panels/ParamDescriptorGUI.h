@@ -106,6 +106,38 @@ const std::vector<kt::parameter_map_t>& getSubDescriptors(const kt::parameter_ma
 // The icon "icons/<file>" of the resource folder, else the theme's bitmap of that name, else a stock image of
 // the same meaning, so a control always has a usable button.
 wxBitmap loadPanelIcon(const wxString& folder, const wxString& file, const wxString& stock);
+// A row's grid columns from the control's first one: label, value, unit, then the three of a slider.
+constexpr int kSliderColumn = 3;
+constexpr int kRowColumns = 6;
+
+// A cell from a control's value column to the row's end, for what is wider than a value field (a drop-down,
+// a file field with its buttons, a check box with its label). Inside a `PanelGrid` it asks for its width only
+// when the columns it spans are narrower, so it never widens the value and unit columns the rows share (the
+// grid would share its width out over every column it spans); in any other grid it is a plain box.
+class SpanningCell : public wxBoxSizer {
+public:
+    SpanningCell() : wxBoxSizer(wxHORIZONTAL) {}
+    wxSize CalcMin() override;
+    bool m_askWidth = true;
+};
+
+// The grid of a parameter panel: settles its spanning cells before it measures. An empty column (the unit
+// column of a row without a unit) keeps a small gap between a field and its slider.
+class PanelGrid : public wxGridBagSizer {
+public:
+    PanelGrid() : wxGridBagSizer(0, 0) { SetEmptyCellSize(wxSize(4, GetEmptyCellSize().y)); }
+    wxSize CalcMin() override;
+};
+
+// A label of the label column wraps at this width, so a long name takes two lines, not the panel's width.
+constexpr int kWidestLabel = 108;
+// The widest a spanning drop-down or file field asks for; a longer entry or path is cut, not the panel widened.
+constexpr int kWidestSpanningField = 200;
+constexpr int kNarrowestFileField = 100;
+
+// Places a spanning cell at (row, column) over the span; the control's widgets go into it.
+SpanningCell* addSpanningCell(wxGridBagSizer* sizer, int row, int column, const wxGBSpan& span);
+
 // Applies "span" (a wxGBSpan, a vec2<int> of rows and columns, or two ints) to the preset span.
 bool getSpan(const kt::parameter_map_t& descriptor, wxGBSpan& span);
 

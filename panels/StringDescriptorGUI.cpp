@@ -42,7 +42,7 @@ void StringDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, con
         m_usedRows = 1;
         m_usedCols = labelCols + shift + 1;
     } else {
-        m_rowSizer = new wxBoxSizer(wxHORIZONTAL);
+        m_rowSizer = new SpanningCell;
         wxSize size;
         getSize(m_descriptor, "size", size, theme);
         if (centred) {

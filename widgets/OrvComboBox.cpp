@@ -314,6 +314,11 @@ void OrvComboBox::SetMinSize(const wxSize& size) {
     m_minSize = size;
 }
 
+void OrvComboBox::SetMaxSize(const wxSize& size) {
+    wxPanel::SetMaxSize(size);
+    updateMinSize();
+}
+
 void OrvComboBox::updateMinSize() {
     int w = m_minSize.x;
     const int pad = 2 * OrvGraphicLayout::getFontSize(this);

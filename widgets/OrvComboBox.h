@@ -88,6 +88,8 @@ public:
     void closePopup();
 
     void SetMinSize(const wxSize& size) override;
+    // A maximum width caps the width the combo asks for; a longer entry is cut.
+    void SetMaxSize(const wxSize& size) override;
     void updateMinSize();
     bool SetForegroundColour(const wxColour& colour) override;
     bool SetBackgroundColour(const wxColour& colour) override;

@@ -290,6 +290,16 @@ std::string artefactPath(const std::string& name) {
     return (folder + "/" + wxString::FromUTF8(name) + ".png").utf8_string();
 }
 
+std::vector<wxWindow*> shownDescendants(wxWindow* window) {
+    std::vector<wxWindow*> shown;
+    for (wxWindow* child : window->GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown()) continue;
+        shown.push_back(child);
+        for (wxWindow* inner : shownDescendants(child)) shown.push_back(inner);
+    }
+    return shown;
+}
+
 std::string capture(wxWindow* window, const std::string& name) {
     const std::string path = artefactPath(name);
     const wxImage image = grab(window);

@@ -101,6 +101,9 @@ void drag(wxWindow* window, const wxPoint& from, const wxPoint& to, int steps = 
 void typeText(const wxString& text);
 void key(int keyCode, int modifiers = 0);
 
+// Every shown window inside the given one, nested ones included; pop-ups are windows of their own.
+std::vector<wxWindow*> shownDescendants(wxWindow* window);
+
 // The window's client area as it is on the screen.
 wxImage grab(wxWindow* window);
 // Saves the client area as <build>/screenshots/<program>/<name>.png and returns the path.

@@ -11,9 +11,11 @@
 #include "layers/filters/FilterLayers.h"
 #include "layers/masks/MaskLayers.h"
 #include "layers/sketch/LayerSketch.h"
+#include "layers/sources/SourceLayers.h"
 #include "params/AnyCompare.h"
 #include "widgets/OrvCheckBox.h"
 #include "widgets/OrvGraphicLayout.h"
+#include "widgets/OrvSlider.h"
 #include "widgets/OrvTextCtrl.h"
 
 #include "PanelTesting.h"
@@ -31,10 +33,16 @@ using namespace OrvaneWidgets;
 
 namespace {
 
+// The layer-stack window's width as it opens at the tests' font: 300 pixels widened to its toolbars and option
+// boxes. A layer's panel must fit it, or selecting the layer widens the window (the window test checks that
+// on the window itself).
+constexpr int kWindowWidth = 345;
+
 std::vector<int> registeredTypes() {
     limnex::registerFilterLayers();
     limnex::registerMaskLayers();
     limnex::registerSketchLayer();
+    limnex::registerSourceLayers();
     limnex::LayerInfo::init();
     std::vector<int> types;
     for (int type = limnex::kFirstLayerType; type <= limnex::kLastLayerType; ++type)
@@ -92,14 +100,10 @@ std::vector<std::string> differingKeys(const kt::parameter_map_t& a, const kt::p
     return keys;
 }
 
-class LayerPanel : public ThemedControls<::testing::TestWithParam<int>> {};
-
-TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
-    const int type = GetParam();
-    boost::shared_ptr<limnex::Layer> layer = limnex::createRegisteredLayer(type, 1);
-    ASSERT_TRUE(layer);
-    guitest::TestFrame frame(wxSize(420, 640),
-                             wxString::FromUTF8(limnex::LayerInfo::getLayerInfo(type).title));
+// The layer's panel filling a frame, as the layer-stack window builds it (themed widgets, the window's
+// palette and control style); every change the panel reports goes into the layer, as the window does it.
+OrvParamsPanel* showLayerPanel(guitest::TestFrame& frame, const boost::shared_ptr<limnex::Layer>& layer,
+                               int& reports) {
     auto* panel = new OrvParamsPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                      wxTAB_TRAVERSAL | wxCLIP_CHILDREN, 15, 0, 0, 2, 5, "OrvParamsPanel",
                                      button_callback_t());
@@ -107,9 +111,7 @@ TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
     theme->installWindowPalette();
     frame->SetBackgroundColour(theme->m_colours[OrvGraphicLayout::Background]);
     panel->setGraphicLayout(theme);
-    // The owner's part: every change goes into the layer, as the layer-stack window does it.
-    int reports = 0;
-    panel->m_paramsChangedCallback = [&] {
+    panel->m_paramsChangedCallback = [&reports, layer, panel] {
         ++reports;
         layer->setParameters(panel->getParameters(false));
     };
@@ -119,6 +121,19 @@ TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
     panel->setDescriptors(layer->getParameterDescriptors(), layer->getParameters());
     frame.show();
     guitest::pump();
+    return panel;
+}
+
+class LayerPanel : public ThemedControls<::testing::TestWithParam<int>> {};
+
+TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
+    const int type = GetParam();
+    boost::shared_ptr<limnex::Layer> layer = limnex::createRegisteredLayer(type, 1);
+    ASSERT_TRUE(layer);
+    guitest::TestFrame frame(wxSize(420, 640),
+                             wxString::FromUTF8(limnex::LayerInfo::getLayerInfo(type).title));
+    int reports = 0;
+    OrvParamsPanel* panel = showLayerPanel(frame, layer, reports);
 
     int shown = 0;
     for (const auto& entry : panel->getControls())
@@ -163,6 +178,37 @@ TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
     EXPECT_EQ(differingKeys(before, layer->getParameters()), std::vector<std::string>{edited});
     EXPECT_EQ(layer->getParameters().at(edited).type(), before.at(edited).type())
         << "stored with the type the layer had";
+}
+
+TEST_P(LayerPanel, ControlsLieInsideTheLayerStackWindowsWidth) {
+    const int type = GetParam();
+    boost::shared_ptr<limnex::Layer> layer = limnex::createRegisteredLayer(type, 1);
+    ASSERT_TRUE(layer);
+    guitest::TestFrame frame(wxSize(kWindowWidth, 640),
+                             wxString::FromUTF8(limnex::LayerInfo::getLayerInfo(type).title));
+    int reports = 0;
+    OrvParamsPanel* panel = showLayerPanel(frame, layer, reports);
+    frame->SetClientSize(kWindowWidth, 640);
+    frame->Layout();
+    guitest::pump();
+    ASSERT_EQ(panel->GetSize().x, kWindowWidth);
+    guitest::capture(frame.get(), "window_width_" + fileName(type));
+
+    EXPECT_LE(panel->GetBestSize().x, kWindowWidth) << "the window would grow to show this panel";
+    const wxPoint origin = panel->GetScreenPosition();
+    for (wxWindow* window : guitest::shownDescendants(panel)) {
+        wxRect rect = window->GetScreenRect();
+        rect.Offset(-origin);
+        const std::string what = wxString(window->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
+                                 window->GetLabel().utf8_string() + "\" at " + std::to_string(rect.x) + "+" +
+                                 std::to_string(rect.width);
+        EXPECT_GE(rect.GetLeft(), 0) << what;
+        EXPECT_LE(rect.GetRight(), kWindowWidth - 1) << what;
+        // A slider squeezed below its width loses its end arrows.
+        if (dynamic_cast<OrvSlider*>(window)) {
+            EXPECT_GE(rect.width, window->GetMinSize().x) << what;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, LayerPanel, ::testing::ValuesIn(registeredTypes()),

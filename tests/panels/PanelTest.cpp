@@ -216,16 +216,14 @@ TEST_F(PanelFixture, LaysOutEveryTypeInTheGrid) {
         "1,3 1x3: slider",
         "2,0 1x1: label Scale",
         "2,1 1x1: text",
-        "3,0 1x1: label Enabled",
-        "3,1 1x1: check",
+        "3,1 1x5: [check, label Enabled]",
         "4,0 1x1: label Mode",
-        "4,1 1x1: choice",
+        "4,1 1x5: [choice]",
         "5,0 1x1: label Title",
         "5,1 1x1: [text, choice, button Browse]",
         "6,0 1x1: [line, label More, line]",
         "7,0 1x3: box",
-        "8,0 1x1: label Advanced",
-        "8,1 1x1: check",
+        "8,1 1x5: [check, label Advanced]",
         "9,0 1x4: button ?",
     };
     EXPECT_EQ(gridCells(panel->getGridSizer()), expected);
@@ -461,7 +459,7 @@ TEST(ParamsPanel, TypeChoiceSwitchesAlternativesOfOneBind) {
                           kt::parameter_map_t());
     frame.show();
     const std::vector<std::string> expected = {"0,0 1x1: label Size", "0,1 1x1: choice", "0,2 1x1: text",
-                                               "2,0 1x1: label After", "2,1 1x1: check"};
+                                               "2,1 1x5: [check, label After]"};
     EXPECT_EQ(gridCells(panel->getGridSizer()), expected);
     ASSERT_EQ(panel->getTypeChoices().size(), 1u);
     auto* choice = static_cast<wxChoice*>(panel->getTypeChoices().begin()->second.second);

@@ -3,6 +3,7 @@
 #include "ui/LayerStackFrame.h"
 
 #include "engine/Layer.h"
+#include "engine/LayerFactory.h"
 #include "engine/LayerInfo.h"
 #include "engine/LayerStack.h"
 #include "layers/filters/FilterLayers.h"
@@ -92,6 +93,33 @@ TEST_F(Screenshots, TheDefaultPresetAndOneLayerOfEachFamily) {
         pump();
         EXPECT_FALSE(frame->m_paramsPanel->getDescriptors().empty()) << name;
         EXPECT_FALSE(shot(name).empty());
+    }
+}
+
+// The window opens at the width its own rows need; selecting a layer of any type keeps it there, with every
+// control of the panel inside it.
+TEST_F(Screenshots, EveryLayerTypesPanelFitsTheWindowAsItOpens) {
+    auto all = boost::make_shared<limnex::LayerStack>();
+    std::vector<int> ids;
+    for (int type = limnex::kFirstLayerType; type <= limnex::kLastLayerType; ++type)
+        if (limnex::isLayerTypeRegistered(type)) ids.push_back(all->appendLayer(type)->getId());
+    show(all);
+    const int width = frame->GetSize().x;
+    for (int id : ids) {
+        frame->selectLayer(id);
+        pump();
+        const int type = all->getLayerByID(id)->getType();
+        const std::string title = limnex::LayerInfo::getLayerInfo(type).title;
+        EXPECT_EQ(frame->GetSize().x, width) << title << ": the window grew to show its panel";
+        const int right = frame->GetClientSize().x;
+        const wxPoint origin = frame->ClientToScreen(wxPoint(0, 0));
+        for (wxWindow* window : guitest::shownDescendants(frame->m_paramsPanel)) {
+            wxRect rect = window->GetScreenRect();
+            rect.Offset(-origin);
+            EXPECT_GE(rect.GetLeft(), 0) << title;
+            EXPECT_LE(rect.GetRight(), right - 1) << title << ": a control runs past the window's edge";
+        }
+        guitest::capture(frame, "window-" + std::to_string(type));
     }
 }
 
