@@ -55,7 +55,10 @@ void BoolDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const
         // The label follows the box over the row, so a long one never widens the label column.
         SpanningCell* cell = addSpanningCell(sizer, row, column + shift + 1, wxGBSpan(1, kRowColumns - shift - 1));
         cell->Add(m_checkBox, 0, wxALIGN_CENTER_VERTICAL | wxALL, style.m_border);
-        if (m_label) cell->Add(m_label, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, style.m_border);
+        if (m_label) {
+            cell->Add(m_label, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, style.m_border);
+            m_label->Bind(wxEVT_LEFT_DOWN, &BoolDescriptorGUI::OnLabelClicked, this);
+        }
         m_usedRows = 1;
         m_usedCols = kRowColumns;
     } else {
@@ -89,6 +92,14 @@ void BoolDescriptorGUI::OnCheckBoxClicked(wxCommandEvent& event) {
     m_value = checkBoxGetValue(m_checkBox);
     changed();
     event.Skip();
+}
+
+void BoolDescriptorGUI::OnLabelClicked(wxMouseEvent& event) {
+    event.Skip();
+    if (!m_checkBox || !m_checkBox->IsEnabled()) return;
+    checkBoxSetValue(m_checkBox, !checkBoxGetValue(m_checkBox));
+    m_value = checkBoxGetValue(m_checkBox);
+    changed();
 }
 
 ChoiceDescriptorGUI::ChoiceDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,

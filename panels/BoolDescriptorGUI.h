@@ -21,6 +21,8 @@ public:
                    int column, bool delayed) override;
 
     void OnCheckBoxClicked(wxCommandEvent& event);
+    // The label beside the box ticks it too, as a check box's own label does.
+    void OnLabelClicked(wxMouseEvent& event);
 
     wxWindow* m_checkBox = nullptr;
     wxStaticText* m_label = nullptr;

@@ -296,6 +296,14 @@ TEST_F(PanelFixture, ReportsEachEditOnceWithItsBindAndValue) {
     expectOneReport("enabled");
     EXPECT_FALSE(boost::any_cast<bool>(reports[0].second));
     reports.clear();
+    // The label beside the box ticks it as well.
+    ASSERT_NE(enabled->m_label, nullptr);
+    guitest::click(enabled->m_label, wxPoint(3, enabled->m_label->GetSize().y / 2));
+    guitest::pump();
+    expectOneReport("enabled");
+    EXPECT_TRUE(boost::any_cast<bool>(reports[0].second));
+    EXPECT_TRUE(static_cast<wxCheckBox*>(enabled->m_checkBox)->GetValue());
+    reports.clear();
 
     auto* mode = control<ChoiceDescriptorGUI>("mode");
     auto* list = static_cast<wxChoice*>(mode->m_choice);
