@@ -519,8 +519,9 @@ bool LayerStackFrame::Show(bool show) {
     } else {
         // No dialog of the window stays open without it.
         const wxWindowList children = GetChildren();
+        // dynamic_cast, not wxDynamicCast: the macro casts a window that is no dialog before it checks.
         for (wxWindow* child : children)
-            if (auto* dialog = wxDynamicCast(child, wxDialog)) dialog->Close(true);
+            if (auto* dialog = dynamic_cast<wxDialog*>(child)) dialog->Close(true);
     }
     Update();
     return wxFrame::Show(show);

@@ -204,7 +204,7 @@ void PresetDlg::OnMotion(wxMouseEvent& event) {
     const wxColour normal = GetBackgroundColour().ChangeLightness(140);
     const wxColour highlight = GetBackgroundColour().ChangeLightness(180);
     for (wxWindow* child : m_listPanel->GetChildren())
-        if (wxDynamicCast(child, wxPanel))
+        if (dynamic_cast<wxPanel*>(child))
             child->SetBackgroundColour(child == row->panel ? highlight : normal);
     m_highlighted = row->index;
     Refresh();

@@ -84,11 +84,12 @@ protected:
         guitest::pump();
     }
 
-    guitest::TestFrame frame{wxSize(520, 300)};
     boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> theme = widgettest::windowTheme();
     std::list<vec3> history;
     OrvColorPanel* panel = nullptr;
     std::vector<int> reports;
+    // Last, so it goes first: the panel it takes down still reports into `reports` and reads `history`.
+    guitest::TestFrame frame{wxSize(520, 300)};
 };
 
 TEST_F(ColorPanelTest, HexFieldTakesSixDigitsAndRewritesEverything) {

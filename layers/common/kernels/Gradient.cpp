@@ -18,6 +18,12 @@ namespace {
 // CImg's weights of its rotation-invariant 3 x 3 gradient.
 const float kA = float(0.25f * (2 - std::sqrt(2.f))), kB = float(0.5f * (std::sqrt(2.f) - 1));
 
+// A magnitude as a byte the way the widest vector form narrows it: truncated to an integer, then its low
+// byte. A float beyond a byte's range has no defined conversion to one.
+inline unsigned char lowByte(float v) {
+    return static_cast<unsigned char>(static_cast<int>(v));
+}
+
 // The lane helpers below are inlined wherever they are used, so wide vectors never cross a call.
 template <typename V> inline __attribute__((always_inline)) V loadAs(const float* p) {
     V v;
@@ -151,7 +157,7 @@ struct RootsLanes {
         withPower<RootsLanes, N>(j, i);
         for (; i < j.count; ++i) {
             const float r = std::sqrt(powers<float, 0>(j, i));
-            j.bytes ? void(j.bytes[i] = static_cast<unsigned char>(j.range(r))) : void(j.out[i] = r);
+            j.bytes ? void(j.bytes[i] = lowByte(j.range(r))) : void(j.out[i] = r);
         }
     }
 };
@@ -166,7 +172,7 @@ struct NormaliseLanes {
         }
         for (; i < j.count; ++i) {
             const float v = j.range(j.values[i]);
-            j.bytes ? void(j.bytes[i] = static_cast<unsigned char>(v)) : void(j.values[i] = v);
+            j.bytes ? void(j.bytes[i] = lowByte(v)) : void(j.values[i] = v);
         }
     }
 };
