@@ -11,14 +11,17 @@ if(LIMNEX_COMPRESSED_DEBUG)
   add_link_options(-gz)
 endif()
 
+# The fuzz tree is the sanitized tree as well: one AddressSanitizer + UBSan build of the libraries serves the
+# fuzzers and the unit suites. Only the code the fuzzers reach carries their coverage hooks (see
+# limnex_instrument_fuzzed).
 if(LIMNEX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "LIMNEX_FUZZ needs clang (CC=clang CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address)
+  set(LIMNEX_SANITIZE ON)
   add_custom_target(fuzzers)
-elseif(LIMNEX_SANITIZE)
+endif()
+if(LIMNEX_SANITIZE)
   # Undefined behaviour ends the program as an address fault does, so no test passes over it.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -28,10 +31,8 @@ endif()
 
 find_package(Threads REQUIRED)
 find_package(Boost 1.74 REQUIRED)
-if(NOT LIMNEX_FUZZ)
-  find_package(GTest REQUIRED)
-  include(GoogleTest)
-endif()
+find_package(GTest REQUIRED)
+include(GoogleTest)
 
 # limnex_generated_images(<target> <program> <folder> <comment>)
 # A build step that runs a drawing program into a folder of the extension, and the target every build
@@ -58,9 +59,6 @@ set(LIMNEX_OWN_DISPLAY ${PROJECT_SOURCE_DIR}/tests/own-display)
 # plain Ruby cannot load a sanitized module.
 function(limnex_test name)
   cmake_parse_arguments(T "GUI;HOST" "LABEL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
-  if(LIMNEX_FUZZ)
-    return()
-  endif()
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     set(main limnex_gui_test)
@@ -78,6 +76,14 @@ function(limnex_test name)
     add_dependencies(sanitized_tests ${name})
     # The sanitizers' options live in the program, so that it runs the same under ctest and by hand.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/sanitizer/SanitizerOptions.cpp)
+    # The test sources themselves are assertions, not hot loops: unoptimised they build in far less time,
+    # and the libraries under test keep the tree's optimisation.
+    target_compile_options(${name} PRIVATE -O0)
+    # One process per program: a sanitized start (shadow memory, the toolkit, an X server) costs more than
+    # most tests, and the leak check at exit then covers every test of the program.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "LANG=C.UTF-8" ${T_PROPERTIES})
+    return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -96,8 +102,9 @@ function(limnex_fuzzer name)
   endif()
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers ${name})
+  set_property(GLOBAL APPEND PROPERTY LIMNEX_FUZZERS ${name})
   set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
   set(seeds ${PROJECT_SOURCE_DIR}/tests/${F_LABEL}/corpus/${name})
   file(MAKE_DIRECTORY ${work})
@@ -109,6 +116,35 @@ function(limnex_fuzzer name)
     COMMAND ${name} -max_total_time=${LIMNEX_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10
             -print_final_stats=1 ${dirs})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS "${F_LABEL};fuzz" ENVIRONMENT "LANG=C.UTF-8")
+endfunction()
+
+# limnex_instrument_fuzzed()
+# Called once every target exists: gives the fuzzers and every library of this project they link, directly
+# or through another, the coverage hooks libFuzzer steers by. The test programs and the GUI libraries stay
+# without them, which keeps their build and run as cheap as plain ASan + UBSan.
+function(limnex_instrument_fuzzed)
+  get_property(pending GLOBAL PROPERTY LIMNEX_FUZZERS)
+  set(seen)
+  list(LENGTH pending count)
+  while(count GREATER 0)
+    list(POP_FRONT pending target)
+    list(LENGTH pending count)
+    if(NOT TARGET ${target} OR target IN_LIST seen)
+      continue()
+    endif()
+    get_target_property(imported ${target} IMPORTED)
+    get_target_property(type ${target} TYPE)
+    if(imported OR type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    list(APPEND seen ${target})
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if(links)
+      list(APPEND pending ${links})
+      list(LENGTH pending count)
+    endif()
+  endwhile()
 endfunction()
 
 # limnex_bench(<name> SOURCES <files...> LIBS <libs...>)
