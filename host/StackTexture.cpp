@@ -22,8 +22,8 @@ bool StackTexture::update(const Image& image, unsigned version, int viewWidth, i
     const bool sameView = &image == m_image && viewWidth == m_viewWidth && viewHeight == m_viewHeight;
     if (sameView && version == m_version) return false;
     // Only a newer step of the same run: the copy at the view's size waits while it would cost more than a
-    // tenth of the time since the last one.
-    if (sameView && running && m_reduced && now() - m_madeAt < 10.0 * m_cost) {
+    // fortieth of the time since the last one.
+    if (sameView && running && m_reduced && now() - m_madeAt < 40.0 * m_cost) {
         m_stale = true;
         return false;
     }

@@ -11,7 +11,7 @@ class Image;
 // changed since the last upload (or the view's size did); an image larger than the view is uploaded as a
 // copy at the view's size, sampled as the nearest-pixel drawing of the whole image would show it, so that
 // a large render's redraws cost the view's pixels, not the output's. While the processor runs, that copy
-// is remade at most so often that making it takes a tenth of the time: at print size a step can take less
+// is remade at most so often that making it takes a fortieth of the time: at print size a step can take less
 // than the copy, and the steps must not wait for it.
 class StackTexture {
 public:

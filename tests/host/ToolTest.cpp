@@ -107,7 +107,7 @@ TEST(ToolImage, TheTextureIsUploadedOnlyWhenTheImageOrTheViewChanged) {
     EXPECT_TRUE(texture.update(other, 2, 10, 6, false, upload)) << "after the texture was deleted";
 }
 
-TEST(ToolImage, WhileARunGoesOnTheViewsCopyIsRemadeAtMostATenthOfTheTime) {
+TEST(ToolImage, WhileARunGoesOnTheViewsCopyIsRemadeAtMostAFortiethOfTheTime) {
     // A clock that moves only when told, and by the copy's own cost while it samples.
     double clock = 0.0;
     limnex::StackTexture texture([&clock] { return clock += 0.001; });
@@ -115,11 +115,13 @@ TEST(ToolImage, WhileARunGoesOnTheViewsCopyIsRemadeAtMostATenthOfTheTime) {
     limnex::StackTexture::Upload upload;
     ASSERT_TRUE(texture.update(image, 1, 4, 3, true, upload)) << "the first copy";
     ASSERT_TRUE(texture.reduced());
-    // The copy took 1 ms: for the next 10 ms a new step keeps the texture as it is.
+    // The copy took 1 ms: for the next 40 ms a new step keeps the texture as it is.
     EXPECT_FALSE(texture.update(image, 2, 4, 3, true, upload)) << "a step soon after";
     EXPECT_TRUE(texture.stale());
+    clock += 0.030;
+    EXPECT_FALSE(texture.update(image, 3, 4, 3, true, upload)) << "still within forty times the cost";
     clock += 0.010;
-    EXPECT_TRUE(texture.update(image, 3, 4, 3, true, upload)) << "a step after ten times the copy's cost";
+    EXPECT_TRUE(texture.update(image, 3, 4, 3, true, upload)) << "a step after forty times the copy's cost";
     EXPECT_FALSE(texture.stale());
     EXPECT_FALSE(texture.update(image, 4, 4, 3, true, upload));
     EXPECT_TRUE(texture.update(image, 4, 4, 3, false, upload)) << "the run ended: its image at once";
