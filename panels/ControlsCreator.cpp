@@ -1,7 +1,7 @@
 #include "panels/ControlsCreator.h"
 
-#include "base/DocumentationProvider.h"
-#include "base/wxHelpers.h"
+#include "widgets/DocumentationProvider.h"
+#include "widgets/wxHelpers.h"
 #include "panels/BoolDescriptorGUI.h"
 #include "panels/ChoiceDescriptorGUI.h"
 #include "panels/ColorDescriptorGUI.h"

@@ -1,6 +1,6 @@
 #include "panels/FileDescriptorGUI.h"
 
-#include "base/ClientData.h"
+#include "widgets/ClientData.h"
 #include "panels/ControlsCreator.h"
 #include "panels/Theming.h"
 #include "widgets/OrvGraphicLayout.h"

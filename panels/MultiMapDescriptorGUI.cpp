@@ -1,6 +1,6 @@
 #include "panels/MultiMapDescriptorGUI.h"
 
-#include "base/ClientData.h"
+#include "widgets/ClientData.h"
 #include "panels/ControlsCreator.h"
 #include "panels/OrvParamsPanel.h"
 #include "panels/Theming.h"

@@ -1,6 +1,6 @@
 #include "panels/OrvParamsDlg.h"
 
-#include "base/wxHelpers.h"
+#include "widgets/wxHelpers.h"
 #include "params/Descriptors.h"
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvScrollBar.h"

@@ -1,6 +1,6 @@
 #include "ui/ItemPickerList.h"
 
-#include "base/wxHelpers.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/control.h>
 #include <wx/dcbuffer.h>

@@ -1,6 +1,6 @@
 #include "ui/PresetDialog.h"
 
-#include "base/ClientData.h"
+#include "widgets/ClientData.h"
 #include "engine/PictureFile.h"
 #include "ui/ProjectFiles.h"
 #include "widgets/OrvGauge.h"

@@ -1,6 +1,6 @@
 #include "widgets/OrvCheckBox.h"
 
-#include "base/wxHelpers.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/graphics.h>

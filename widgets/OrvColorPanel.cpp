@@ -1,6 +1,6 @@
 #include "widgets/OrvColorPanel.h"
 
-#include "base/wxHelpers.h"
+#include "widgets/wxHelpers.h"
 #include "params/KTTranslation.h"
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvSlider.h"

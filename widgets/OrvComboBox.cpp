@@ -1,7 +1,7 @@
 #include "widgets/OrvComboBox.h"
 
-#include "base/ClientData.h"
-#include "base/wxHelpers.h"
+#include "widgets/ClientData.h"
+#include "widgets/wxHelpers.h"
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvTextCtrl.h"
 

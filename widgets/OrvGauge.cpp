@@ -1,6 +1,6 @@
 #include "widgets/OrvGauge.h"
 
-#include "base/wxHelpers.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/graphics.h>

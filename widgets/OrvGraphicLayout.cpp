@@ -1,7 +1,7 @@
 #include "widgets/OrvGraphicLayout.h"
 
-#include "base/ClientData.h"
-#include "base/wxHelpers.h"
+#include "widgets/ClientData.h"
+#include "widgets/wxHelpers.h"
 #include "widgets/OrvCheckBox.h"
 #include "widgets/OrvColorCtrl.h"
 #include "widgets/OrvComboBox.h"

@@ -1,6 +1,6 @@
 #include "widgets/ToolImages.h"
 
-#include "base/wxHelpers.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/colour.h>
 #include <wx/image.h>

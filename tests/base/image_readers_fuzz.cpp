@@ -1,5 +1,5 @@
-#include "base/AnySerializer.h"
-#include "base/BoundedArchive.h"
+#include "params/AnySerializer.h"
+#include "params/BoundedArchive.h"
 #include "base/PictureHeader.h"
 #include "base/bmp_image.h"
 

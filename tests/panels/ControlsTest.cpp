@@ -13,7 +13,7 @@
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvTextCtrl.h"
 
-#include "base/ClientData.h"
+#include "widgets/ClientData.h"
 
 #include "PanelTesting.h"
 

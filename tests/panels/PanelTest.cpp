@@ -5,7 +5,7 @@
 #include "panels/OrvParamsPanel.h"
 #include "panels/StringListDescriptorGUI.h"
 
-#include "base/DocumentationProvider.h"
+#include "widgets/DocumentationProvider.h"
 #include "params/MathTypes.h"
 #include "params/UnitsManager.h"
 #include "widgets/OrvCheckBox.h"

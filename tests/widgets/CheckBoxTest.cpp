@@ -1,6 +1,6 @@
 #include "WidgetTest.h"
 
-#include "base/wxHelpers.h"
+#include "widgets/wxHelpers.h"
 #include "widgets/OrvCheckBox.h"
 
 using OrvaneWidgets::OrvCheckBox;

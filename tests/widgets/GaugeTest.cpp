@@ -1,6 +1,6 @@
 #include "WidgetTest.h"
 
-#include "base/wxHelpers.h"
+#include "widgets/wxHelpers.h"
 #include "widgets/OrvGauge.h"
 
 using OrvaneWidgets::OrvGauge;

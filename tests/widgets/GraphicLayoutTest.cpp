@@ -1,7 +1,7 @@
 #include "WidgetTest.h"
 
-#include "base/ClientData.h"
-#include "base/wxHelpers.h"
+#include "widgets/ClientData.h"
+#include "widgets/wxHelpers.h"
 #include "widgets/OrvCheckBox.h"
 #include "widgets/OrvSlider.h"
 #include "widgets/OrvTextCtrl.h"

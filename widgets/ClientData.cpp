@@ -1,4 +1,4 @@
-#include "base/ClientData.h"
+#include "widgets/ClientData.h"
 
 #include <wx/window.h>
 

@@ -1,6 +1,6 @@
-#include "base/AnySerializer.h"
+#include "params/AnySerializer.h"
 
-#include "base/BoundedArchive.h"
+#include "params/BoundedArchive.h"
 #include "base/StringUtils.h"
 
 #include <boost/archive/binary_oarchive.hpp>

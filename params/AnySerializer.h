@@ -21,7 +21,7 @@ class binary_oarchive;
 // Dynamically typed values in Boost binary archives: each boost::any is written as a short type tag and
 // then its value, and read back by looking the tag up in a registry of the known value types. Containers
 // of boost::any (parameter maps, vectors, pairs) nest to any depth. Values are written to Boost's
-// binary_oarchive and read from kt::bounded_binary_iarchive (base/BoundedArchive.h), the same format read
+// binary_oarchive and read from kt::bounded_binary_iarchive (params/BoundedArchive.h), the same format read
 // without trusting the sizes it claims; the archive types are instantiated in the library.
 namespace kt {
 

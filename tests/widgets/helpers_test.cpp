@@ -1,9 +1,9 @@
-#include "base/ClientData.h"
-#include "base/DocumentationProvider.h"
+#include "widgets/ClientData.h"
+#include "widgets/DocumentationProvider.h"
 #include "base/ImageLibrary.h"
-#include "base/wxHelpers.h"
+#include "widgets/wxHelpers.h"
 
-#include "TestDisplay.h"
+#include "../base/TestDisplay.h"
 
 #include <gtest/gtest.h>
 

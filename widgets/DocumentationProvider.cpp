@@ -1,4 +1,4 @@
-#include "base/DocumentationProvider.h"
+#include "widgets/DocumentationProvider.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/control.h>

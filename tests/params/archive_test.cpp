@@ -1,6 +1,6 @@
-#include "MemoryLimit.h"
-#include "base/AnySerializer.h"
-#include "base/BoundedArchive.h"
+#include "../base/MemoryLimit.h"
+#include "params/AnySerializer.h"
+#include "params/BoundedArchive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/BoundedArchive.h"
+#include "params/BoundedArchive.h"
 
 // The reader's own instances of Boost's binary archive templates, as Boost makes them for its archives.
 #include <boost/archive/impl/archive_serializer_map.ipp>

@@ -1,4 +1,4 @@
-#include "base/wxHelpers.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
