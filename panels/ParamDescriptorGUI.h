@@ -4,7 +4,7 @@
 // once, then the panel's set. Its widgets are children of the panel (or of a notebook page) and belong to
 // their parent window, never to the control. A control of the base class holds a value and shows nothing.
 
-#include "panels/ParamDescriptorGUIStyle.h"
+#include "widgets/ParamDescriptorGUIStyle.h"
 #include "params/ParameterMap.h"
 
 #include <boost/any.hpp>

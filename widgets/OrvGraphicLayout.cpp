@@ -9,7 +9,7 @@
 #include "widgets/OrvScrollBar.h"
 #include "widgets/OrvSlider.h"
 #include "widgets/OrvTextCtrl.h"
-#include "panels/ParamDescriptorGUIStyle.h"
+#include "widgets/ParamDescriptorGUIStyle.h"
 #include "widgets/ToolImages.h"
 #include "widgets/cocoa/OrvCocoaStyling.h"
 

@@ -5,7 +5,7 @@
 #include "widgets/OrvCheckBox.h"
 #include "widgets/OrvSlider.h"
 #include "widgets/OrvTextCtrl.h"
-#include "panels/ParamDescriptorGUIStyle.h"
+#include "widgets/ParamDescriptorGUIStyle.h"
 #include "widgets/ToolImages.h"
 
 #include <wx/aui/auibar.h>
