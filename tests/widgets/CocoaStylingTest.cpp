@@ -3,7 +3,7 @@
 // the theme's and the colour panel's macOS branch.
 #include "WidgetTest.h"
 
-#include "hostsim/cocoa/Simulation.h"
+#include "platform/cocoa/Simulation.h"
 #include "widgets/cocoa/OWGLDelegate.h"
 #include "widgets/OrvColorPanel.h"
 #include "widgets/OrvTextCtrl.h"

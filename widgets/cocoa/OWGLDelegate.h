@@ -3,7 +3,7 @@
 // The delegate of a styled list box's table view: it colours the rows' cells, the selected ones with the
 // theme's selection colour since the native highlight is switched off. Never shown.
 
-#include "hostsim/cocoa/Cocoa.h"
+#include "platform/cocoa/Cocoa.h"
 
 #include <wx/colour.h>
 

@@ -1,7 +1,7 @@
 #include "widgets/cocoa/OrvCocoaStyling.h"
 
 // On this platform the Cocoa calls are answered by the stand-in's simulation.
-#include "hostsim/cocoa/Cocoa.h"
+#include "platform/cocoa/Cocoa.h"
 #include "widgets/cocoa/OWGLDelegate.h"
 
 #include <wx/anybutton.h>

@@ -1,4 +1,4 @@
-#include "hostsim/cocoa/Simulation.h"
+#include "platform/cocoa/Simulation.h"
 
 #include <algorithm>
 #include <map>

@@ -3,7 +3,7 @@
 // What tests use to set up and inspect the simulated Cocoa views (Cocoa.h): each native view is made
 // for a wxWidgets window as its peer would expose it, and read back after the styling calls.
 
-#include "hostsim/cocoa/Cocoa.h"
+#include "platform/cocoa/Cocoa.h"
 
 #include <set>
 
