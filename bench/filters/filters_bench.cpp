@@ -14,7 +14,7 @@
 #include "layers/filters/LayerDOF.h"
 #include "layers/filters/LayerFog.h"
 #include "layers/filters/LayerGammaExposure.h"
-#include "layers/filters/LayerGradient.h"
+#include "layers/common/LayerGradient.h"
 #include "layers/filters/LayerHSV.h"
 #include "layers/filters/LayerInvert.h"
 #include "layers/filters/LayerPaint.h"

@@ -8,7 +8,7 @@
 #include "engine/simd/Level.h"
 #include "layers/filters/LayerBloom.h"
 #include "layers/filters/LayerBlur.h"
-#include "layers/filters/LayerGradient.h"
+#include "layers/common/LayerGradient.h"
 #include "layers/filters/LayerHSV.h"
 #include "layers/filters/LayerSharpen.h"
 

@@ -1,6 +1,6 @@
 #include "layers/filters/LayerBloom.h"
 
-#include "layers/filters/RecursiveBlur.h"
+#include "layers/common/RecursiveBlur.h"
 
 #include "engine/ImageBuffers.h"
 

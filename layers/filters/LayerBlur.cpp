@@ -1,6 +1,6 @@
 #include "layers/filters/LayerBlur.h"
 
-#include "layers/filters/RecursiveBlur.h"
+#include "layers/common/RecursiveBlur.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layers/filters/LayerFilter.h"
+#include "layers/common/LayerFilter.h"
 
 namespace limnex {
 

@@ -2,7 +2,7 @@
 
 #include "engine/Filter.h"
 #include "layers/filters/FilterFunctorChannelTable.h"
-#include "layers/filters/LayerFilter.h"
+#include "layers/common/LayerFilter.h"
 
 #include <cstdint>
 #include <vector>

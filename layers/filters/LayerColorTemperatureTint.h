@@ -1,7 +1,7 @@
 #pragma once
 
 #include "layers/filters/FilterFunctorChannelTable.h"
-#include "layers/filters/LayerFilter.h"
+#include "layers/common/LayerFilter.h"
 
 namespace limnex {
 

@@ -21,10 +21,6 @@ std::vector<kt::parameter_map_t>& LayerDOF::getParameterDescriptors() {
     return m_parameterDescriptors;
 }
 
-float FilterFunctorDepth::sceneDistance(float depth) const {
-    return limnex::sceneDistance(depth, m_near, m_far);
-}
-
 float FilterFunctorDOFBase::defocus(float depth) const {
     const float c = std::min(std::fabs(sceneDistance(depth) - m_focus) * m_power * 0.001f, 1.0f);
     return c > 0.0f ? c : 0.0f;

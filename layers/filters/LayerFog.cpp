@@ -1,6 +1,6 @@
 #include "layers/filters/LayerFog.h"
 
-#include "layers/filters/FilterFunctorGetRange.h"
+#include "layers/common/FilterFunctorGetRange.h"
 #include "params/MathTypes.h"
 
 #include <algorithm>

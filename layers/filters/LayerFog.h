@@ -3,7 +3,7 @@
 #include "engine/Filter.h"
 #include "layers/common/kernels/Fog.h"
 #include "layers/filters/LayerDOF.h"
-#include "layers/filters/LayerFilter.h"
+#include "layers/common/LayerFilter.h"
 
 namespace limnex {
 

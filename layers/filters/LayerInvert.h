@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Filter.h"
-#include "layers/filters/LayerFilter.h"
+#include "layers/common/LayerFilter.h"
 
 namespace limnex {
 

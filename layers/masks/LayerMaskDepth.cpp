@@ -1,7 +1,7 @@
 #include "layers/masks/LayerMaskDepth.h"
 
 #include "engine/Translate.h"
-#include "layers/filters/FilterFunctorGetRange.h"
+#include "layers/common/FilterFunctorGetRange.h"
 #include "layers/masks/MaskDescriptors.h"
 #include "params/MathTypes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Filter.h"
-#include "layers/filters/LayerDOF.h"
+#include "layers/common/FilterFunctorDepth.h"
 #include "layers/masks/LayerMask.h"
 #include "params/ParameterMap.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layers/filters/LayerGradient.h"
+#include "layers/common/LayerGradient.h"
 #include "layers/masks/LayerMask.h"
 
 #include <vector>

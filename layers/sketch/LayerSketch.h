@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layers/filters/LayerFilter.h"
+#include "layers/common/LayerFilter.h"
 #include "layers/sketch/LayerSketchSharedData.h"
 #include "layers/sketch/SketchPaintThreads.h"
 

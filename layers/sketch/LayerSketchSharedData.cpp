@@ -1,6 +1,6 @@
 #include "layers/sketch/LayerSketchSharedData.h"
 
-#include "layers/filters/RecursiveBlur.h"
+#include "layers/common/RecursiveBlur.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -2,7 +2,7 @@
 
 #include "engine/Image.h"
 #include "engine/Translate.h"
-#include "layers/filters/LayerFilter.h"
+#include "layers/common/LayerFilter.h"
 #include "layers/sources/SourceDescriptors.h"
 #include "params/MathTypes.h"
 

@@ -3,7 +3,7 @@
 #include "engine/Image.h"
 #include "engine/PictureFile.h"
 #include "engine/Translate.h"
-#include "layers/filters/LayerFilter.h"
+#include "layers/common/LayerFilter.h"
 #include "layers/sources/SourceDescriptors.h"
 
 namespace limnex {

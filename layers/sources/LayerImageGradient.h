@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/LayerImage.h"
-#include "layers/filters/LayerGradient.h"
+#include "layers/common/LayerGradient.h"
 
 namespace limnex {
 

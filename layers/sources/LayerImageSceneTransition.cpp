@@ -3,7 +3,7 @@
 #include "engine/HostView.h"
 #include "engine/Image.h"
 #include "engine/Translate.h"
-#include "layers/filters/LayerFilter.h"
+#include "layers/common/LayerFilter.h"
 #include "layers/sources/SourceDescriptors.h"
 
 #include <algorithm>

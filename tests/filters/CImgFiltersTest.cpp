@@ -3,7 +3,7 @@
 #include "engine/simd/Level.h"
 #include "layers/filters/LayerBloom.h"
 #include "layers/filters/LayerBlur.h"
-#include "layers/filters/LayerGradient.h"
+#include "layers/common/LayerGradient.h"
 #include "layers/filters/LayerSharpen.h"
 #include "params/MathTypes.h"
 

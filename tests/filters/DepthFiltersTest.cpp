@@ -1,6 +1,6 @@
 #include "FilterTestSupport.h"
 
-#include "layers/filters/FilterFunctorGetRange.h"
+#include "layers/common/FilterFunctorGetRange.h"
 #include "layers/filters/LayerDOF.h"
 #include "layers/filters/LayerFog.h"
 #include "params/MathTypes.h"

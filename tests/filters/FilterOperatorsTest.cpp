@@ -1,7 +1,7 @@
 #include "engine/Filter.h"
 #include "engine/simd/Level.h"
-#include "layers/filters/FilterFunctorGetRange.h"
-#include "layers/filters/RecursiveBlur.h"
+#include "layers/common/FilterFunctorGetRange.h"
+#include "layers/common/RecursiveBlur.h"
 
 #include <gtest/gtest.h>
 

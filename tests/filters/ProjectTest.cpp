@@ -2,7 +2,7 @@
 
 #include "engine/LayerStack.h"
 #include "layers/filters/FilterLayers.h"
-#include "layers/filters/LayerFilter.h"
+#include "layers/common/LayerFilter.h"
 #include "params/MathTypes.h"
 
 #include <gtest/gtest.h>

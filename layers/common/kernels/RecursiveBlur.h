@@ -1,7 +1,7 @@
 #pragma once
 
 // The lines of CImg's order-0 Deriche blur, filtered 16 at a time in vector lanes (the passes that share
-// them out are layers/filters/RecursiveBlur.cpp).
+// them out are layers/common/RecursiveBlur.cpp).
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "layers/filters/RecursiveBlur.h"
+#include "layers/common/RecursiveBlur.h"
 
 #include "engine/Filter.h"
 #include "engine/ImageBuffers.h"

@@ -1,4 +1,4 @@
-#include "layers/filters/LayerFilter.h"
+#include "layers/common/LayerFilter.h"
 
 #include "engine/Translate.h"
 #include "params/MathTypes.h"

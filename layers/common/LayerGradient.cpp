@@ -1,8 +1,8 @@
-#include "layers/filters/LayerGradient.h"
+#include "layers/common/LayerGradient.h"
 
 #include "engine/Filter.h"
 #include "engine/ImageBuffers.h"
-#include "layers/filters/LayerFilter.h"
+#include "layers/common/LayerFilter.h"
 #include "engine/simd/Level.h"
 #include "layers/common/kernels/Gradient.h"
 #include "params/MathTypes.h"
