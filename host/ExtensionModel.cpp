@@ -19,6 +19,16 @@
 
 #include <sstream>
 
+namespace {
+
+long long countScenes(VALUE model) {
+    long long count = 0;
+    if (!NIL_P(model)) rbx::toInt(rbx::call(rbx::call(model, "pages"), "count"), count);
+    return count;
+}
+
+} // namespace
+
 ExtensionModel::ExtensionModel(Extension* extension) : SketchUpExtensionModel(extension) {
     boost::system::error_code ec;
     if (!m_extension->m_extensionFolder.empty())
@@ -290,4 +300,47 @@ void ExtensionModel::renderAnimation(const kt::parameter_map_t& parameters, int 
 
 void ExtensionModel::renderBatch(const kt::parameter_map_t& parameters, int width, int height) {
     if (m_batchRenderer) m_batchRenderer->render(parameters, width, height);
+}
+
+int ExtensionModel::sceneCount() const {
+    return int(countScenes(getActiveModel()));
+}
+
+std::string ExtensionModel::sceneName(int scene) const {
+    std::string name;
+    if (scene >= 0 && scene < countScenes(m_sketchupModel))
+        rbx::toString(rbx::call(rbx::call(rbx::call(m_sketchupModel, "pages"), "[]", {INT2NUM(scene)}), "name"),
+                      name);
+    return name;
+}
+
+float ExtensionModel::sceneTransitionTime() const {
+    return getPageTransitionTime();
+}
+
+float ExtensionModel::sceneTime(int scene, bool includeDelay) const {
+    return getPageTime(scene, includeDelay);
+}
+
+double ExtensionModel::animationLength() const {
+    double total = 0;
+    rbx::toDouble(rbx::call(rbx::call(getActiveModel(), "pages"), "slideshow_time"), total);
+    return total;
+}
+
+void ExtensionModel::selectScene(int scene) {
+    VALUE pages = rbx::call(getActiveModel(), "pages");
+    rbx::call(pages, "selected_page=", {rbx::call(pages, "[]", {INT2NUM(scene)})});
+}
+
+void ExtensionModel::showFrameAt(double time) {
+    rbx::call(rbx::call(getActiveModel(), "pages"), "show_frame_at", {DBL2NUM(time)});
+}
+
+std::string ExtensionModel::renderingsFolder() const {
+    return static_cast<Extension*>(m_extension)->m_renderingsFolder.string();
+}
+
+std::string ExtensionModel::modelPath() const {
+    return m_modelPath.string();
 }

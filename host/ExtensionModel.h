@@ -3,7 +3,8 @@
 #include "host/LimnexTool.h"
 #include "host/SketchUpExtensionModel.h"
 #include "params/ParameterMap.h"
-#include "render/HostRenderDialogHost.h"
+#include "host/HostRenderDialogHost.h"
+#include "render/RendererHost.h"
 #include "ui/LayerStackFrame.h"
 
 #include <boost/shared_ptr.hpp>
@@ -22,7 +23,9 @@ class animation_renderer_t;
 // The product's object for the active model: the model's layer stack, which the model file keeps as a
 // project stream, the processor that evaluates it over the view, the layer-stack window (created hidden;
 // the tool shows it) and the batch and animation renderers that the tool's timer drives.
-class ExtensionModel : public SketchUpExtensionModel, public limnex::LayerStackFrameOwner {
+class ExtensionModel : public SketchUpExtensionModel,
+                       public limnex::LayerStackFrameOwner,
+                       public limnex::RendererHost {
 public:
     explicit ExtensionModel(Extension* extension);
     ~ExtensionModel() override;
@@ -58,7 +61,8 @@ public:
     // interface) "auto_update" in the extension's settings, default on.
     bool autoUpdate() const;
 
-    // What the layer-stack window asks of its model object.
+    // What the layer-stack window asks of its model object (the renderers ask the folder, the host's windows
+    // and the log too).
     kt::parameter_map_t& settings() override;
     void refreshViewport() override;
     void openHelp() override;
@@ -75,6 +79,16 @@ public:
     std::string videosFolder() const override;
     void renderAnimation(const kt::parameter_map_t& parameters, int width, int height) override;
     void renderBatch(const kt::parameter_map_t& parameters, int width, int height) override;
+    // What the batch and animation renderers ask of it.
+    int sceneCount() const override;
+    std::string sceneName(int scene) const override;
+    float sceneTransitionTime() const override;
+    float sceneTime(int scene, bool includeDelay) const override;
+    double animationLength() const override;
+    void selectScene(int scene) override;
+    void showFrameAt(double time) override;
+    std::string renderingsFolder() const override;
+    std::string modelPath() const override;
     // The model's tool instance of the product while it is the current tool; null otherwise.
     LimnexToolInstance* currentLimnexTool() const;
 

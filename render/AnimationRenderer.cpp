@@ -3,12 +3,9 @@
 #include "engine/Image.h"
 #include "engine/ImageFile.h"
 #include "engine/RenderTimes.h"
-#include "host/ExtensionModel.h"
-#include "host/RubyCall.h"
-#include "host/RubyHelpers.h"
-#include "host/SketchUpExtension.h"
 #include "params/SysUtils.h"
 #include "render/ProgressFrame.h"
+#include "render/RendererHost.h"
 #include "render/VideoEncoder.h"
 
 #include <boost/filesystem.hpp>
@@ -33,9 +30,9 @@ const double kMaxFrames = 1e7;
 
 } // namespace
 
-animation_renderer_t::animation_renderer_t(ExtensionModel* model, wxWindow* parent,
+animation_renderer_t::animation_renderer_t(RendererHost* host, wxWindow* parent,
                                            boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout)
-    : batch_renderer_t(model, parent, layout), m_encoder(new animation_renderer_encoder_t) {
+    : batch_renderer_t(host, parent, layout), m_encoder(new animation_renderer_encoder_t) {
     m_progressFrame->SetTitle(tr("Animation Progress"));
 }
 
@@ -61,16 +58,13 @@ int animation_renderer_t::getBitrate() const {
 }
 
 void animation_renderer_t::start() {
-    VALUE pages = rbx::call(getActiveModel(), "pages");
-    long long count = 0;
-    double total = 0;
-    rbx::toInt(rbx::call(pages, "count"), count);
-    rbx::toDouble(rbx::call(pages, "slideshow_time"), total);
+    const int count = m_host->sceneCount();
+    const double total = m_host->animationLength();
     if (total <= 0) {
         // A scene in the animation is shown at a time of it, even when every time is zero.
         bool included = false;
-        for (long long i = 0; i < count && !included; ++i)
-            included = getPageTime(int(i), true) >= 0.0f;
+        for (int i = 0; i < count && !included; ++i)
+            included = m_host->sceneTime(i, true) >= 0.0f;
         showMessage(included
                         ? tr("The animation lasts no time. Please give at least one scene in the animation a "
                              "delay or a transition time greater than zero.")
@@ -104,10 +98,10 @@ void animation_renderer_t::start() {
                         wxString::Format(" %ix%i", m_width, m_height),
                     "Warning", wxOK);
     }
-    const float startTime = getPageTime(first, false);
+    const float startTime = m_host->sceneTime(first, false);
     // An end scene left out of the animation ends it where that scene stands among the others.
-    float endTime = getPageTime(last, true);
-    if (endTime < 0.0f) endTime = getPageTime(last, false);
+    float endTime = m_host->sceneTime(last, true);
+    if (endTime < 0.0f) endTime = m_host->sceneTime(last, false);
     const double frames = std::floor((double(endTime) - double(startTime)) * fps + 1e-3);
     if (!(frames < kMaxFrames)) {
         showMessage(tr("The animation is too long to render:") +
@@ -143,11 +137,9 @@ void animation_renderer_t::start() {
         // A new sequence replaces the frames of an earlier, longer one instead of mixing with them.
         removeNumberedFrames(frameFolder());
     }
-    if (theExtension()) {
-        char text[96];
-        snprintf(text, sizeof text, "%ix%i %ifps %ibps", m_width, m_height, fps, bitrate);
-        theExtension()->web_log("render_animation", text);
-    }
+    char text[96];
+    snprintf(text, sizeof text, "%ix%i %ifps %ibps", m_width, m_height, fps, bitrate);
+    m_host->webLog("render_animation", text);
     m_failedFiles.clear();
     m_state = ShowScene;
     m_startTime = startTime;
@@ -204,7 +196,7 @@ void animation_renderer_t::doWork() {
     switch (m_state) {
     case ShowScene: {
         const double time = m_index == frames ? m_endTime : m_startTime + step * double(m_index);
-        rbx::call(rbx::call(getActiveModel(), "pages"), "show_frame_at", {DBL2NUM(time)});
+        m_host->showFrameAt(time);
         m_state = Wait;
         break;
     }

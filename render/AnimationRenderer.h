@@ -20,7 +20,7 @@ namespace limnex {
 // video, or into numbered PNG files in "<file name>_images"; the states are the batch renderer's.
 class animation_renderer_t : public batch_renderer_t {
 public:
-    animation_renderer_t(ExtensionModel* model, wxWindow* parent,
+    animation_renderer_t(RendererHost* host, wxWindow* parent,
                          boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout = nullptr);
     ~animation_renderer_t() override;
 

@@ -4,11 +4,8 @@
 #include "engine/ImageFile.h"
 #include "engine/RenderTimes.h"
 #include "engine/Translate.h"
-#include "host/Extension.h"
-#include "host/ExtensionModel.h"
-#include "host/RubyCall.h"
-#include "host/RubyHelpers.h"
 #include "render/ProgressFrame.h"
+#include "render/RendererHost.h"
 
 #include <boost/bind/bind.hpp>
 #include <boost/filesystem.hpp>
@@ -34,22 +31,9 @@ namespace limnex {
 
 namespace {
 
-long long sceneCount(VALUE model) {
-    long long count = 0;
-    if (!NIL_P(model)) rbx::toInt(rbx::call(rbx::call(model, "pages"), "count"), count);
-    return count;
-}
-
-std::string sceneName(VALUE model, int scene) {
-    std::string name;
-    if (scene >= 0 && scene < sceneCount(model))
-        rbx::toString(rbx::call(rbx::call(rbx::call(model, "pages"), "[]", {INT2NUM(scene)}), "name"), name);
-    return name;
-}
-
 // A scene as the user knows it: its name in quotes, or its number when it has none.
-std::string sceneLabel(VALUE model, int scene) {
-    const std::string name = sceneName(model, scene);
+std::string sceneLabel(const RendererHost& host, int scene) {
+    const std::string name = host.sceneName(scene);
     if (!name.empty()) return "\"" + name + "\"";
     return std::string(tr("Scene").utf8_str()) + " " + std::to_string(scene + 1);
 }
@@ -131,13 +115,11 @@ void removeNumberedFrames(const fs::path& folder) {
         fs::remove(frame, ec);
 }
 
-batch_renderer_t::batch_renderer_t(ExtensionModel* model, wxWindow* parent,
+batch_renderer_t::batch_renderer_t(RendererHost* host, wxWindow* parent,
                                    boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout)
-    : m_model(model), m_layout(layout) {
-    if (theExtension()) {
-        boost::system::error_code ec;
-        fs::current_path(theExtension()->m_extensionFolder, ec);
-    }
+    : m_host(host), m_layout(layout) {
+    boost::system::error_code ec;
+    fs::current_path(m_host->extensionFolder(), ec);
     m_progressFrame = new AnimationProgressFrame(parent, boost::bind(&batch_renderer_t::stop, this), m_layout);
     m_progressFrame->SetTitle(tr("Batch Progress"));
 }
@@ -159,7 +141,7 @@ void batch_renderer_t::start() {
     m_failedFiles.clear();
     m_unrendered.clear();
     m_unsaved.clear();
-    const long long count = sceneCount(getActiveModel());
+    const int count = m_host->sceneCount();
     const std::vector<int>* scenes = nullptr;
     if (kt::get_param("batch_scenes", m_parameters, scenes) && scenes)
         for (int scene : *scenes)
@@ -168,7 +150,7 @@ void batch_renderer_t::start() {
         showMessage(tr("Before starting batch rendering you must select one or more scenes"), "Error", wxOK);
         return;
     }
-    if (getPageTransitionTime() <= FLT_EPSILON) {
+    if (m_host->sceneTransitionTime() <= FLT_EPSILON) {
         showMessage(
             tr("Before starting batch rendering you must set scene transition time greater than zero"),
             "Error", wxOK);
@@ -178,13 +160,13 @@ void batch_renderer_t::start() {
     try {
         if (!initOutputPath(emptyOrNew)) return;
     } catch (const std::exception& e) {
-        const SketchUpExtension::WindowsDisabled disabled;
+        const RendererHost::WindowsDisabled disabled(*m_host);
         showMessage(tr("Invalid output path. Operation aborted") + "\n" + wxString::FromUTF8(e.what()),
                     "Error", wxOK);
         return;
     }
     if (!emptyOrNew) {
-        const SketchUpExtension::WindowsDisabled disabled;
+        const RendererHost::WindowsDisabled disabled(*m_host);
         const int answer = showMessage(
             tr("Output path already exists and is not empty. Do you want to overwrite its contents?"),
             "Warning", wxYES_NO);
@@ -196,14 +178,13 @@ void batch_renderer_t::start() {
 }
 
 bool batch_renderer_t::initOutputPath(bool& emptyOrNew) {
-    const fs::path renderings =
-        theExtension() ? static_cast<Extension*>(theExtension())->m_renderingsFolder : fs::path();
+    const fs::path renderings(m_host->renderingsFolder());
     // The model's name takes the scene names' rule: a model named "...json" must not give "..".
-    const std::string stem = fitFileName(safeFileName(m_model->m_modelPath.stem().string()), "");
+    const std::string stem = fitFileName(safeFileName(fs::path(m_host->modelPath()).stem().string()), "");
     m_outputFolder = renderings / (stem.empty() ? std::string("untitled") : stem);
     emptyOrNew = makeOrCheckEmpty(m_outputFolder);
 
-    const SketchUpExtension::WindowsDisabled disabled;
+    const RendererHost::WindowsDisabled disabled(*m_host);
     wxDirDialog dialog(nullptr, tr("Select a directory"), wxString::FromUTF8(m_outputFolder.string().c_str()),
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
                        "wxDirCtrl");
@@ -234,7 +215,7 @@ std::string batch_renderer_t::getBatchFileName() const {
         }
         char fallback[32];
         snprintf(fallback, sizeof fallback, "scene%06i", scene);
-        std::string base = safeFileName(sceneName(m_model->m_sketchupModel, scene));
+        std::string base = safeFileName(m_host->sceneName(scene));
         if (base.empty()) base = fallback;
         name = fitFileName(base, "." + extension);
         // A name taken already gets the scene's number, and a count should that be taken too (a scene may
@@ -374,17 +355,15 @@ void batch_renderer_t::renderStep(int count, const char* text) {
 
 void batch_renderer_t::doWork() {
     if (m_index < 0 || size_t(m_index) >= m_selectedScenes.size()) return;
-    const float time = getPageTime(m_selectedScenes[size_t(m_index)], true);
+    const float time = m_host->sceneTime(m_selectedScenes[size_t(m_index)], true);
     const int count = int(m_selectedScenes.size());
     switch (m_state) {
     case ShowScene: {
-        VALUE pages = rbx::call(getActiveModel(), "pages");
         // A scene left out of the animation has no time in it; it is shown by selecting it.
         if (time < 0.0f)
-            rbx::call(pages, "selected_page=",
-                      {rbx::call(pages, "[]", {INT2NUM(m_selectedScenes[size_t(m_index)])})});
+            m_host->selectScene(m_selectedScenes[size_t(m_index)]);
         else
-            rbx::call(pages, "show_frame_at", {DBL2NUM(time)});
+            m_host->showFrameAt(time);
         m_state = Wait;
         break;
     }
@@ -397,7 +376,7 @@ void batch_renderer_t::doWork() {
         std::string error;
         if (!m_runError.empty()) {
             m_failedFiles.push_back(file);
-            m_unrendered.push_back(sceneLabel(m_model->m_sketchupModel, m_selectedScenes[size_t(m_index)]) +
+            m_unrendered.push_back(sceneLabel(*m_host, m_selectedScenes[size_t(m_index)]) +
                                    ": " + m_runError);
         } else {
             wxImage preview = previewImage();

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-class ExtensionModel;
 class wxWindow;
 class wxString;
 class wxImage;
@@ -24,6 +23,7 @@ class OrvGraphicLayout;
 namespace limnex {
 
 class Image;
+class RendererHost;
 
 // Renders the selected scenes of the model one after the other through the layer stack into one image
 // file each. It has no thread: the host timer advances it one state per tick through the tool, and the
@@ -32,7 +32,7 @@ class batch_renderer_t {
 public:
     enum State : uint32_t { Idle = 0, ShowScene = 1, Wait = 2, Rendering = 3, ImageReady = 4, Cancelled = 5 };
 
-    batch_renderer_t(ExtensionModel* model, wxWindow* parent,
+    batch_renderer_t(RendererHost* host, wxWindow* parent,
                      boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout = nullptr);
     virtual ~batch_renderer_t();
     batch_renderer_t(const batch_renderer_t&) = delete;
@@ -75,7 +75,7 @@ protected:
     // Opens the folder in the desktop's file manager without waiting for it.
     static void openFolder(const boost::filesystem::path& folder);
 
-    ExtensionModel* m_model;
+    RendererHost* m_host;
     AnimationProgressFrame* m_progressFrame = nullptr;
     uint32_t m_state = Idle;
     int32_t m_index = 0;

@@ -1,4 +1,4 @@
-#include "render/HostRenderDialogHost.h"
+#include "host/HostRenderDialogHost.h"
 
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
