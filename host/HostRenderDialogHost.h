@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/RenderDialogHost.h"
+#include "ui/RenderDialogHost.h"
 
 namespace limnex {
 

@@ -4,9 +4,9 @@
 #include "engine/ImageFile.h"
 #include "engine/RenderTimes.h"
 #include "params/SysUtils.h"
-#include "render/ProgressFrame.h"
 #include "render/RendererHost.h"
 #include "render/VideoEncoder.h"
+#include "ui/ProgressFrame.h"
 
 #include <boost/filesystem.hpp>
 

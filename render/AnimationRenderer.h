@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/AnimationDialog.h"
 #include "render/BatchRenderer.h"
+#include "ui/AnimationDialog.h"
 
 #include <boost/shared_ptr.hpp>
 

@@ -4,8 +4,8 @@
 #include "engine/ImageFile.h"
 #include "engine/RenderTimes.h"
 #include "engine/Translate.h"
-#include "render/ProgressFrame.h"
 #include "render/RendererHost.h"
+#include "ui/ProgressFrame.h"
 
 #include <boost/bind/bind.hpp>
 #include <boost/filesystem.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "params/ParameterMap.h"
-#include "render/RenderText.h"
+#include "ui/RenderText.h"
 
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>

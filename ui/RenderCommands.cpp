@@ -4,10 +4,10 @@
 
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
-#include "render/AnimationDialog.h"
-#include "render/BatchDialog.h"
-#include "render/RenderDialogHost.h"
-#include "render/RenderText.h"
+#include "ui/AnimationDialog.h"
+#include "ui/BatchDialog.h"
+#include "ui/RenderDialogHost.h"
+#include "ui/RenderText.h"
 
 #include <boost/filesystem/path.hpp>
 

@@ -2,10 +2,10 @@
 // write back under their keys, their presets and the file dialog, each modal loop answered by a hook.
 #include "GuiTest.h"
 
-#include "render/AnimationDialog.h"
 #include "render/AnimationRenderer.h"
-#include "render/BatchDialog.h"
-#include "render/RenderDialogHost.h"
+#include "ui/AnimationDialog.h"
+#include "ui/BatchDialog.h"
+#include "ui/RenderDialogHost.h"
 #include "widgets/OrvGraphicLayout.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // grows and shrinks around, Cancel, and closing that only hides.
 #include "GuiTest.h"
 
-#include "render/ProgressFrame.h"
+#include "ui/ProgressFrame.h"
 #include "widgets/OrvGauge.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 #include "engine/HostView.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
-#include "render/AnimationDialog.h"
-#include "render/BatchDialog.h"
-#include "render/RenderDialogHost.h"
 #include "resources/presets/PresetBook.h"
+#include "ui/AnimationDialog.h"
+#include "ui/BatchDialog.h"
+#include "ui/RenderDialogHost.h"
 #include "widgets/OrvGraphicLayout.h"
 
 #include "GuiTest.h"

@@ -6,11 +6,11 @@
 #include "host/Extension.h"
 #include "host/ExtensionModel.h"
 #include "host/RubyCall.h"
-#include "render/AnimationDialog.h"
 #include "render/AnimationRenderer.h"
-#include "render/BatchDialog.h"
-#include "render/ProgressFrame.h"
+#include "ui/AnimationDialog.h"
+#include "ui/BatchDialog.h"
 #include "ui/LayerStackFrame.h"
+#include "ui/ProgressFrame.h"
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>

@@ -1,6 +1,6 @@
-#include "render/BatchDialog.h"
+#include "ui/BatchDialog.h"
 
-#include "render/RenderText.h"
+#include "ui/RenderText.h"
 #include "widgets/OrvGraphicLayout.h"
 
 #include <wx/button.h>

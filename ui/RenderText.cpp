@@ -1,4 +1,4 @@
-#include "render/RenderText.h"
+#include "ui/RenderText.h"
 
 #include "engine/Translate.h"
 

@@ -1,6 +1,6 @@
-#include "render/ProgressFrame.h"
+#include "ui/ProgressFrame.h"
 
-#include "render/RenderText.h"
+#include "ui/RenderText.h"
 #include "widgets/OrvGauge.h"
 
 #include <wx/button.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "params/ParameterMap.h"
-#include "render/PresetRows.h"
+#include "ui/PresetRows.h"
 
 #include <boost/shared_ptr.hpp>
 

@@ -1,7 +1,7 @@
-#include "render/PresetRows.h"
+#include "ui/PresetRows.h"
 
-#include "render/RenderDialogHost.h"
-#include "render/RenderText.h"
+#include "ui/RenderDialogHost.h"
+#include "ui/RenderText.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

@@ -1,9 +1,9 @@
-#include "render/AnimationDialog.h"
+#include "ui/AnimationDialog.h"
 
 #include "engine/Translate.h"
-#include "render/ProgressFrame.h"
-#include "render/RenderDialogHost.h"
-#include "render/RenderText.h"
+#include "ui/ProgressFrame.h"
+#include "ui/RenderDialogHost.h"
+#include "ui/RenderText.h"
 #include "widgets/OrvGraphicLayout.h"
 
 #include <boost/filesystem/operations.hpp>
