@@ -157,23 +157,3 @@ function(limnex_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
 endfunction()
-
-# limnex_link_layer_families(<target> <PUBLIC|PRIVATE>)
-# Links the layer families built so far and defines LIMNEX_HAS_<FAMILY> for each, so that the target's
-# registration code registers exactly those: folder, library, registration header, one line each.
-function(limnex_link_layer_families target scope)
-  foreach(family
-      "filters;limnex_filters;FilterLayers.h"
-      "masks;limnex_masks;MaskLayers.h"
-      "sketch;limnex_sketch;LayerSketch.h"
-      "sources;limnex_sources;SourceLayers.h")
-    list(GET family 0 folder)
-    list(GET family 1 library)
-    list(GET family 2 header)
-    if(EXISTS ${PROJECT_SOURCE_DIR}/layers/${folder}/${header})
-      string(TOUPPER ${folder} upper)
-      target_compile_definitions(${target} PRIVATE LIMNEX_HAS_${upper})
-      target_link_libraries(${target} ${scope} ${library})
-    endif()
-  endforeach()
-endfunction()
