@@ -58,9 +58,12 @@ template <> struct Types<16> {
         out = (I)_mm512_maskz_cvtepu8_epi32(__mmask16(0xffff),
                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
+    // Held to 0..255 as the packs of the narrower forms hold it: negatives to 0 first, since the
+    // conversion saturates unsigned.
     __attribute__((target("avx512f"))) static void narrow(uint8_t* p, const I& v) {
+        const __m512i positive = _mm512_max_epi32((__m512i)v, _mm512_setzero_si512());
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                         _mm512_maskz_cvtepi32_epi8(__mmask16(0xffff), (__m512i)v));
+                         _mm512_maskz_cvtusepi32_epi8(__mmask16(0xffff), positive));
     }
     __attribute__((target("avx512f"))) static void sqrt(const F& v, F& out) {
         out = (F)_mm512_maskz_sqrt_ps(__mmask16(0xffff), (__m512)v);
@@ -79,7 +82,7 @@ template <int N> struct Of {
         return v;
     }
     static void store(float* p, const F& v) { std::memcpy(p, &v, sizeof v); }
-    // N bytes as int lanes, and back.
+    // N bytes as int lanes, and back (each lane held to 0..255).
     static I widen(const uint8_t* p) {
         I v;
         Types<N>::widen(p, v);

@@ -4,6 +4,7 @@
 #include "layers/filters/LayerBloom.h"
 #include "layers/filters/LayerBlur.h"
 #include "layers/common/LayerGradient.h"
+#include "layers/common/kernels/Gradient.h"
 #include "layers/filters/LayerSharpen.h"
 #include "params/MathTypes.h"
 
@@ -412,6 +413,29 @@ TEST(LayerGradient, EveryVectorFormIsCImgs) {
                 }
             }
         }
+}
+
+// Values beyond a byte's range become bytes held to 0..255 in every form, in the lanes and in the tail
+// after them. The layer's own values stay within 0..255 on the colour bytes it keeps.
+TEST(LayerGradient, EveryFormHoldsBytesTo0To255) {
+    const float values[] = {-70000.0f, -300.0f, -1.0f,  -0.5f,   0.0f,   0.99f,  128.5f,   254.9f,
+                            255.0f,    255.9f,  256.0f, 261.22f, 300.0f, 511.0f, 65535.0f, 1e9f};
+    const unsigned char held[] = {0, 0, 0, 0, 0, 0, 128, 254, 255, 255, 255, 255, 255, 255, 255, 255};
+    // Every width of lanes leaves a tail of at least three bytes, some beyond the range.
+    std::vector<float> row(47);
+    std::vector<unsigned char> expected(row.size());
+    for (size_t i = 0; i < row.size(); ++i) {
+        row[i] = values[(i * 7) % 16];
+        expected[i] = held[(i * 7) % 16];
+    }
+    for (simd::Level level : simd::supportedLevels()) {
+        std::vector<float> in(row);
+        std::vector<unsigned char> bytes(row.size(), 77);
+        // The normalisation from 0..255 leaves the values as they are.
+        gradient::normalise(level,
+                            gradient::NormaliseJob{in.data(), in.size(), {0.0f, 255.0f}, bytes.data()});
+        EXPECT_EQ(bytes, expected) << simd::name(level);
+    }
 }
 
 TEST(LayerGradient, EdgeCases) {

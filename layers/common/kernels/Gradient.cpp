@@ -18,10 +18,11 @@ namespace {
 // CImg's weights of its rotation-invariant 3 x 3 gradient.
 const float kA = float(0.25f * (2 - std::sqrt(2.f))), kB = float(0.5f * (std::sqrt(2.f) - 1));
 
-// A magnitude as a byte the way the widest vector form narrows it: truncated to an integer, then its low
-// byte. A float beyond a byte's range has no defined conversion to one.
-inline unsigned char lowByte(float v) {
-    return static_cast<unsigned char>(static_cast<int>(v));
+// A magnitude as a byte the way the vector forms narrow it: truncated to an integer, then held to 0..255.
+// Beyond the int range (and for NaN) their conversion gives the lowest int, so 0.
+inline unsigned char heldByte(float v) {
+    if (!(v >= -2147483648.0f && v < 2147483648.0f)) return 0;
+    return static_cast<unsigned char>(std::min(std::max(static_cast<int>(v), 0), 255));
 }
 
 // The lane helpers below are inlined wherever they are used, so wide vectors never cross a call.
@@ -157,7 +158,7 @@ struct RootsLanes {
         withPower<RootsLanes, N>(j, i);
         for (; i < j.count; ++i) {
             const float r = std::sqrt(powers<float, 0>(j, i));
-            j.bytes ? void(j.bytes[i] = lowByte(j.range(r))) : void(j.out[i] = r);
+            j.bytes ? void(j.bytes[i] = heldByte(j.range(r))) : void(j.out[i] = r);
         }
     }
 };
@@ -172,7 +173,7 @@ struct NormaliseLanes {
         }
         for (; i < j.count; ++i) {
             const float v = j.range(j.values[i]);
-            j.bytes ? void(j.bytes[i] = lowByte(v)) : void(j.values[i] = v);
+            j.bytes ? void(j.bytes[i] = heldByte(v)) : void(j.values[i] = v);
         }
     }
 };
