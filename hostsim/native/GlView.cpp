@@ -186,6 +186,8 @@ GlView::GlView(int width, int height, const std::string& title) : m_x(new X11) {
 
 GlView::~GlView() {
     Display* dpy = m_x->display;
+    makeCurrent();
+    releaseOffscreen();
     glXMakeContextCurrent(dpy, None, None, nullptr);
     glXDestroyContext(dpy, m_x->context);
     XDestroyWindow(dpy, m_x->window);
@@ -395,6 +397,41 @@ void GlView::endFrame() {
     XSync(m_x->display, False);
 }
 
+bool GlView::prepareOffscreen(int width, int height, int samples) {
+    if (m_offscreen.fbo[0] && m_offscreen.width == width && m_offscreen.height == height &&
+        m_offscreen.samples == samples)
+        return true;
+    releaseOffscreen();
+    // Drawn into fbo[0] (multisampled when antialiased), resolved into fbo[1] for reading colour.
+    Offscreen& o = m_offscreen;
+    glGenFramebuffers(2, o.fbo);
+    glGenRenderbuffers(3, o.rb);
+    o.width = width;
+    o.height = height;
+    o.samples = samples;
+    glBindRenderbuffer(GL_RENDERBUFFER, o.rb[0]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, o.rb[1]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, o.rb[2]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, o.fbo[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, o.rb[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, o.rb[1]);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, o.fbo[1]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, o.rb[2]);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return complete;
+}
+
+void GlView::releaseOffscreen() {
+    if (!m_offscreen.fbo[0]) return;
+    glDeleteFramebuffers(2, m_offscreen.fbo);
+    glDeleteRenderbuffers(3, m_offscreen.rb);
+    m_offscreen = Offscreen();
+}
+
 void GlView::renderTiles(const FrameSetup& setup, int width, int height, bool antialias,
                          const std::function<void(int, int, int, int)>& readTile) {
     if (width < 1 || height < 1 || width > 16000 || height > 16000)
@@ -410,25 +447,8 @@ void GlView::renderTiles(const FrameSetup& setup, int width, int height, bool an
     const int samples = antialias ? std::min(4, maxSamples) : 0;
     const int tileW = std::min(width, tile), tileH = std::min(height, tile);
 
-    // Drawn into fbo[0] (multisampled when antialiased), resolved into fbo[1] for reading colour.
-    GLuint fbo[2], rb[3];
-    glGenFramebuffers(2, fbo);
-    glGenRenderbuffers(3, rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, tileW, tileH);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, tileW, tileH);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb[2]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, tileW, tileH);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo[1]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[2]);
-    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    m_offscreen[0] = fbo[0];
-    m_offscreen[1] = fbo[1];
+    const bool complete = prepareOffscreen(tileW, tileH, samples);
+    const GLuint fbo[2] = {m_offscreen.fbo[0], m_offscreen.fbo[1]};
 
     std::string failure;
     if (complete) {
@@ -459,8 +479,8 @@ void GlView::renderTiles(const FrameSetup& setup, int width, int height, bool an
         failure = "hostsim: offscreen framebuffer is incomplete";
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(2, fbo);
-    glDeleteRenderbuffers(3, rb);
+    // Kept for the next picture of this size when small: fresh buffers cost a page fault every 4 KiB.
+    if (!complete || m_offscreen.bytes() > kKeptOffscreenBytes) releaseOffscreen();
     m_frame = previous;
     if (previous.shaders) {
         // The tool may read the host program's uniforms again; give them back the view's matrices.
@@ -475,22 +495,27 @@ void GlView::renderTiles(const FrameSetup& setup, int width, int height, bool an
 void GlView::renderOffscreen(const FrameSetup& setup, int width, int height, bool antialias, bool alpha,
                              uint8_t* image) {
     const size_t channels = alpha ? 4 : 3;
-    std::vector<uint8_t> tile;
+    // Each tile is read straight into its place in the picture, which GL fills bottom-up; the rows are
+    // turned over at the end.
     renderTiles(setup, width, height, antialias, [&](int tx, int ty, int tw, int th) {
-        tile.resize(static_cast<size_t>(tw) * th * 4);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_offscreen[0]);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_offscreen[1]);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_offscreen.fbo[0]);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_offscreen.fbo[1]);
         glBlitFramebuffer(0, 0, tw, th, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_offscreen[1]);
-        glReadPixels(0, 0, tw, th, GL_RGBA, GL_UNSIGNED_BYTE, tile.data());
-        for (int r = 0; r < th; ++r) {
-            const uint8_t* src = &tile[static_cast<size_t>(r) * tw * 4];
-            uint8_t* dst = &image[(static_cast<size_t>(height - 1 - (ty + r)) * width + tx) * channels];
-            for (int x = 0; x < tw; ++x)
-                for (size_t c = 0; c < channels; ++c)
-                    dst[x * channels + c] = src[x * 4 + c];
-        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_offscreen.fbo[1]);
+        glPixelStorei(GL_PACK_ROW_LENGTH, width);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, tx);
+        glPixelStorei(GL_PACK_SKIP_ROWS, ty);
+        glReadPixels(0, 0, tw, th, alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, image);
     });
+    const size_t stride = static_cast<size_t>(width) * channels;
+    std::vector<uint8_t> row(stride);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = &image[static_cast<size_t>(top) * stride];
+        uint8_t* b = &image[static_cast<size_t>(bottom) * stride];
+        std::memcpy(row.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, row.data(), stride);
+    }
 }
 
 std::vector<float> GlView::renderDepthOffscreen(const FrameSetup& setup, int width, int height) {
@@ -498,7 +523,7 @@ std::vector<float> GlView::renderDepthOffscreen(const FrameSetup& setup, int wid
     std::vector<float> tile;
     renderTiles(setup, width, height, false, [&](int tx, int ty, int tw, int th) {
         tile.resize(static_cast<size_t>(tw) * th);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_offscreen[0]);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_offscreen.fbo[0]);
         glReadPixels(0, 0, tw, th, GL_DEPTH_COMPONENT, GL_FLOAT, tile.data());
         for (int r = 0; r < th; ++r)
             std::copy_n(&tile[static_cast<size_t>(r) * tw], tw,

@@ -2,7 +2,9 @@
 // The stand-in host's view: one X11 window with a GLX compatibility-profile context, drawing a model
 // given as coloured triangles and lines. Knows nothing of Ruby; hostsim_native binds it.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,6 +92,10 @@ private:
     // Draws the model tile by tile into an offscreen framebuffer; readTile(x, y, w, h) takes each tile.
     void renderTiles(const FrameSetup& setup, int width, int height, bool antialias,
                      const std::function<void(int, int, int, int)>& readTile);
+    // Makes the offscreen framebuffers fit a tile, reusing those of the last picture when they do; false
+    // when GL cannot draw into them.
+    bool prepareOffscreen(int width, int height, int samples);
+    void releaseOffscreen();
 
     struct X11;
     std::unique_ptr<X11> m_x;
@@ -99,7 +105,17 @@ private:
     unsigned m_triangleBuffer = 0, m_edgeBuffer = 0, m_overlayBuffer = 0, m_lineBuffer = 0;
     int m_triangleCount = 0, m_edgeCount = 0, m_overlayCount = 0;
     FrameSetup m_frame;
-    unsigned m_offscreen[2] = {0, 0};
+    // The offscreen framebuffers: fbo[0] draws into rb[0] (colour) and rb[1] (depth), multisampled when
+    // antialiased; fbo[1] holds the resolved colour (rb[2]).
+    struct Offscreen {
+        unsigned fbo[2] = {0, 0}, rb[3] = {0, 0, 0};
+        int width = 0, height = 0, samples = 0;
+        size_t bytes() const {
+            return static_cast<size_t>(width) * height * (8 * static_cast<size_t>(std::max(samples, 1)) + 4);
+        }
+    } m_offscreen;
+    // Framebuffers up to this size stay for the next picture (a batch's frames share one size).
+    static constexpr size_t kKeptOffscreenBytes = size_t(128) << 20;
 };
 
 } // namespace hostsim

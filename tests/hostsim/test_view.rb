@@ -101,6 +101,25 @@ class ViewTest < Minitest::Test
     end
   end
 
+  def test_write_image_gives_the_same_picture_after_other_sizes_and_settings
+    start_host(File.join(EXAMPLES, 'house.json'))
+    Dir.mktmpdir do |dir|
+      # The offscreen buffers of one picture may serve the next: nothing of one may show in another.
+      steps = [[:smooth, 300, 200, true], [:tiled, 5000, 40, true], [:sharp, 300, 200, false],
+               [:smooth_again, 300, 200, true], [:sharp_again, 300, 200, false]]
+      files = steps.to_h do |name, w, h, antialias|
+        path = File.join(dir, "#{name}.bmp")
+        assert view.write_image(path, w, h, antialias), name.to_s
+        [name, File.binread(path)]
+      end
+      assert_equal files[:smooth], files[:smooth_again]
+      assert_equal files[:sharp], files[:sharp_again]
+      refute_equal files[:smooth], files[:sharp], 'antialiasing shows'
+      assert view.write_image(filename: File.join(dir, 'clear.png'), width: 300, height: 200, transparent: true)
+      assert_equal 0, picture_pixel(picture(File.join(dir, 'clear.png')), 0, 0)[3]
+    end
+  end
+
   def test_write_image_inside_a_tools_draw_keeps_the_frame
     start_host
     two_squares
