@@ -132,15 +132,18 @@ const float* modeTable(BlendMode mode);
 // lookup per byte. The last table of each mode is kept for the next run.
 std::shared_ptr<const std::vector<unsigned char>> mixTable(BlendMode mode, float opacity);
 
-// The plain form over count bytes of base and top, in vector lanes, for the modes whose arithmetic beats the
-// table there; false, with nothing written, when the mode or the processor has no such form.
-bool mixRunWide(BlendMode mode, unsigned char* base, const unsigned char* top, size_t count, float opacity);
+// The plain form over count bytes of base and top in vector lanes, for the modes whose arithmetic beats
+// the table there: the form for the running processor, or nullptr when the mode or the processor has none.
+// Picked once per pass, not per row.
+typedef void (*MixRun)(unsigned char* base, const unsigned char* top, size_t count, float opacity);
+MixRun mixRunForm(BlendMode mode);
 
-// The alpha-weighted form over pixels of a base with three or four channels and a four-channel top, in
-// vector lanes, with mergeAlpha also the merged alpha of a four-channel base; false, with nothing written,
-// when the processor or the layout has no such form.
-bool mixAlphaRunWide(BlendMode mode, unsigned char* base, size_t baseChannels, const unsigned char* top,
-                     size_t pixels, float opacity, bool mergeAlpha);
+// The alpha-weighted form over pixels of a base with baseChannels channels (three or four) and a
+// four-channel top, in vector lanes, with mergeAlpha (four-channel base only) also the merged alpha; nullptr
+// when the processor or the layout has none.
+typedef void (*MixAlphaRun)(unsigned char* base, const unsigned char* top, size_t pixels, float opacity,
+                            bool mergeAlpha);
+MixAlphaRun mixAlphaRunForm(BlendMode mode, size_t baseChannels);
 } // namespace blendop
 
 // Blends a top image without alpha onto the base: x = M x o + B x (1 - o) for the first m_channelCount
@@ -155,7 +158,8 @@ public:
                             float opacity)
         : FilterFunctor(base, baseChannels, top, topChannels), m_opacity(opacity),
           m_inverseOpacity(1.0f - opacity), m_channelCount(std::min(3, std::min(baseChannels, topChannels))),
-          m_table(blendop::mixTable(Mode::mode, opacity)), m_lookup(m_table->data()) {}
+          m_table(blendop::mixTable(Mode::mode, opacity)), m_lookup(m_table->data()),
+          m_wide(blendop::mixRunForm(Mode::mode)) {}
 
     void operator()(int, int, size_t index) {
         unsigned char* b = m_data + index * size_t(m_channels);
@@ -172,7 +176,7 @@ public:
         if (m_channels == m_channels2 && m_channels == m_channelCount) {
             // Same layout and every channel blended: one run over contiguous bytes.
             const size_t bytes = n * size_t(m_channels);
-            if (blendop::mixRunWide(Mode::mode, b, t, bytes, m_opacity)) return;
+            if (m_wide) return m_wide(b, t, bytes, m_opacity);
             for (size_t i = 0; i < bytes; ++i)
                 b[i] = lookup[size_t(b[i]) << 8 | t[i]];
         } else if (m_channelCount == 3) {
@@ -192,6 +196,7 @@ public:
 private:
     std::shared_ptr<const std::vector<unsigned char>> m_table;
     const unsigned char* m_lookup;
+    blendop::MixRun m_wide;
 };
 
 // Blends a four-channel top image onto the base, weighted by the top's alpha: a = A / 255 x o and
@@ -209,7 +214,8 @@ public:
           m_channelCount(std::min(3, baseChannels)), m_mergeAlpha(mergeAlpha && baseChannels == 4),
           m_modes(blendop::modeTable(Mode::mode)),
           m_mixes(blendop::mixTable(Mode::mode, opacity)), m_mix(m_mixes->data()),
-          m_skipClear(std::isfinite(opacity)) {
+          m_skipClear(std::isfinite(opacity)),
+          m_wide(topChannels == 4 ? blendop::mixAlphaRunForm(Mode::mode, size_t(baseChannels)) : nullptr) {
         for (int A = 0; A < 256; ++A)
             m_weights[A] = blendop::norm(float(A)) * opacity;
     }
@@ -235,7 +241,7 @@ public:
         const size_t cb = size_t(m_channels);
         unsigned char* b = m_data + index0 * cb;
         const unsigned char* t = m_data2 + index0 * 4;
-        if (blendop::mixAlphaRunWide(Mode::mode, b, cb, t, n, m_opacity, m_mergeAlpha)) return;
+        if (m_wide) return m_wide(b, t, n, m_opacity, m_mergeAlpha);
         if (m_mergeAlpha) blendop::mergeAlphaRun(b, t, n, m_opacity);
         const float* modes = m_modes;
         const float* weights = m_weights;
@@ -280,6 +286,7 @@ private:
     std::shared_ptr<const std::vector<unsigned char>> m_mixes;
     const unsigned char* m_mix;
     bool m_skipClear;
+    blendop::MixAlphaRun m_wide;
     float m_weights[256]; // a for every alpha byte
 
     static unsigned char mix(const float* modes, unsigned char base, unsigned char top, float a, float ia) {

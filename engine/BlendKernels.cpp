@@ -10,7 +10,8 @@ namespace {
 // operations, in lanes. Built for AVX2 only; the table is as fast as SSE2 lanes.
 template <typename Mode>
 LIMNEX_TARGET_AVX2 void mixRunAvx2(unsigned char* __restrict base, const unsigned char* __restrict top,
-                                   size_t count, float opacity, float inverse) {
+                                   size_t count, float opacity) {
+    const float inverse = 1.0f - opacity;
     for (size_t i = 0; i < count; ++i) {
         const float B = base[i], T = top[i];
         base[i] = store(Mode::value(B, T) * opacity + B * inverse);
@@ -112,8 +113,8 @@ LIMNEX_TARGET_AVX512 inline __m128i mixPlain(__m128i base, __m128i top, __m512 o
 
 template <typename Mode>
 LIMNEX_TARGET_AVX512 void mixRun(unsigned char* __restrict base, const unsigned char* __restrict top,
-                                 size_t count, float opacity, float inverse) {
-    const __m512 o = _mm512_set1_ps(opacity), io = _mm512_set1_ps(inverse);
+                                 size_t count, float opacity) {
+    const __m512 o = _mm512_set1_ps(opacity), io = _mm512_set1_ps(1.0f - opacity);
     size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
@@ -290,77 +291,43 @@ void mergeAlphaRun(unsigned char* base, const unsigned char* top, size_t pixels,
 
 namespace {
 
-// The forms of the two runs for each level: false where the level has none for the mode or the layout,
-// which leaves the run to the plain form of BlendFunctors.h (the mix table).
-bool mixAlphaRunPlain(BlendMode, unsigned char*, size_t, const unsigned char*, size_t, float, bool) {
-    return false;
+// The AVX2 alpha-weighted form with the merged alpha of a four-channel base in a pass of its own.
+template <typename Mode, size_t BaseChannels>
+void mixAlphaRunAvx2Merged(unsigned char* base, const unsigned char* top, size_t pixels, float opacity,
+                           bool mergeAlpha) {
+    mixAlphaRunAvx2<Mode, BaseChannels>(base, top, pixels, opacity);
+    if (BaseChannels == 4 && mergeAlpha) mergeAlphaRun(base, top, pixels, opacity);
 }
 
-bool mixAlphaRunAvx2Form(BlendMode mode, unsigned char* base, size_t baseChannels, const unsigned char* top,
-                         size_t pixels, float opacity, bool mergeAlpha) {
-    return withMode(mode, [&](auto m) {
-        using Mode = decltype(m);
-        if (baseChannels == 3) {
-            mixAlphaRunAvx2<Mode, 3>(base, top, pixels, opacity);
-        } else {
-            mixAlphaRunAvx2<Mode, 4>(base, top, pixels, opacity);
-            if (mergeAlpha) mergeAlphaRun(base, top, pixels, opacity);
-        }
-    });
+template <typename Mode, size_t BaseChannels> MixAlphaRun mixAlphaRunOf() {
+    return simd::pick<MixAlphaRun>(nullptr, mixAlphaRunAvx2Merged<Mode, BaseChannels>,
+                                   wide::mixAlphaRun<Mode, BaseChannels>,
+                                   wide::mixAlphaRunPlanes<Mode, BaseChannels>);
 }
 
-bool mixAlphaRunAvx512Form(BlendMode mode, unsigned char* base, size_t baseChannels, const unsigned char* top,
-                           size_t pixels, float opacity, bool mergeAlpha) {
-    return withMode(mode, [&](auto m) {
-        using Mode = decltype(m);
-        if (baseChannels == 3)
-            wide::mixAlphaRun<Mode, 3>(base, top, pixels, opacity, false);
-        else
-            wide::mixAlphaRun<Mode, 4>(base, top, pixels, opacity, mergeAlpha);
-    });
-}
-
-bool mixAlphaRunAvx512VbmiForm(BlendMode mode, unsigned char* base, size_t baseChannels,
-                               const unsigned char* top, size_t pixels, float opacity, bool mergeAlpha) {
-    return withMode(mode, [&](auto m) {
-        using Mode = decltype(m);
-        if (baseChannels == 3)
-            wide::mixAlphaRunPlanes<Mode, 3>(base, top, pixels, opacity, false);
-        else
-            wide::mixAlphaRunPlanes<Mode, 4>(base, top, pixels, opacity, mergeAlpha);
-    });
-}
-
-bool mixRunPlain(BlendMode, unsigned char*, const unsigned char*, size_t, float) {
-    return false;
-}
-
-bool mixRunAvx2Form(BlendMode mode, unsigned char* base, const unsigned char* top, size_t count,
-                    float opacity) {
-    // The table is as fast as these lanes for the modes that switch between formulas.
-    if (mode == BlendOverlay || mode == BlendHardLight || mode == BlendColorBurn) return false;
-    const float inverse = 1.0f - opacity;
-    return withMode(mode, [&](auto m) { mixRunAvx2<decltype(m)>(base, top, count, opacity, inverse); });
-}
-
-bool mixRunAvx512Form(BlendMode mode, unsigned char* base, const unsigned char* top, size_t count,
-                      float opacity) {
-    const float inverse = 1.0f - opacity;
-    return withMode(mode, [&](auto m) { wide::mixRun<decltype(m)>(base, top, count, opacity, inverse); });
-}
+// The table is as fast as the AVX2 lanes for the modes that switch between formulas.
+template <typename Mode> constexpr bool kAvx2Mixes =
+    Mode::mode != BlendOverlay && Mode::mode != BlendHardLight && Mode::mode != BlendColorBurn;
 
 } // namespace
 
-bool mixAlphaRunWide(BlendMode mode, unsigned char* base, size_t baseChannels, const unsigned char* top,
-                     size_t pixels, float opacity, bool mergeAlpha) {
-    if (baseChannels != 3 && baseChannels != 4) return false;
-    mergeAlpha = mergeAlpha && baseChannels == 4;
-    return simd::pick(mixAlphaRunPlain, mixAlphaRunAvx2Form, mixAlphaRunAvx512Form, mixAlphaRunAvx512VbmiForm)(
-        mode, base, baseChannels, top, pixels, opacity, mergeAlpha);
+MixRun mixRunForm(BlendMode mode) {
+    MixRun form = nullptr;
+    withMode(mode, [&](auto m) {
+        using Mode = decltype(m);
+        form = simd::pick<MixRun>(nullptr, kAvx2Mixes<Mode> ? mixRunAvx2<Mode> : nullptr, wide::mixRun<Mode>);
+    });
+    return form;
 }
 
-bool mixRunWide(BlendMode mode, unsigned char* base, const unsigned char* top, size_t count, float opacity) {
-    return simd::pick(mixRunPlain, mixRunAvx2Form, mixRunAvx512Form)(mode, base, top, count, opacity);
+MixAlphaRun mixAlphaRunForm(BlendMode mode, size_t baseChannels) {
+    MixAlphaRun form = nullptr;
+    withMode(mode, [&](auto m) {
+        using Mode = decltype(m);
+        if (baseChannels == 3) form = mixAlphaRunOf<Mode, 3>();
+        if (baseChannels == 4) form = mixAlphaRunOf<Mode, 4>();
+    });
+    return form;
 }
 
 } // namespace limnex::blendop
