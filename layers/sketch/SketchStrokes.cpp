@@ -1,5 +1,7 @@
 #include "layers/sketch/SketchStrokes.h"
 
+#include "engine/Image.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -419,8 +421,8 @@ void paintSketchLine(const LayerSketchLine& line, LayerSketchSharedData& shared,
                 out[0] = out[1] = out[2] = grey;
             }
             for (int ch = 0; ch < 3; ++ch)
-                px[ch] = (unsigned char)std::clamp(int(out[ch] * 255.0f), 0, 255);
-            coverage[n] = (unsigned char)std::clamp(int((alpha + k) * 255.0f), 0, 255);
+                px[ch] = Image::toByte(out[ch]);
+            coverage[n] = Image::toByte(alpha + k);
         }
     }
 }

@@ -383,6 +383,30 @@ TEST(LayerSketch, BackgroundFillsWhatNoStrokePaints) {
     }
 }
 
+// A damaged project can hold a stroke colour far outside 0..1; the strokes saturate to it instead of
+// wrapping through an out-of-range conversion.
+TEST(LayerSketch, AStrokeColourFarOutOfRangeSaturates) {
+    LayerSketch layer(1);
+    kt::parameter_map_t p = layer.getParameters();
+    p["use_custom_color"] = true;
+    p["custom_color"] = kt::math::vec4<float>(1e20f, -1e20f, 8.6e23f, 1);
+    layer.setParameters(p);
+    const Picture source = sketchtest::texture(120, 90);
+    auto image = imageOf(source);
+    ASSERT_EQ(evaluate(layer, image).back(), 1);
+    int saturated = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const unsigned char* px = image->data + 3 * (size_t(y) * 120 + size_t(x));
+            const unsigned char* was = source.at(x, y);
+            ASSERT_GE(px[0], was[0]) << x << "," << y;
+            ASSERT_LE(px[1], was[1]) << x << "," << y;
+            ASSERT_GE(px[2], was[2]) << x << "," << y;
+            saturated += px[0] == 255 && px[1] == 0 && px[2] == 255;
+        }
+    EXPECT_GT(saturated, 100);
+}
+
 TEST(LayerSketch, TinyAndLargeImages) {
     for (auto [w, h] : {std::pair<int, int>{1, 1}, {3, 2}, {7, 5}, {3840, 2160}}) {
         LayerSketch layer(1);
