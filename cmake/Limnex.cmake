@@ -85,6 +85,9 @@ function(limnex_test name)
     set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "LANG=C.UTF-8" ${T_PROPERTIES})
     return()
   endif()
+  # The test sources are assertions and fixtures: at -O1 with line tables they build in two thirds of the
+  # time, still optimised, and a failure's backtrace keeps its lines. The libraries under test keep -O2 -g.
+  target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
