@@ -1,6 +1,7 @@
 #include "layers/filters/LayerDOF.h"
 #include "engine/ImageBuffers.h"
 #include "layers/common/kernels/Depth.h"
+#include "layers/common/kernels/DepthOfField.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,7 @@ std::vector<kt::parameter_map_t>& LayerDOF::getParameterDescriptors() {
 }
 
 float FilterFunctorDOFBase::defocus(float depth) const {
-    const float c = std::min(std::fabs(sceneDistance(depth) - m_focus) * m_power * 0.001f, 1.0f);
-    return c > 0.0f ? c : 0.0f;
+    return dof::defocus(depth, m_near, m_far, m_focus, m_power);
 }
 
 FilterFunctorDOF::FilterFunctorDOF(unsigned char* data, int channels, const float* depth, float nearPlane,
@@ -51,20 +51,8 @@ void FilterFunctorDOF::setSize(int width, int height) {
 }
 
 void FilterFunctorDOF::compute(int x, int y, const Image& level, float* out) const {
-    const int lw = level.width, lh = level.height;
-    const float sx = std::max(std::min(float(x) / (float(m_width) / float(lw)), float(lw - 1)), 0.0f);
-    const float sy = std::max(std::min(float(y) / (float(m_height) / float(lh)), float(lh - 1)), 0.0f);
-    const int ix = int(sx), iy = int(sy);
-    const int ix1 = std::min(ix + 1, lw - 1), iy1 = std::min(iy + 1, lh - 1);
-    const float fx = sx - float(ix), fy = sy - float(iy);
-    const int channels = level.channels;
-    const unsigned char* p00 = level.data + (size_t(iy) * size_t(lw) + size_t(ix)) * size_t(channels);
-    const unsigned char* p10 = level.data + (size_t(iy) * size_t(lw) + size_t(ix1)) * size_t(channels);
-    const unsigned char* p01 = level.data + (size_t(iy1) * size_t(lw) + size_t(ix)) * size_t(channels);
-    const unsigned char* p11 = level.data + (size_t(iy1) * size_t(lw) + size_t(ix1)) * size_t(channels);
-    for (int c = 0; c < m_colorChannels; ++c)
-        out[c] = (float(p11[c]) * fx + float(p01[c]) * (1.0f - fx)) * fy +
-                 (float(p10[c]) * fx + float(p00[c]) * (1.0f - fx)) * (1.0f - fy);
+    dof::sample(level.data, level.width, level.height, level.channels, m_colorChannels, x, y, m_width,
+                m_height, out);
 }
 
 void FilterFunctorDOF::operator()(int x, int y, size_t index) {
@@ -129,6 +117,10 @@ void FilterFunctorDOFGetDefocus::operator()(int, int, size_t index) {
     m_defocus[index] = defocus(m_depth[index]);
 }
 
+void FilterFunctorDOFGetDefocus::row(int, int x0, int x1, size_t index0) {
+    dof::defocusRun(m_depth + index0, size_t(x1 - x0), m_near, m_far, m_focus, m_power, m_defocus + index0);
+}
+
 void FilterFunctorGaussianBlurBase::calculateKernel(int size, double sigma,
                                                     std::pair<int, std::vector<float>>& kernel) {
     kernel.first = size;
@@ -163,13 +155,9 @@ FilterFunctorDOFGaussian::FilterFunctorDOFGaussian(const unsigned char* source, 
         calculateKernel(2 * j + 3, 7.0, m_kernels[size_t(j)]);
 }
 
-int FilterFunctorDOFGaussian::radiusFor(float defocus, int kernels) {
-    return std::min(int((float(kernels) + 0.01f) * defocus), kernels);
-}
-
 int FilterFunctorDOFGaussian::radiusAt(size_t index) const {
     // The buffer holds this pixel's defocus already, computed by the same function from the same depth.
-    return radiusFor(m_defocus[index], int(m_kernels.size()));
+    return dof::radiusFor(m_defocus[index], int(m_kernels.size()));
 }
 
 void FilterFunctorDOFGaussian::row(int y, int x0, int x1, size_t index0) {
@@ -190,68 +178,29 @@ void FilterFunctorDOFGaussian::row(int y, int x0, int x1, size_t index0) {
     }
 }
 
-// Four neighbouring pixels of one window size, away from the side edges, gathered side by side: each
-// pixel visits its neighbours in the same order with the same arithmetic as alone, but the four
+dof::Gather FilterFunctorDOFGaussian::gather() const {
+    return dof::Gather{m_data2,  size_t(m_channels2), m_data, size_t(m_channels), m_defocus, m_width,
+                       m_height, m_colorChannels};
+}
+
+// Four neighbouring pixels of one window size, away from the side edges, gathered side by side: the four
 // independent sums keep the processor busy instead of waiting on one chain of additions.
 void FilterFunctorDOFGaussian::gatherFour(int x, int y, size_t index, int r) {
     const std::pair<int, std::vector<float>>& kernel = m_kernels[size_t(r - 1)];
-    const int size = kernel.first;
-    const int v0 = std::max(y - r, 0), v1 = std::min(y + r, m_height - 1);
-    const size_t stride = size_t(m_channels2);
-    float weightSum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float sum[4][3] = {};
-    for (int v = v0; v <= v1; ++v) {
-        const float* weights = kernel.second.data() + size_t(v - (y - r)) * size_t(size);
-        const size_t first = size_t(v) * size_t(m_width) + size_t(x - r);
-        const float* defocus = m_defocus + first;
-        const unsigned char* in = m_data2 + first * stride;
-        for (int k = 0; k < size; ++k) {
-            for (int p = 0; p < 4; ++p) {
-                const float w = defocus[k + p] * weights[k];
-                weightSum[p] += w;
-                const unsigned char* pixel = in + size_t(k + p) * stride;
-                sum[p][0] += w * float(pixel[0]);
-                sum[p][1] += w * float(pixel[1]);
-                sum[p][2] += w * float(pixel[2]);
-            }
-        }
-    }
-    for (int p = 0; p < 4; ++p) {
-        unsigned char* out = m_data + (index + size_t(p)) * size_t(m_channels);
-        for (int c = 0; c < 3; ++c)
-            out[c] = clampToByte(sum[p][c] / weightSum[p]);
-    }
+    dof::gatherFour(gather(), x, y, index, r, kernel.second.data(), kernel.first);
 }
 
 void FilterFunctorDOFGaussian::operator()(int x, int y, size_t index) {
     const int r = radiusAt(index);
-    unsigned char* out = m_data + index * size_t(m_channels);
     if (r == 0) {
         const unsigned char* in = m_data2 + index * size_t(m_channels2);
+        unsigned char* out = m_data + index * size_t(m_channels);
         for (int c = 0; c < m_colorChannels; ++c)
             out[c] = in[c];
         return;
     }
     const std::pair<int, std::vector<float>>& kernel = m_kernels[size_t(r - 1)];
-    const int size = kernel.first;
-    const int u0 = std::max(x - r, 0), u1 = std::min(x + r, m_width - 1);
-    const int v0 = std::max(y - r, 0), v1 = std::min(y + r, m_height - 1);
-    // One weight per neighbour serves all channels; each channel still sums in the same order.
-    float weightSum = 0.0f, sum[3] = {0.0f, 0.0f, 0.0f};
-    for (int v = v0; v <= v1; ++v) {
-        const float* weights = kernel.second.data() + size_t(v - (y - r)) * size_t(size);
-        const float* defocus = m_defocus + size_t(v) * size_t(m_width);
-        const unsigned char* row = m_data2 + size_t(v) * size_t(m_width) * size_t(m_channels2);
-        for (int u = u0; u <= u1; ++u) {
-            const float w = defocus[u] * weights[u - (x - r)];
-            weightSum += w;
-            const unsigned char* in = row + size_t(u) * size_t(m_channels2);
-            for (int c = 0; c < m_colorChannels; ++c)
-                sum[c] += w * float(in[c]);
-        }
-    }
-    for (int c = 0; c < m_colorChannels; ++c)
-        out[c] = clampToByte(sum[c] / weightSum);
+    dof::gatherOne(gather(), x, y, index, r, kernel.second.data(), kernel.first);
 }
 
 struct LayerDOF::Run {
@@ -316,11 +265,7 @@ int LayerDOF::process(boost::shared_ptr<Image>& image, int step, int& steps) {
     const int kernels = FilterFunctorDOFGaussian::kKernelCount;
     size_t work = 0;
     for (int y = 0; y < height; ++y) {
-        const float* rowDefocus = run->defocus.get() + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x) {
-            const size_t side = size_t(2 * FilterFunctorDOFGaussian::radiusFor(rowDefocus[x], kernels) + 1);
-            work += side * side;
-        }
+        work += dof::work(run->defocus.get() + size_t(y) * size_t(width), size_t(width), kernels);
         if (work >= stepWork || y == height - 1) {
             run->bandEnds.push_back(y + 1);
             work = 0;

@@ -3,6 +3,7 @@
 #include "engine/Filter.h"
 #include "layers/common/FilterFunctorDepth.h"
 #include "layers/common/LayerFilter.h"
+#include "layers/common/kernels/DepthOfField.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -56,6 +57,7 @@ public:
     FilterFunctorDOFGetDefocus(const float* depth, float nearPlane, float farPlane, float focus, float power,
                                float* defocus);
     void operator()(int x, int y, size_t index);
+    void row(int y, int x0, int x1, size_t index0);
 
     float* m_defocus;
 };
@@ -88,13 +90,12 @@ public:
 
     // Kernels of sides 3, 5, ..., 15.
     static constexpr int kKernelCount = 7;
-    // The window radius of a pixel of this defocus, 0 (kept as it is) to the largest kernel's.
-    static int radiusFor(float defocus, int kernels);
 
     const float* m_defocus;
 
 private:
     int radiusAt(size_t index) const;
+    dof::Gather gather() const;
     void gatherFour(int x, int y, size_t index, int r);
 };
 

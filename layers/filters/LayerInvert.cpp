@@ -1,4 +1,5 @@
 #include "layers/filters/LayerInvert.h"
+#include "layers/common/kernels/Invert.h"
 
 #include <algorithm>
 
@@ -21,17 +22,7 @@ void FilterFunctorInvert::operator()(int, int, size_t index) {
 }
 
 void FilterFunctorInvert::row(int, int x0, int x1, size_t index0) {
-    unsigned char* bytes = m_data + index0 * size_t(m_channels);
-    const size_t count = size_t(x1 - x0) * size_t(m_channels);
-    if (m_channels == 3) {
-        // Every byte is a colour byte: one flat loop the compiler turns into vector code.
-        for (size_t i = 0; i < count; ++i)
-            bytes[i] = static_cast<unsigned char>(255 - bytes[i]);
-    } else {
-        for (int x = x0; x < x1; ++x, bytes += m_channels)
-            for (int c = 0; c < m_colorChannels; ++c)
-                bytes[c] = static_cast<unsigned char>(255 - bytes[c]);
-    }
+    invert::colours(m_data + index0 * size_t(m_channels), size_t(x1 - x0), m_channels);
 }
 
 LayerInvert::LayerInvert(int id) : LayerFilter(id) {

@@ -46,11 +46,7 @@ void FilterFunctorVignette::fullRowFalloff(float dy2, float* mirror) {
 
 void FilterFunctorVignette::expandMirror(const float* mirror) {
     m_falloff.resize(size_t(m_width));
-    // Columns from the centre on are the mirror row itself; column x left of it is column width - x.
-    const size_t firstRight = size_t(firstMirroredColumn()), width = size_t(m_width);
-    std::copy(mirror, mirror + (width - firstRight), m_falloff.begin() + ptrdiff_t(firstRight));
-    const float* pastLeftEdge = mirror + (width - firstRight + 1);
-    std::reverse_copy(pastLeftEdge - firstRight, pastLeftEdge, m_falloff.begin());
+    vignette::expandMirror(mirror, size_t(firstMirroredColumn()), size_t(m_width), m_falloff.data());
 }
 
 void FilterFunctorVignette::row(int y, int x0, int x1, size_t index0) {

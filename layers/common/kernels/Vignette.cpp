@@ -197,6 +197,12 @@ void rowFalloffFor(float* out, int first, int count, float centerX, float dy2, f
                                                                   power);
 }
 
+void expandMirror(const float* mirror, size_t firstRight, size_t width, float* falloff) {
+    std::copy(mirror, mirror + (width - firstRight), falloff + firstRight);
+    const float* pastLeftEdge = mirror + (width - firstRight + 1);
+    std::reverse_copy(pastLeftEdge - firstRight, pastLeftEdge, falloff);
+}
+
 void applyFalloff(unsigned char* pixels, int channels, const float* falloff, size_t count) {
     simd::pick(applyFalloffPlain, applyFalloffAvx2, applyFalloffAvx512)(pixels, channels, falloff, count);
 }

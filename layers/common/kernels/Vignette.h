@@ -9,6 +9,10 @@ namespace limnex::vignette {
 // the one-pixel form's.
 void rowFalloffFor(float* out, int first, int count, float centerX, float dy2, float reach, float power);
 
+// A row of width falloffs from its right half: columns firstRight .. width - 1 are mirror[0 ..], column x
+// left of firstRight is column width - x (mirror holding one value past the right edge for column 0).
+void expandMirror(const float* mirror, size_t firstRight, size_t width, float* falloff);
+
 // Scales the colour bytes of count pixels by their falloff; alpha and further channels stay.
 void applyFalloff(unsigned char* pixels, int channels, const float* falloff, size_t count);
 
