@@ -16,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -44,8 +45,11 @@ public:
         int fds[2];
         if (pipe(fds) != 0) return false;
         const std::string fd = std::to_string(fds[1]);
+        // A program without OpenGL loaded cannot draw with it: its server leaves out GLX, whose software
+        // renderer costs more to start than the rest of the server and the toolkit together.
+        const bool gl = dlsym(RTLD_DEFAULT, "glXGetProcAddress") != nullptr;
         const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-dpi", "96",
-                              "-nolisten", "tcp", "-noreset", nullptr};
+                              "-nolisten", "tcp", "-noreset", gl ? nullptr : "-extension", "GLX", nullptr};
         const pid_t parent = getpid();
         m_pid = fork();
         if (m_pid == 0) {
