@@ -64,13 +64,21 @@ void LimnexToolInstance::driveRenderer() {
     const boost::shared_ptr<limnex::batch_renderer_t> renderer = activeBatchRenderer();
     if (!renderer) return;
     const boost::shared_ptr<limnex::LayerProcessor> processor = layerProcessor();
-    if (renderer->state() == limnex::batch_renderer_t::Wait) {
+    // The host shows a scene inside showFrameAt: its run starts in the same tick.
+    const auto showAndStart = [&] {
+        if (renderer->state() == limnex::batch_renderer_t::ShowScene) renderer->doWork();
+        if (renderer->state() != limnex::batch_renderer_t::Wait) return;
         processor->clearCache();
         startProcessor(kt::parameter_map_t());
         refreshViewport();
         m_bStartPending = false;
-    }
-    renderer->doWork();
+        renderer->doWork();
+    };
+    if (renderer->state() == limnex::batch_renderer_t::ShowScene ||
+        renderer->state() == limnex::batch_renderer_t::Wait)
+        showAndStart();
+    else
+        renderer->doWork();
     if (renderer->state() != limnex::batch_renderer_t::Rendering) return;
     switch (processor->getState()) {
     case limnex::LayerProcessor::Idle:
@@ -94,11 +102,11 @@ void LimnexToolInstance::driveRenderer() {
     default:
         break;
     }
-    // The picture is written and the next scene shown now, not a tick of the timer later each: a frame
-    // of a batch or animation costs its run, not the timer's pace.
+    // The picture is written, the next scene shown and its run started now, not a tick of the timer later
+    // each: a frame of a batch or animation costs its run, not the timer's pace.
     if (renderer->state() == limnex::batch_renderer_t::ImageReady) {
         renderer->doWork();
-        if (renderer->state() == limnex::batch_renderer_t::ShowScene) renderer->doWork();
+        showAndStart();
     }
     refreshViewport();
 }

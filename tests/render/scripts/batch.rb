@@ -47,6 +47,15 @@ check_equal(['folder: Select a directory',
 end
 check_equal(5, wait_opened(5).size, 'each finished batch opens its folder')
 
+# The timer tick that writes a scene's image also shows the next scene and starts its run.
+FileUtils.rm_rf(Dir.glob(File.join(folder, '*')))
+LimnexRenderTest.render(:batch, { 'batch_scenes' => [0, 1], 'batch_image_type' => 2 }, 320, 240)
+check(Hostsim.run_until(60) { File.exist?(File.join(folder, 'Front.png')) }, 'the first image is written')
+check_equal(3, LimnexRenderTest.state(:batch), 'the next scene is rendering in the tick that wrote the image')
+finish(:batch)
+check_equal(%w[Front.png Top.png], Dir.children(folder).sort, 'both images')
+check_equal(6, wait_opened(6).size, 'the folder opens')
+
 # An image that cannot be written is named in an error and the folder does not open as if all went well.
 failing = folder
 FileUtils.rm_rf(Dir.glob(File.join(folder, '*')))
@@ -60,5 +69,5 @@ check(dialogs.last.start_with?("Error: These images could not be saved:\n#{File.
       dialogs.last.end_with?('it is not a regular file'), "the failure is reported with its reason: #{dialogs}")
 check_equal([File.join(failing, 'Front.png')], LimnexRenderTest.failed_files(:batch), 'the failed file')
 Hostsim.run(0.5)
-check_equal(5, opened.size, 'the folder of a failed batch is not opened')
+check_equal(6, opened.size, 'the folder of a failed batch is not opened')
 puts 'batch ok'
