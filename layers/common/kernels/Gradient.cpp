@@ -35,23 +35,25 @@ template <typename V> inline __attribute__((always_inline)) V loadAs(const float
 struct ProductsLanes {
     template <int N> static void run(const ProductsJob& j) {
         using L = lanes::Of<N>;
-        const size_t s = j.channels;
+        // The job read once: the stores below may alias it, which would reload it every lane.
+        const uint8_t* source = j.source;
+        const size_t s = j.channels, count = j.count;
         float* a = j.a + s;
         float* b = j.b + s;
         size_t i = 0;
-        for (; i + N <= j.count; i += N) {
-            const typename L::F v = L::toFloat(L::widen(j.source + i));
+        for (; i + N <= count; i += N) {
+            const typename L::F v = L::toFloat(L::widen(source + i));
             L::store(a + i, kA * v);
             L::store(b + i, kB * v);
         }
-        for (; i < j.count; ++i) {
-            const float v = j.source[i];
+        for (; i < count; ++i) {
+            const float v = source[i];
             a[i] = kA * v;
             b[i] = kB * v;
         }
         for (size_t c = 0; c < s; ++c) {
             j.a[c] = a[c], j.b[c] = b[c];
-            a[j.count + c] = a[j.count - s + c], b[j.count + c] = b[j.count - s + c];
+            a[count + c] = a[count - s + c], b[count + c] = b[count - s + c];
         }
     }
 };
@@ -102,34 +104,33 @@ template <typename Kernel, int N, typename... A> inline void withPower(const Mag
 // The smallest and largest Gx^power + Gy^power of the row's colour bytes: their square roots are the
 // smallest and largest magnitude, the square root being monotonic.
 struct ExtremesLanes {
-    template <int N, int Power, bool WithAlpha, typename F>
-    static void loop(const MagnitudeJob& j, size_t& at, F& lowest, F& highest) {
+    // Each loop keeps its extremes in registers of its own, then folds them into *j.low and *j.high.
+    template <int N, int Power, bool WithAlpha> static void loop(const MagnitudeJob& j, size_t& at) {
         using L = lanes::Of<N>;
+        using F = typename L::F;
         const F infinity = L::splat(std::numeric_limits<float>::infinity());
         const typename L::I mask = L::colourLanes(j.channels);
-        F low = lowest, high = highest;
+        F low = infinity, high = -infinity;
         size_t i = 0;
         for (const size_t count = j.count; i + N <= count; i += N) {
             const F m = powers<F, Power>(j, i);
             low = L::min(low, WithAlpha ? L::pick(mask, m, infinity) : m);
             high = L::max(high, WithAlpha ? L::pick(mask, m, -infinity) : m);
         }
-        lowest = low, highest = high, at = i;
+        // Lanes read from copies: indexing low and high themselves keeps them in memory through the loop.
+        const F lows = low, highs = high;
+        for (int l = 0; l < N; ++l) {
+            *j.low = std::min(*j.low, lows[l]);
+            *j.high = std::max(*j.high, highs[l]);
+        }
+        at = i;
     }
-    template <int N, int Power, typename F>
-    static void lanes(const MagnitudeJob& j, size_t& at, F& low, F& high) {
-        j.channels == 4 ? loop<N, Power, true>(j, at, low, high) : loop<N, Power, false>(j, at, low, high);
+    template <int N, int Power> static void lanes(const MagnitudeJob& j, size_t& at) {
+        j.channels == 4 ? loop<N, Power, true>(j, at) : loop<N, Power, false>(j, at);
     }
     template <int N> static void run(const MagnitudeJob& j) {
-        using L = lanes::Of<N>;
-        using F = typename L::F;
-        F low = L::splat(std::numeric_limits<float>::infinity()), high = -low;
         size_t i = 0;
-        withPower<ExtremesLanes, N>(j, i, low, high);
-        for (int l = 0; l < N; ++l) {
-            *j.low = std::min(*j.low, low[l]);
-            *j.high = std::max(*j.high, high[l]);
-        }
+        withPower<ExtremesLanes, N>(j, i);
         for (; i < j.count; ++i)
             if (isColour(i, j.channels)) {
                 const float m = powers<float, 0>(j, i);
@@ -141,8 +142,11 @@ struct ExtremesLanes {
 
 // The magnitudes of the row: square roots as floats into out, or normalised to bytes.
 struct RootsLanes {
-    template <int N, int Power> static void lanes(const MagnitudeJob& j, size_t& at) {
+    template <int N, int Power> static void lanes(const MagnitudeJob& job, size_t& at) {
         using L = lanes::Of<N>;
+        // A copy of the job, which the stores below cannot alias: read from the caller's, it would be read
+        // again for every lane.
+        const MagnitudeJob j = job;
         const Normalisation range = j.range;
         uint8_t* bytes = j.bytes;
         float* out = j.out;
