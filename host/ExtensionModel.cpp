@@ -266,7 +266,11 @@ VALUE ExtensionModel::renderFrameStart(VALUE fileName, VALUE options, VALUE call
     }
 
     select_tool("Limnex");
-    if (LimnexToolInstance* tool = currentLimnexTool()) tool->startProcessor(parameters);
+    if (LimnexToolInstance* tool = currentLimnexTool()) {
+        tool->startProcessor(parameters);
+        // The run's steps come with the redraws: the first one now, not at the timer's next tick.
+        refreshViewport();
+    }
     return Qtrue;
 }
 

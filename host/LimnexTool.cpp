@@ -151,6 +151,11 @@ void LimnexToolInstance::startProcessor(const kt::parameter_map_t& apiParameters
     getViewInformation(m_viewInformation);
 }
 
+void LimnexToolInstance::tickSoon() {
+    VALUE module = theExtension() ? theExtension()->m_module : Qnil;
+    if (!NIL_P(module)) rbx::call(module, "tick_soon");
+}
+
 void LimnexToolInstance::getViewInformation(std::vector<double>& out) const {
     out.clear();
     VALUE camera = rbx::call(getActiveView(), "camera");

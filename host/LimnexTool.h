@@ -63,6 +63,8 @@ public:
     // processor's progress and finished image.
     void driveRenderer();
     void startProcessor(const kt::parameter_map_t& apiParameters);
+    // Asks the host for a tick of the timer as soon as this callback returns.
+    void tickSoon();
     void drawStackImage();
     void initContext();
     void cleanupContext();

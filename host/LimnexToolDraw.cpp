@@ -182,6 +182,10 @@ void LimnexToolInstance::on_draw(VALUE) {
         if (after == limnex::LayerProcessor::Done) {
             if (state != limnex::LayerProcessor::Done && processor->customResolution())
                 m_bHoldAutoStart = true;
+            // A batch, an animation or a render request takes the finished picture on the timer's tick.
+            if (state != limnex::LayerProcessor::Done &&
+                (rendererRunning() || !NIL_P(productModel()->m_renderCallback)))
+                tickSoon();
             if (m_bRestartWhenDone) {
                 processor->clearCache();
                 processor->makeDirty();

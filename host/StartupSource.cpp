@@ -134,6 +134,19 @@ module ::LimnexEx
     true
   end
 
+  # One tick of the timer as soon as the current host callback has returned: a run that has just ended
+  # hands on its picture (a request's file, a batch's next scene) without waiting for the next tick.
+  @@tick_pending = false
+  def self.tick_soon
+    return true if @@tick_pending
+    @@tick_pending = true
+    UI.start_timer(0.0, false) do
+      @@tick_pending = false
+      onTimer()
+    end
+    true
+  end
+
   Sketchup.add_observer(AppObserver.new)
   @@EntitiesObserver = EntitiesObserver.new
   @@Tools = Hash.new

@@ -1,8 +1,9 @@
 # The batch of two scenes or the eight-frame animation (H.264) of the render benchmark, started as the
 # window's commands start them, through the render tests' module; prints one line:
 #   bench: SECONDS IMAGES STACK CAPTURE DRAWING SAVING
-# from the start to the last file written. BENCH_RUN is batch or animation, BENCH_SIZE the output's size,
-# BENCH_OUT the folder for the files, LIMNEX_STACK_FILE the project.
+# from the end of the command's start (its questions answered) to the last file written. BENCH_RUN is batch
+# or animation, BENCH_SIZE the output's size, BENCH_OUT the folder for the files, LIMNEX_STACK_FILE the
+# project.
 require_relative '../../tests/render/scripts/render_helpers'
 
 kind = ENV.fetch('BENCH_RUN').to_sym
@@ -30,8 +31,10 @@ else
   images = 8
 end
 LimnexRenderTest.reset_render_times
-start = Process.clock_gettime(Process::CLOCK_MONOTONIC)
+# The clock starts once the command has asked its questions and shown its progress window: what follows is
+# the images' own cost.
 check(LimnexRenderTest.render(kind, params, width, height), "the #{kind} did not start: #{LimnexRenderTest.dialogs}")
+start = Process.clock_gettime(Process::CLOCK_MONOTONIC)
 check(Hostsim.run_until(3600) { LimnexRenderTest.state(kind).zero? }, "the #{kind} did not end")
 seconds = Process.clock_gettime(Process::CLOCK_MONOTONIC) - start
 times = LimnexRenderTest.render_times

@@ -42,6 +42,13 @@ share = inverted_share(pixels.call(expected), pixels.call(picture))
 check(share > 0.999, "only #{share} of the written image is the inverted view")
 check_equal([], Dir.glob(File.join(Dir.tmpdir, 'limnex-view-*')), 'renderings of the view left behind')
 
+# The end is reported once the run has written the image, not on the extension's next periodic tick.
+periodic = UI.hostsim_timers.values.select(&:repeat)
+periodic.each { |t| t.due = Hostsim.clock + 3600 }
+calls = render(File.join(Dir.mktmpdir, 'untimed.png'), { 'resolution' => small })
+periodic.each { |t| t.due = Hostsim.clock }
+check_equal([1.0, :token], calls.last, 'the end reported without the periodic tick')
+
 # A request made while the tool has announced a start of its own, or is already running it, still runs.
 # (On a loaded machine the announced state can pass between two looks, so any state of the tool's own
 # run counts.)

@@ -56,6 +56,18 @@ finish(:batch)
 check_equal(%w[Front.png Top.png], Dir.children(folder).sort, 'both images')
 check_equal(6, wait_opened(6).size, 'the folder opens')
 
+# A finished run hands on its picture at once, not on the extension's next periodic tick: with that tick
+# held off, the batch still writes both images and ends.
+FileUtils.rm_rf(Dir.glob(File.join(folder, '*')))
+LimnexRenderTest.render(:batch, { 'batch_scenes' => [0, 1], 'batch_image_type' => 2 }, 320, 240)
+check(Hostsim.run_until(60) { LimnexRenderTest.state(:batch) == 3 }, 'the first scene renders')
+periodic = UI.hostsim_timers.values.select(&:repeat)
+periodic.each { |t| t.due = Hostsim.clock + 3600 }
+check(Hostsim.run_until(60) { LimnexRenderTest.state(:batch).zero? }, 'the batch ends without the periodic tick')
+check_equal(%w[Front.png Top.png], Dir.children(folder).sort, 'both images without the periodic tick')
+periodic.each { |t| t.due = Hostsim.clock }
+check_equal(7, wait_opened(7).size, 'the folder opens')
+
 # An image that cannot be written is named in an error and the folder does not open as if all went well.
 failing = folder
 FileUtils.rm_rf(Dir.glob(File.join(folder, '*')))
@@ -69,5 +81,5 @@ check(dialogs.last.start_with?("Error: These images could not be saved:\n#{File.
       dialogs.last.end_with?('it is not a regular file'), "the failure is reported with its reason: #{dialogs}")
 check_equal([File.join(failing, 'Front.png')], LimnexRenderTest.failed_files(:batch), 'the failed file')
 Hostsim.run(0.5)
-check_equal(6, opened.size, 'the folder of a failed batch is not opened')
+check_equal(7, opened.size, 'the folder of a failed batch is not opened')
 puts 'batch ok'
