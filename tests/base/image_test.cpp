@@ -1,6 +1,7 @@
 #include "base/ImageLibrary.h"
 #include "base/PictureHeader.h"
 #include "base/bmp_image.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +29,7 @@ std::string errorOf(const std::function<void()>& f) {
 
 class ImageFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl =
-            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/limnex-img-XXXXXX";
-        ASSERT_NE(::mkdtemp(&tmpl[0]), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override {
-        for (const auto& f : m_files)
-            ::unlink(f.c_str());
-        ::rmdir(m_dir.c_str());
-    }
-    std::string path(const std::string& name) {
-        m_files.push_back(m_dir + "/" + name);
-        return m_files.back();
-    }
+    std::string path(const std::string& name) const { return m_scratch.file(name); }
     std::wstring write(const std::string& name, const Bytes& data) {
         const std::string p = path(name);
         std::ofstream(p, std::ios::binary) << data;
@@ -52,8 +39,8 @@ protected:
         return ::access(std::string(p.begin(), p.end()).c_str(), F_OK) == 0;
     }
 
-    std::string m_dir;
-    std::vector<std::string> m_files;
+    limnex::test::ScratchFolder m_scratch{"limnex-img"};
+    const std::string& m_dir = m_scratch.dir();
 };
 
 void put16(Bytes& b, uint32_t v) {

@@ -1,5 +1,6 @@
 #include "base/Rijndael.h"
 #include "base/security.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -46,31 +47,6 @@ std::string randomBytes(std::mt19937& rng, size_t n) {
         c = static_cast<char>(byte(rng));
     return s;
 }
-
-// A scratch folder for the files handed to openssl, removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string tmpl =
-            (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
-            "/limnex-security-XXXXXX";
-        if (!::mkdtemp(&tmpl[0])) throw std::runtime_error("mkdtemp");
-        m_path = tmpl;
-    }
-    ~ScratchDir() {
-        for (const auto& f : m_files)
-            ::unlink(f.c_str());
-        ::rmdir(m_path.c_str());
-    }
-    std::string file(const std::string& name) {
-        m_files.push_back(m_path + "/" + name);
-        return m_files.back();
-    }
-
-private:
-    std::string m_path;
-    std::vector<std::string> m_files;
-};
 
 void writeFile(const std::string& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
@@ -188,7 +164,7 @@ TEST(Cipher, ChainCarriesOverBetweenCalls) {
 }
 
 TEST(Cipher, AgreesWithOpensslOnRandomData) {
-    ScratchDir dir;
+    limnex::test::ScratchFolder dir("limnex-security");
     std::mt19937 rng(2024);
     for (size_t keyLength : {16u, 24u, 32u}) {
         for (size_t n : {1u, 16u, 100u, 4096u}) {
@@ -258,7 +234,7 @@ TEST(Base64, RefusesMalformedText) {
 }
 
 TEST(Base64, AgreesWithOpensslOnRandomData) {
-    ScratchDir dir;
+    limnex::test::ScratchFolder dir("limnex-security");
     std::mt19937 rng(99);
     for (size_t n : {1u, 2u, 3u, 57u, 1000u}) {
         const std::string data = randomBytes(rng, n);

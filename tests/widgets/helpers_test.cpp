@@ -4,6 +4,7 @@
 #include "widgets/wxHelpers.h"
 
 #include "../base/TestDisplay.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -303,27 +304,15 @@ TEST(ButtonHelpers, ScaleAndRecolour) {
 
 class AddImage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl =
-            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/limnex-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(&tmpl[0]), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override {
-        for (const auto& f : m_files)
-            ::unlink(f.c_str());
-        ::rmdir(m_dir.c_str());
-    }
     wxString png(int w, int h) {
         const std::string p = m_dir + "/" + std::to_string(w) + "x" + std::to_string(h) + ".png";
         wxImage image(w, h);
         image.SetRGB(wxRect(0, 0, w, h), 40, 80, 120);
         EXPECT_TRUE(image.SaveFile(p, wxBITMAP_TYPE_PNG));
-        m_files.push_back(p);
         return wxString::FromUTF8(p);
     }
-    std::string m_dir;
-    std::vector<std::string> m_files;
+    limnex::test::ScratchFolder m_scratch{"limnex-ui"};
+    const std::string& m_dir = m_scratch.dir();
 };
 
 TEST_F(AddImage, SizesAndRepeatedFiles) {
