@@ -166,9 +166,13 @@ second = []
 LimnexEx.renderFrameStart(File.join(dir, 'first.png'), { 'resolution' => [320, 240] }, proc { |p, _| first << p; true }, nil)
 LimnexEx.renderFrameStart(File.join(dir, 'second.png'), { 'resolution' => [320, 240] }, proc { |p, _| second << p; true }, nil)
 check_equal([-1.0], first, 'the replaced request')
+# Progress is reported on the timer's ticks while the run goes on. A quick machine ends the run before a
+# tick of its own comes, so the first one is given here; several steps may fit in one redraw, so one report
+# before the end is all such a machine gives.
+UI.hostsim_timers.each_value { |t| t.due = Hostsim.clock if t.repeat }
+UI.hostsim_run_timers
 check(Hostsim.run_until(30) { second.last == 1.0 || second.last == -1.0 }, "no end of the second render: #{second}")
 check_equal(1.0, second.last, 'the second render')
-# Several steps may fit in one redraw, so one report before the end is all a quick machine gives.
 check(second.size >= 2 && second[0..-2].all? { |p| p < 1.0 } && second == second.sort, "progress: #{second}")
 check(File.exist?(File.join(dir, 'second.png')), 'the second file')
 check_equal([], callbacks, 'released')
