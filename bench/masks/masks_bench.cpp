@@ -5,6 +5,7 @@
 #include "engine/Filter.h"
 #include "engine/Image.h"
 #include "layers/masks/LayerMask.h"
+#include "layers/masks/LayerMaskDepth.h"
 #include "layers/masks/LayerMaskImage.h"
 #include "layers/masks/LayerMaskLinear.h"
 #include "layers/masks/LayerMaskRadial.h"
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,13 @@ template <class F> void BM_Mask(benchmark::State& state) {
     const limnex::Image picture(image->width, image->height, 3, 128);
     kt::parameter_map_t parameters;
     parameters["operation"] = std::string("intersect");
+    // The depth shape's view: near things at the bottom, the background in the top third.
+    std::vector<float> depth(size_t(image->width) * size_t(image->height));
+    for (size_t i = 0; i < depth.size(); ++i)
+        depth[i] = i > depth.size() * 2 / 3 ? 1.0f : 0.9f + 0.099f * float(i) / float(depth.size());
+    parameters["depth_buffer"] = depth.data();
+    parameters["near"] = 0.5f;
+    parameters["far"] = 500.0f;
     std::string error;
     limnex::bench::loopAgainstMemcpy(state, imageBytes(state), [&] {
         limnex::applyMaskShape<F>(image, picture.data, 3, parameters, error);
@@ -52,5 +61,6 @@ BENCHMARK(BM_Memcpy)->MASK_ARGS;
 BENCHMARK_TEMPLATE(BM_Mask, limnex::FilterFunctorMaskLinear)->MASK_ARGS;
 BENCHMARK_TEMPLATE(BM_Mask, limnex::FilterFunctorMaskRadial)->MASK_ARGS;
 BENCHMARK_TEMPLATE(BM_Mask, limnex::FilterFunctorMaskImage)->MASK_ARGS;
+BENCHMARK_TEMPLATE(BM_Mask, limnex::FilterFunctorMaskDepth)->MASK_ARGS;
 
 } // namespace

@@ -1,33 +1,41 @@
 #pragma once
 
 #include "engine/Filter.h"
+#include "layers/common/kernels/Mask.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace limnex {
 
 // The six ways a mask shape value m (0..1) changes an alpha a (0..255). The inverted twins use 1 - m.
-struct FilterFunctorMaskOpIntersect {
-    static float apply(float a, float m) { return a * m; }
+using FilterFunctorMaskOpIntersect = mask::Intersect;
+using FilterFunctorMaskOpAdd = mask::Add;
+using FilterFunctorMaskOpSubtract = mask::Subtract;
+using FilterFunctorMaskOpIntersectInv = mask::IntersectInverted;
+using FilterFunctorMaskOpAddInv = mask::AddInverted;
+using FilterFunctorMaskOpSubtractInv = mask::SubtractInverted;
+
+// The picture a functor covers, as the mask kernels take it.
+inline mask::Frame maskFrame(const FilterFunctor& f) {
+    return mask::Frame{f.m_width, f.m_height, f.m_aspect};
+}
+
+// A shape whose values are those of kernel shape K, so that its rows run in the mask kernels.
+template <class K> class FilterFunctorMaskShape : public FilterFunctor {
+public:
+    using FilterFunctor::FilterFunctor;
+    float getMaskValue(int x, int y, size_t index) const {
+        return m_shape.value(maskFrame(*this), x, y, index);
+    }
+    K m_shape{};
 };
-struct FilterFunctorMaskOpAdd {
-    static float apply(float a, float m) { return a + 255.0f * m; }
-};
-struct FilterFunctorMaskOpSubtract {
-    static float apply(float a, float m) { return a - 255.0f * m; }
-};
-struct FilterFunctorMaskOpIntersectInv {
-    static float apply(float a, float m) { return a * (1.0f - m); }
-};
-struct FilterFunctorMaskOpAddInv {
-    static float apply(float a, float m) { return a + 255.0f * (1.0f - m); }
-};
-struct FilterFunctorMaskOpSubtractInv {
-    static float apply(float a, float m) { return a - 255.0f * (1.0f - m); }
-};
+
+// Whether a shape computes its values through a kernel shape `m_shape`.
+template <class Shape, class = void> struct HasMaskKernel : std::false_type {};
+template <class Shape>
+struct HasMaskKernel<Shape, std::void_t<decltype(&Shape::m_shape)>> : std::true_type {};
 
 // An alpha limited to 0..255 and truncated toward zero; NaN gives 0.
 inline unsigned char maskAlphaByte(float v) {
@@ -48,26 +56,16 @@ public:
         alpha = maskAlphaByte(Op::apply(float(alpha), this->getMaskValue(x, y, index)));
     }
 
-    // A row as one loop over 32-bit pixels that the compiler can run in vector lanes: the alpha byte is the
-    // top byte of each little-endian word, the colour bytes pass through untouched.
+    // A row of four-channel pixels in one kernel call, the loop holding no virtual call; other shapes and
+    // channel counts pixel by pixel.
     void row(int y, int x0, int x1, size_t index0) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        if (this->m_channels == 4) {
-            unsigned char* pixels = this->m_data + index0 * 4;
-            const int n = x1 - x0;
-            for (int i = 0; i < n; ++i) {
-                uint32_t word;
-                std::memcpy(&word, pixels + size_t(i) * 4, 4);
-                const float v =
-                    Op::apply(float(word >> 24), this->getMaskValue(x0 + i, y, index0 + size_t(i)));
-                // maskAlphaByte as selections.
-                const uint32_t alpha = v > 0.0f ? (v >= 255.0f ? 255u : uint32_t(int32_t(v))) : 0u;
-                word = (word & 0x00ffffffu) | (alpha << 24);
-                std::memcpy(pixels + size_t(i) * 4, &word, 4);
+        if constexpr (HasMaskKernel<Shape>::value) {
+            if (this->m_channels == 4) {
+                mask::row<decltype(this->m_shape), Op>(this->m_shape, maskFrame(*this),
+                                                       this->m_data + index0 * 4, x0, y, index0, x1 - x0);
+                return;
             }
-            return;
         }
-#endif
         for (int x = x0; x < x1; ++x)
             (*this)(x, y, index0 + size_t(x - x0));
     }

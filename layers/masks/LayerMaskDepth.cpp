@@ -49,11 +49,12 @@ std::vector<kt::parameter_map_t>& LayerMaskDepth::getParameterDescriptors() {
 
 FilterFunctorMaskDepth::FilterFunctorMaskDepth(unsigned char* data, int channels, const unsigned char* data2,
                                                int channels2, const kt::parameter_map_t& parameters)
-    : FilterFunctor(data, channels, data2, channels2),
+    : FilterFunctorMaskShape(data, channels, data2, channels2),
       FilterFunctorDepth(depthOf(parameters), floatOf("near", parameters, 0.0f),
-                         floatOf("far", parameters, 0.0f)),
-      m_start(floatOf("start", parameters, 0.2f)), m_end(floatOf("end", parameters, 1.0f)),
-      m_range(std::max(m_end - m_start, 1.1920929e-7f)) {}
+                         floatOf("far", parameters, 0.0f)) {
+    const float start = floatOf("start", parameters, 0.2f), end = floatOf("end", parameters, 1.0f);
+    m_shape = mask::Distance{m_depth, m_near, m_far, start, std::max(end - start, 1.1920929e-7f)};
+}
 
 LayerMaskDepth::LayerMaskDepth(int id) : LayerMask(id) {
     m_type = 19;

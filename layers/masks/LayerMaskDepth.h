@@ -2,6 +2,7 @@
 
 #include "engine/Filter.h"
 #include "layers/common/FilterFunctorDepth.h"
+#include "layers/common/kernels/Mask.h"
 #include "layers/masks/LayerMask.h"
 #include "params/ParameterMap.h"
 
@@ -13,20 +14,10 @@ namespace limnex {
 // Distance from the eye: 0 nearer than "start", rising to 1 at "end" (both in model units here; the layer
 // turns fractions of the visible depth range into distances first). The view's depth, near and far come
 // in the parameters under "depth_buffer" (a float*), "near" and "far".
-class FilterFunctorMaskDepth : public FilterFunctor, public FilterFunctorDepth {
+class FilterFunctorMaskDepth : public FilterFunctorMaskShape<mask::Distance>, public FilterFunctorDepth {
 public:
     FilterFunctorMaskDepth(unsigned char* data, int channels, const unsigned char* data2, int channels2,
                            const kt::parameter_map_t& parameters);
-
-    float getMaskValue(int, int, size_t index) const {
-        const float t = (sceneDistance(m_depth[index]) - m_start) / m_range;
-        if (!(t > 0.0f)) return 0.0f;
-        return t < 1.0f ? t : 1.0f;
-    }
-
-    float m_start;
-    float m_end;
-    float m_range;
 };
 
 // Masks by distance from the camera, read from the view's float depth.

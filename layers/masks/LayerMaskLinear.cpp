@@ -24,15 +24,16 @@ std::vector<kt::parameter_map_t>& LayerMaskLinear::getParameterDescriptors() {
 FilterFunctorMaskLinear::FilterFunctorMaskLinear(unsigned char* data, int channels,
                                                  const unsigned char* data2, int channels2,
                                                  const kt::parameter_map_t& parameters)
-    : FilterFunctor(data, channels, data2, channels2), m_size(0.2f), m_centerX(0.5f), m_centerY(0.5f) {
+    : FilterFunctorMaskShape(data, channels, data2, channels2) {
+    m_shape = mask::Linear{0.2f, 0.5f, 0.5f, 0.0f, 0.0f};
     float angle = 0.0f;
-    kt::get_param("center_x", parameters, m_centerX);
-    kt::get_param("center_y", parameters, m_centerY);
+    kt::get_param("center_x", parameters, m_shape.centerX);
+    kt::get_param("center_y", parameters, m_shape.centerY);
     kt::get_param("angle", parameters, angle);
-    kt::get_param("size", parameters, m_size);
+    kt::get_param("size", parameters, m_shape.size);
     const float theta = angle / 180.0f * 3.1415927f;
-    m_negSin = -std::sin(theta);
-    m_cos = std::cos(theta);
+    m_shape.negSine = -std::sin(theta);
+    m_shape.cosine = std::cos(theta);
 }
 
 LayerMaskLinear::LayerMaskLinear(int id) : LayerMask(id) {

@@ -22,13 +22,13 @@ std::vector<kt::parameter_map_t>& LayerMaskRadial::getParameterDescriptors() {
 FilterFunctorMaskRadial::FilterFunctorMaskRadial(unsigned char* data, int channels,
                                                  const unsigned char* data2, int channels2,
                                                  const kt::parameter_map_t& parameters)
-    : FilterFunctor(data, channels, data2, channels2), m_centerX(0.5f), m_centerY(0.5f), m_startR(0.2f),
-      m_endR(0.5f), m_ellipseAspect(1.0f) {
-    kt::get_param("center_x", parameters, m_centerX);
-    kt::get_param("center_y", parameters, m_centerY);
-    kt::get_param("start_r", parameters, m_startR);
-    kt::get_param("end_r", parameters, m_endR);
-    kt::get_param("aspect", parameters, m_ellipseAspect);
+    : FilterFunctorMaskShape(data, channels, data2, channels2) {
+    m_shape = mask::Radial{0.5f, 0.5f, 0.2f, 0.5f, 1.0f};
+    kt::get_param("center_x", parameters, m_shape.centerX);
+    kt::get_param("center_y", parameters, m_shape.centerY);
+    kt::get_param("start_r", parameters, m_shape.startR);
+    kt::get_param("end_r", parameters, m_shape.endR);
+    kt::get_param("aspect", parameters, m_shape.ellipseAspect);
 }
 
 LayerMaskRadial::LayerMaskRadial(int id) : LayerMask(id) {

@@ -1,6 +1,7 @@
 #include "MaskTestSupport.h"
 
 #include "layers/masks/LayerMask.h"
+#include "layers/masks/LayerMaskDepth.h"
 #include "layers/masks/LayerMaskImage.h"
 #include "layers/masks/LayerMaskLinear.h"
 #include "layers/masks/LayerMaskRadial.h"
@@ -244,20 +245,22 @@ INSTANTIATE_TEST_SUITE_P(ThreadsAndChannels, MaskTables,
 
 // The row form (one loop over whole pixels) against the one-pixel form, for every operation and shape, on
 // random alpha and on widths that leave every tail after the vector runs.
-template <class F> void expectRowsMatchPixels(const kt::parameter_map_t& shapeParameters) {
+template <class F>
+void expectRowsMatchPixels(const kt::parameter_map_t& shapeParameters, int secondChannels = 3) {
     std::mt19937 random(3);
     for (int width : {1, 3, 7, 17, 33, 64})
         for (const char* operation : {"intersect", "add", "subtract"})
             for (bool invert : {false, true}) {
-                Image byRow(width, 41, 4, 0), byPixel(width, 41, 4, 0), second(width, 41, 3, 0);
+                Image byRow(width, 41, 4, 0), byPixel(width, 41, 4, 0), second(width, 41, secondChannels, 0);
                 for (size_t i = 0; i < byRow.byteCount(); ++i)
                     byRow.data[i] = byPixel.data[i] = static_cast<unsigned char>(random());
                 for (size_t i = 0; i < second.byteCount(); ++i)
                     second.data[i] = static_cast<unsigned char>(random());
-                const F shape(byRow.data, 4, second.data, 3, shapeParameters);
+                const F shape(byRow.data, 4, second.data, secondChannels, shapeParameters);
                 ASSERT_TRUE(runMaskOperation(width, 41, shape, operation, invert));
                 const auto check = [&](auto op) {
-                    FilterFunctorMask<F, decltype(op)> f(F(byPixel.data, 4, second.data, 3, shapeParameters));
+                    FilterFunctorMask<F, decltype(op)> f(
+                        F(byPixel.data, 4, second.data, secondChannels, shapeParameters));
                     f.setSize(width, 41);
                     for (size_t i = 0; i < byPixel.pixelCount(); ++i)
                         f(int(i % size_t(width)), int(i / size_t(width)), i);
@@ -288,7 +291,22 @@ TEST(MaskOperation, RowsGiveTheBytesOfTheOnePixelForm) {
     expectRowsMatchPixels<FilterFunctorMaskRadial>(radial);
     radial["end_r"] = 0.1f;
     expectRowsMatchPixels<FilterFunctorMaskRadial>(radial);
-    expectRowsMatchPixels<FilterFunctorMaskImage>(kt::parameter_map_t());
+    for (int channels : {1, 2, 3, 4})
+        expectRowsMatchPixels<FilterFunctorMaskImage>(kt::parameter_map_t(), channels);
+    expectRowsMatchPixels<FilterFunctorMaskImageAlpha>(kt::parameter_map_t(), 4);
+    // Window depths over the whole range, the planes included, for pictures up to 64 x 41.
+    std::mt19937 random(5);
+    std::vector<float> depth(64 * 41);
+    for (float& d : depth)
+        d = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+    depth[0] = 0.0f, depth[1] = 1.0f;
+    kt::parameter_map_t distance;
+    distance["depth_buffer"] = depth.data();
+    distance["near"] = 0.5f;
+    distance["far"] = 80.0f;
+    distance["start"] = 0.7f;
+    distance["end"] = 3.0f;
+    expectRowsMatchPixels<FilterFunctorMaskDepth>(distance);
 }
 
 TEST(MaskOperation, UnknownOperationFailsWithAMessageAfterAddingTheAlphaChannel) {
