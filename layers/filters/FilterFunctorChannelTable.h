@@ -32,6 +32,7 @@ public:
 
     int m_colorChannels;
     unsigned char m_table[3][256] = {};
+    channeltable::Run m_run = nullptr;
 };
 
 } // namespace limnex

@@ -69,13 +69,10 @@ LIMNEX_TARGET_AVX2 void lookUpSameAvx2(unsigned char* bytes, size_t count, const
         if (Channels == 3 || o % 4 != 3) bytes[o] = table[bytes[o]];
 }
 
-LIMNEX_TARGET_AVX2 void lookUpAvx2(unsigned char* bytes, size_t pixels, int channels,
-                                   const unsigned char (*table)[256]) {
-    const size_t count = pixels * size_t(channels);
-    if ((channels == 3 || channels == 4) && sameTables(table))
-        return channels == 3 ? lookUpSameAvx2<3>(bytes, count, table[0])
-                             : lookUpSameAvx2<4>(bytes, count, table[0]);
-    lookUpPlain(bytes, pixels, channels, table);
+template <int Channels>
+LIMNEX_TARGET_AVX2 void runSameAvx2(unsigned char* bytes, size_t pixels, int,
+                                    const unsigned char (*table)[256]) {
+    lookUpSameAvx2<Channels>(bytes, pixels * Channels, table[0]);
 }
 
 // The bits j of a 64-byte vector whose byte is channel c, when its first byte is channel `phase`.
@@ -132,21 +129,27 @@ LIMNEX_TARGET_AVX512VBMI void lookUpVbmi(unsigned char* bytes, size_t count,
     }
 }
 
-LIMNEX_TARGET_AVX512VBMI void lookUpAvx512Vbmi(unsigned char* bytes, size_t pixels, int channels,
-                                               const unsigned char (*table)[256]) {
-    const size_t count = pixels * size_t(channels);
-    if (channels != 3 && channels != 4) return lookUpPlain(bytes, pixels, channels, table);
-    const bool same = sameTables(table);
-    if (channels == 3)
-        return same ? lookUpVbmi<3, true>(bytes, count, table) : lookUpVbmi<3, false>(bytes, count, table);
-    return same ? lookUpVbmi<4, true>(bytes, count, table) : lookUpVbmi<4, false>(bytes, count, table);
+template <int Channels, bool Same>
+LIMNEX_TARGET_AVX512VBMI void runVbmi(unsigned char* bytes, size_t pixels, int,
+                                      const unsigned char (*table)[256]) {
+    lookUpVbmi<Channels, Same>(bytes, pixels * Channels, table);
 }
 
 } // namespace
 
-// AVX-512 without byte permutes has no table lookup of its own: it runs the AVX2 form.
+// AVX-512 without byte permutes has no table lookup of its own: it runs the AVX2 form. Three tables on
+// AVX2 cost three lookups a vector, slower than the plain loop.
+Run runFor(int channels, const unsigned char (*table)[256]) {
+    if (channels != 3 && channels != 4) return lookUpPlain;
+    const bool same = sameTables(table);
+    const Run avx2 = !same ? nullptr : channels == 3 ? runSameAvx2<3> : runSameAvx2<4>;
+    const Run vbmi = channels == 3 ? (same ? runVbmi<3, true> : runVbmi<3, false>)
+                                   : (same ? runVbmi<4, true> : runVbmi<4, false>);
+    return simd::pick<Run>(lookUpPlain, avx2, nullptr, vbmi);
+}
+
 void lookUp(unsigned char* bytes, size_t pixels, int channels, const unsigned char (*table)[256]) {
-    simd::pick(lookUpPlain, lookUpAvx2, nullptr, lookUpAvx512Vbmi)(bytes, pixels, channels, table);
+    runFor(channels, table)(bytes, pixels, channels, table);
 }
 
 } // namespace limnex::channeltable
