@@ -1,4 +1,5 @@
 #include "layers/filters/LayerBloom.h"
+#include "layers/common/kernels/Bloom.h"
 
 #include "layers/common/RecursiveBlur.h"
 
@@ -49,17 +50,10 @@ void FilterFunctorBloom::setSize(int width, int height) {
 }
 
 void FilterFunctorBloom::row(int, int x0, int x1, size_t index0) {
-    const size_t pixels = size_t(m_width) * size_t(m_height), n = size_t(x1 - x0);
-    const size_t sourceStep = size_t(m_channels2), targetStep = size_t(m_channels);
-    const unsigned char* sums = m_sums->data();
-    // Channel by channel: a pixel's other channels are neither read nor written, so in place is safe.
-    for (int c = 0; c < m_colorChannels; ++c) {
-        const unsigned char* blurred = m_planes.get() + size_t(c) * pixels + index0;
-        const unsigned char* source = m_data2 + index0 * sourceStep + size_t(c);
-        unsigned char* target = m_data + index0 * targetStep + size_t(c);
-        for (size_t i = 0; i < n; ++i)
-            target[i * targetStep] = sums[size_t(blurred[i]) * 256 + source[i * sourceStep]];
-    }
+    const size_t pixels = size_t(m_width) * size_t(m_height);
+    bloom::addGlow(m_sums->data(), m_planes.get() + index0, pixels, m_colorChannels,
+                   m_data2 + index0 * size_t(m_channels2), size_t(m_channels2),
+                   m_data + index0 * size_t(m_channels), size_t(m_channels), size_t(x1 - x0));
 }
 
 LayerBloom::LayerBloom(int id) : LayerFilter(id) {
