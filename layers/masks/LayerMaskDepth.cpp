@@ -1,6 +1,7 @@
 #include "layers/masks/LayerMaskDepth.h"
 
 #include "engine/Translate.h"
+#include "layers/common/FilterFunctorDepth.h"
 #include "layers/common/FilterFunctorGetRange.h"
 #include "layers/masks/MaskDescriptors.h"
 #include "params/MathTypes.h"
@@ -49,11 +50,10 @@ std::vector<kt::parameter_map_t>& LayerMaskDepth::getParameterDescriptors() {
 
 FilterFunctorMaskDepth::FilterFunctorMaskDepth(unsigned char* data, int channels, const unsigned char* data2,
                                                int channels2, const kt::parameter_map_t& parameters)
-    : FilterFunctorMaskShape(data, channels, data2, channels2),
-      FilterFunctorDepth(depthOf(parameters), floatOf("near", parameters, 0.0f),
-                         floatOf("far", parameters, 0.0f)) {
+    : FilterFunctorMaskShape(data, channels, data2, channels2) {
     const float start = floatOf("start", parameters, 0.2f), end = floatOf("end", parameters, 1.0f);
-    m_shape = mask::Distance{m_depth, m_near, m_far, start, std::max(end - start, 1.1920929e-7f)};
+    m_shape = mask::Distance{depthOf(parameters), floatOf("near", parameters, 0.0f),
+                             floatOf("far", parameters, 0.0f), start, std::max(end - start, 1.1920929e-7f)};
 }
 
 LayerMaskDepth::LayerMaskDepth(int id) : LayerMask(id) {

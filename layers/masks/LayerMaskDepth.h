@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/Filter.h"
-#include "layers/common/FilterFunctorDepth.h"
 #include "layers/common/kernels/Mask.h"
 #include "layers/masks/LayerMask.h"
 #include "params/ParameterMap.h"
@@ -14,7 +13,7 @@ namespace limnex {
 // Distance from the eye: 0 nearer than "start", rising to 1 at "end" (both in model units here; the layer
 // turns fractions of the visible depth range into distances first). The view's depth, near and far come
 // in the parameters under "depth_buffer" (a float*), "near" and "far".
-class FilterFunctorMaskDepth : public FilterFunctorMaskShape<mask::Distance>, public FilterFunctorDepth {
+class FilterFunctorMaskDepth : public FilterFunctorMaskShape<mask::Distance> {
 public:
     FilterFunctorMaskDepth(unsigned char* data, int channels, const unsigned char* data2, int channels2,
                            const kt::parameter_map_t& parameters);
