@@ -306,14 +306,14 @@ TEST_F(UmbrantLayer, ANewRequestTakesTheNextIdAndReportsForTheOldOneAreRefused) 
 }
 
 TEST_F(UmbrantLayer, FailuresLeaveNoRenderRegisteredAndNoFileBehind) {
-    const fs::path folder = fs::temp_directory_path();
+    // Every file the layer named for the sibling is gone once its render failed. (The shared temporary
+    // folder holds other tests' files too, so it is the names that are checked, not a count.)
     auto leftovers = [&] {
         int n = 0;
-        for (fs::directory_iterator it(folder), end; it != end; ++it)
-            n += it->path().filename().string().rfind("limnex-ao-", 0) == 0;
+        for (const std::string& path : sibling->paths)
+            n += fs::exists(path);
         return n;
     };
-    const int before = leftovers();
     const struct {
         UmbrantBridge::Answer answer;
         const char* message;
@@ -351,7 +351,8 @@ TEST_F(UmbrantLayer, FailuresLeaveNoRenderRegisteredAndNoFileBehind) {
         EXPECT_FALSE(layer->m_renderedImage);
     }
     EXPECT_EQ(rgbAt(*image, 0, 0), (std::array<int, 3>{200, 200, 200}));
-    EXPECT_EQ(leftovers(), before);
+    EXPECT_EQ(sibling->paths.size(), 6u);
+    EXPECT_EQ(leftovers(), 0);
 }
 
 TEST_F(UmbrantLayer, ABlendChangeBlendsTheKeptRenderAgainWithoutARequest) {
