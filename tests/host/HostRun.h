@@ -1,6 +1,7 @@
 #pragma once
 // Runs the module in the stand-in host: each run a fresh process with a private home, so that start-up,
-// the user folders and the settings file are those of a first start.
+// the user folders and the settings file are those of a first start. Its temporary folder is private too:
+// a script that looks for files left behind there sees only its own.
 #include "params/AnyMapIO.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ protected:
         const char* tmp = std::getenv("TMPDIR");
         m_home = fs::path(tmp && *tmp ? tmp : "/tmp") / fs::unique_path("limnex-host-%%%%%%%%");
         fs::create_directories(m_home / ".config");
+        fs::create_directories(m_home / "tmp");
     }
     void TearDown() override {
         boost::system::error_code ec;
@@ -38,6 +40,7 @@ protected:
         if (!m_toolkitDisplay.empty())
             command << "sh -c 'HOSTSIM_DISPLAY=$DISPLAY DISPLAY=" << m_toolkitDisplay << " exec \"$0\" \"$@\"' ";
         command << "env HOME='" << m_home.string() << "' XDG_CONFIG_HOME='" << (m_home / ".config").string()
+                << "' TMPDIR='" << (m_home / "tmp").string()
                 << "' HOSTSIM_NATIVE='" << LIMNEX_HOSTSIM_NATIVE
                 << "' LIMNEX_TELEMETRY_HOST= " << m_environment << " '" << LIMNEX_SIM << "' --strict "
                 << options << " -e '" << extension << "' -s '" << LIMNEX_SCRIPTS << "/" << script << "'";
