@@ -10,10 +10,6 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace limnex {
 
 // Mode values in byte units (0..255 nominal, unclamped) from a base byte B and a top byte T. The modes that
@@ -144,6 +140,21 @@ MixRun mixRunForm(BlendMode mode);
 typedef void (*MixAlphaRun)(unsigned char* base, const unsigned char* top, size_t pixels, float opacity,
                             bool mergeAlpha);
 MixAlphaRun mixAlphaRunForm(BlendMode mode, size_t baseChannels);
+
+// What the alpha-weighted form reads where no vector form serves: the mode values (modeTable), the weight a
+// of every alpha byte, the whole blend of an opaque top byte (mixTable) and whether a clear top pixel may
+// keep the base as it is (any finite opacity).
+struct AlphaTables {
+    const float* modes;
+    const float* weights;
+    const unsigned char* mixes;
+    bool skipClear;
+};
+
+// The alpha-weighted form of the base's first three channels over pixels of a base with baseChannels
+// channels and a four-channel top, from the tables.
+void mixAlphaRunTables(unsigned char* base, const unsigned char* top, size_t pixels, size_t baseChannels,
+                       const AlphaTables& tables);
 } // namespace blendop
 
 // Blends a top image without alpha onto the base: x = M x o + B x (1 - o) for the first m_channelCount
@@ -243,42 +254,7 @@ public:
         const unsigned char* t = m_data2 + index0 * 4;
         if (m_wide) return m_wide(b, t, n, m_opacity, m_mergeAlpha);
         if (m_mergeAlpha) blendop::mergeAlphaRun(b, t, n, m_opacity);
-        const float* modes = m_modes;
-        const float* weights = m_weights;
-        const unsigned char* mixes = m_mix;
-        const bool skipClear = m_skipClear;
-        for (size_t i = 0; i < n; ++i, b += cb, t += 4) {
-            // A clear top pixel gives M x 0 + B x 1 = B (every mode value is finite); an opaque one has the
-            // weight of the opacity itself, which is the plain form's table.
-            if (t[3] == 0 && skipClear) continue;
-            if (t[3] == 255) {
-                b[0] = mixes[size_t(b[0]) << 8 | t[0]];
-                b[1] = mixes[size_t(b[1]) << 8 | t[1]];
-                b[2] = mixes[size_t(b[2]) << 8 | t[2]];
-                continue;
-            }
-            const float a = weights[t[3]];
-            const float ia = 1.0f - a;
-#if defined(__SSE2__)
-            // The three channels in the lanes of one register: the same single-precision operations, and
-            // the saturating packs clamp the truncated values to 0..255 as store() does.
-            const __m128 m = _mm_setr_ps(modes[size_t(b[0]) << 8 | t[0]], modes[size_t(b[1]) << 8 | t[1]],
-                                         modes[size_t(b[2]) << 8 | t[2]], 0.0f);
-            const __m128 base = _mm_setr_ps(float(b[0]), float(b[1]), float(b[2]), 0.0f);
-            const __m128 x = _mm_add_ps(_mm_mul_ps(m, _mm_set1_ps(a)), _mm_mul_ps(base, _mm_set1_ps(ia)));
-            __m128i v = _mm_cvttps_epi32(x);
-            v = _mm_packs_epi32(v, v);
-            v = _mm_packus_epi16(v, v);
-            const uint32_t packed = uint32_t(_mm_cvtsi128_si32(v));
-            b[0] = static_cast<unsigned char>(packed);
-            b[1] = static_cast<unsigned char>(packed >> 8);
-            b[2] = static_cast<unsigned char>(packed >> 16);
-#else
-            b[0] = mix(modes, b[0], t[0], a, ia);
-            b[1] = mix(modes, b[1], t[1], a, ia);
-            b[2] = mix(modes, b[2], t[2], a, ia);
-#endif
-        }
+        blendop::mixAlphaRunTables(b, t, n, cb, {m_modes, m_weights, m_mix, m_skipClear});
     }
 
 private:

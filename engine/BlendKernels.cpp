@@ -4,6 +4,42 @@
 
 namespace limnex::blendop {
 
+void mixAlphaRunTables(unsigned char* base, const unsigned char* top, size_t pixels, size_t baseChannels,
+                       const AlphaTables& tables) {
+    const float* modes = tables.modes;
+    const float* weights = tables.weights;
+    const unsigned char* mixes = tables.mixes;
+    const bool skipClear = tables.skipClear;
+    unsigned char* b = base;
+    const unsigned char* t = top;
+    for (size_t i = 0; i < pixels; ++i, b += baseChannels, t += 4) {
+        // A clear top pixel gives M x 0 + B x 1 = B (every mode value is finite); an opaque one has the
+        // weight of the opacity itself, which is the plain form's table.
+        if (t[3] == 0 && skipClear) continue;
+        if (t[3] == 255) {
+            b[0] = mixes[size_t(b[0]) << 8 | t[0]];
+            b[1] = mixes[size_t(b[1]) << 8 | t[1]];
+            b[2] = mixes[size_t(b[2]) << 8 | t[2]];
+            continue;
+        }
+        const float a = weights[t[3]];
+        const float ia = 1.0f - a;
+        // The three channels in the lanes of one register: the same single-precision operations as
+        // store(M x a + B x (1 - a)), the saturating packs clamping the truncated values to 0..255 as it does.
+        const __m128 m = _mm_setr_ps(modes[size_t(b[0]) << 8 | t[0]], modes[size_t(b[1]) << 8 | t[1]],
+                                     modes[size_t(b[2]) << 8 | t[2]], 0.0f);
+        const __m128 B = _mm_setr_ps(float(b[0]), float(b[1]), float(b[2]), 0.0f);
+        const __m128 x = _mm_add_ps(_mm_mul_ps(m, _mm_set1_ps(a)), _mm_mul_ps(B, _mm_set1_ps(ia)));
+        __m128i v = _mm_cvttps_epi32(x);
+        v = _mm_packs_epi32(v, v);
+        v = _mm_packus_epi16(v, v);
+        const uint32_t packed = uint32_t(_mm_cvtsi128_si32(v));
+        b[0] = static_cast<unsigned char>(packed);
+        b[1] = static_cast<unsigned char>(packed >> 8);
+        b[2] = static_cast<unsigned char>(packed >> 16);
+    }
+}
+
 namespace {
 
 // The plain form over a run of bytes, as the mix table would give it: the same single-precision
