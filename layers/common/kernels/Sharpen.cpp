@@ -26,35 +26,45 @@ inline void eachRemainingByte(const RowsJob& j, size_t from, Element element, Ot
         i % s < 3 ? element(i, i - s, i + s) : other(i);
 }
 
-// Lanes run over the inner bytes of pixels of three or four channels.
+// Lanes run over the inner bytes of pixels of three or four channels. Three-channel pixels have no lane
+// to leave out, so their loops skip the colour mask.
 inline bool hasLanes(const RowsJob& j) {
     return (j.channels == 3 || j.channels == 4) && j.width > 2;
 }
 
+// velocity() of the lanes from byte i on, c holding their own bytes.
+template <typename L> inline typename L::I velocityLanes(const RowsJob& j, const typename L::I& c, size_t i) {
+    const size_t s = j.channels;
+    return 4 * c - L::widen(j.at + i - s) - L::widen(j.at + i + s) - L::widen(j.up + i) -
+           L::widen(j.down + i);
+}
+
 struct GatherLanes {
-    template <int N> static void run(const RowsJob& j) {
+    // The lanes' ranges kept in registers, then folded into *j.range; i is where they stopped.
+    template <int N, bool WithAlpha> static void loop(const RowsJob& j, size_t& i) {
         using L = lanes::Of<N>;
         using I = typename L::I;
         VelocityRange& r = *j.range;
-        const size_t s = j.channels, end = (j.width - 1) * s;
-        size_t i = s;
-        if (hasLanes(j)) {
-            const I mask = L::colourLanes(s);
-            I largest = I{}, low = L::splat(255), high = I{};
-            for (; i + N <= end; i += N) {
-                const I c = L::widen(j.at + i);
-                const I v = 4 * c - L::widen(j.at + i - s) - L::widen(j.at + i + s) - L::widen(j.up + i) -
-                            L::widen(j.down + i);
-                largest = L::max(largest, L::pick(mask, L::max(v, -v), I{}));
-                low = L::min(low, L::pick(mask, c, L::splat(255)));
-                high = L::max(high, L::pick(mask, c, I{}));
-            }
-            for (int l = 0; l < N; ++l) {
-                r.largest = std::max<int>(r.largest, largest[l]);
-                r.low = std::min<int>(r.low, low[l]);
-                r.high = std::max<int>(r.high, high[l]);
-            }
+        const I mask = L::colourLanes(j.channels);
+        I largest = I{}, low = L::splat(255), high = I{};
+        for (const size_t end = (j.width - 1) * j.channels; i + N <= end; i += N) {
+            const I c = L::widen(j.at + i);
+            const I v = velocityLanes<L>(j, c, i);
+            const I a = L::max(v, -v);
+            largest = L::max(largest, WithAlpha ? L::pick(mask, a, I{}) : a);
+            low = L::min(low, WithAlpha ? L::pick(mask, c, L::splat(255)) : c);
+            high = L::max(high, WithAlpha ? L::pick(mask, c, I{}) : c);
         }
+        for (int l = 0; l < N; ++l) {
+            r.largest = std::max<int>(r.largest, largest[l]);
+            r.low = std::min<int>(r.low, low[l]);
+            r.high = std::max<int>(r.high, high[l]);
+        }
+    }
+    template <int N> static void run(const RowsJob& j) {
+        VelocityRange& r = *j.range;
+        size_t i = j.channels;
+        if (hasLanes(j)) j.channels == 4 ? loop<N, true>(j, i) : loop<N, false>(j, i);
         eachRemainingByte(
             j, i,
             [&](size_t e, size_t left, size_t right) {
@@ -69,24 +79,23 @@ struct GatherLanes {
 
 // Adds the velocity scaled to the amplitude and clips to the picture's own range, in CImg's float steps.
 struct ApplyLanes {
-    template <int N> static void run(const RowsJob& j) {
+    template <int N, bool WithAlpha> static void loop(const RowsJob& j, size_t& i) {
         using L = lanes::Of<N>;
         using I = typename L::I;
         using F = typename L::F;
-        const size_t s = j.channels, end = (j.width - 1) * s;
-        size_t i = s;
-        if (hasLanes(j)) {
-            const I mask = L::colourLanes(s);
-            const F scale = L::splat(j.scale), low = L::splat(j.low), high = L::splat(j.high);
-            for (; i + N <= end; i += N) {
-                const I c = L::widen(j.at + i);
-                const I v = 4 * c - L::widen(j.at + i - s) - L::widen(j.at + i + s) - L::widen(j.up + i) -
-                            L::widen(j.down + i);
-                F f = L::toFloat(v) * scale + L::toFloat(c);
-                f = L::pick(f < low, low, L::pick(high < f, high, f));
-                L::narrow(j.out + i, L::pick(mask, L::toInt(f), c));
-            }
+        const I mask = L::colourLanes(j.channels);
+        const F scale = L::splat(j.scale), low = L::splat(j.low), high = L::splat(j.high);
+        for (const size_t end = (j.width - 1) * j.channels; i + N <= end; i += N) {
+            const I c = L::widen(j.at + i);
+            const I v = velocityLanes<L>(j, c, i);
+            F f = L::toFloat(v) * scale + L::toFloat(c);
+            f = L::pick(f < low, low, L::pick(high < f, high, f));
+            L::narrow(j.out + i, WithAlpha ? L::pick(mask, L::toInt(f), c) : L::toInt(f));
         }
+    }
+    template <int N> static void run(const RowsJob& j) {
+        size_t i = j.channels;
+        if (hasLanes(j)) j.channels == 4 ? loop<N, true>(j, i) : loop<N, false>(j, i);
         eachRemainingByte(
             j, i,
             [&](size_t e, size_t left, size_t right) {
