@@ -148,8 +148,4 @@ Run runFor(int channels, const unsigned char (*table)[256]) {
     return simd::pick<Run>(lookUpPlain, avx2, nullptr, vbmi);
 }
 
-void lookUp(unsigned char* bytes, size_t pixels, int channels, const unsigned char (*table)[256]) {
-    runFor(channels, table)(bytes, pixels, channels, table);
-}
-
 } // namespace limnex::channeltable
