@@ -306,14 +306,6 @@ TEST_F(UmbrantLayer, ANewRequestTakesTheNextIdAndReportsForTheOldOneAreRefused) 
 }
 
 TEST_F(UmbrantLayer, FailuresLeaveNoRenderRegisteredAndNoFileBehind) {
-    // Every file the layer named for the sibling is gone once its render failed. (The shared temporary
-    // folder holds other tests' files too, so it is the names that are checked, not a count.)
-    auto leftovers = [&] {
-        int n = 0;
-        for (const std::string& path : sibling->paths)
-            n += fs::exists(path);
-        return n;
-    };
     const struct {
         UmbrantBridge::Answer answer;
         const char* message;
@@ -351,8 +343,11 @@ TEST_F(UmbrantLayer, FailuresLeaveNoRenderRegisteredAndNoFileBehind) {
         EXPECT_FALSE(layer->m_renderedImage);
     }
     EXPECT_EQ(rgbAt(*image, 0, 0), (std::array<int, 3>{200, 200, 200}));
+    // Every file the layer named for the sibling is gone. (The shared temporary folder holds other tests'
+    // files too, so it is these names that are checked, not a count of the folder.)
     EXPECT_EQ(sibling->paths.size(), 6u);
-    EXPECT_EQ(leftovers(), 0);
+    for (const std::string& path : sibling->paths)
+        EXPECT_FALSE(fs::exists(path)) << path;
 }
 
 TEST_F(UmbrantLayer, ABlendChangeBlendsTheKeptRenderAgainWithoutARequest) {
