@@ -1,6 +1,8 @@
 #include "FilterTestSupport.h"
 
 #include "engine/simd/Level.h"
+#include "layers/common/kernels/Bytes.h"
+#include "layers/common/kernels/Depth.h"
 #include "layers/filters/LayerBrightnessContrast.h"
 #include "layers/filters/LayerColor.h"
 #include "layers/filters/LayerColorTemperatureTint.h"
@@ -70,25 +72,99 @@ std::vector<int> rowWidths() {
     return widths;
 }
 
-// The row form of an operator (vector runs, blocks) against its one-pixel form: every width of
-// rowWidths(), three and four channels, every vector form the processor runs.
-template <typename F, typename Make> void expectRowsMatchPixels(Make make) {
+// The row form of an operator (vector runs, blocks) and its one-pixel form against `reference(f, x, y,
+// index)`, which changes pixel `index` of the picture f was made on: every width of rowWidths(), each
+// channel count given, every vector form the processor runs.
+template <typename F, typename Make, typename Reference>
+void expectFormsMatch(Make make, Reference reference, std::vector<int> channelCounts = {3, 4}) {
     test::ThreadCount threads(3);
     for (simd::Level level : simd::supportedLevels()) {
         simd::ScopedLevel cap(level);
-        for (int channels : {3, 4})
+        for (int channels : channelCounts)
             for (int width : rowWidths()) {
                 const auto picture = noise(width, 41, channels, uint32_t(width * channels));
                 auto byRow = test::copyOf(picture), byPixel = test::copyOf(picture);
+                auto expected = test::copyOf(picture);
                 Filter<F>(width, 41, make(byRow->data, channels)).doWork();
-                F f = make(byPixel->data, channels);
+                F f = make(byPixel->data, channels), shape = make(expected->data, channels);
                 f.setSize(width, 41);
-                for (size_t i = 0; i < size_t(width) * 41; ++i)
+                shape.setSize(width, 41);
+                for (size_t i = 0; i < size_t(width) * 41; ++i) {
                     f(int(i % size_t(width)), int(i / size_t(width)), i);
-                ASSERT_TRUE(test::sameBytes(*byRow, *byPixel))
-                    << width << " x " << channels << " " << simd::name(level);
+                    reference(shape, int(i % size_t(width)), int(i / size_t(width)), i);
+                }
+                ASSERT_TRUE(test::sameBytes(*byRow, *expected))
+                    << "rows " << width << " x " << channels << " " << simd::name(level);
+                ASSERT_TRUE(test::sameBytes(*byPixel, *expected))
+                    << "pixels " << width << " x " << channels << " " << simd::name(level);
             }
     }
+}
+
+// The row form against the operator's own one-pixel form.
+template <typename F, typename Make> void expectRowsMatchPixels(Make make) {
+    expectFormsMatch<F>(make, [](F& f, int x, int y, size_t index) { f(x, y, index); });
+}
+
+// Hue, saturation and value as the layer defines them, one pixel at a time with branches: the kernels'
+// lanes must give exactly these bytes.
+void referenceHsv(unsigned char* rgb, int hue, int saturation, int value) {
+    const int r = rgb[0], g = rgb[1], b = rgb[2];
+    const int v = std::max(std::max(r, g), b);
+    const int d = v - std::min(std::min(r, g), b);
+    float h = 0.0f, s = 0.0f;
+    if (v != 0) {
+        s = 255.0f * float(d) / float(v);
+        if (s != 0.0f) {
+            if (v == r)
+                h = float(g - b) * 43.0f / float(d);
+            else if (std::max(r, b) > g)
+                h = float(r - g) * 43.0f / float(d) + 171.0f;
+            else
+                h = float(b - r) * 43.0f / float(d) + 85.0f;
+        }
+    }
+    float hs = std::fmod(h + float(hue), 258.0f);
+    if (hs < 0.0f) hs += 258.0f;
+    const float ss = std::max(std::min(s + float(saturation), 255.0f), 0.0f);
+    const float vs = std::max(std::min(float(v) + float(value), 255.0f), 0.0f);
+    if (ss < 1.1920929e-07f) {
+        rgb[0] = rgb[1] = rgb[2] = static_cast<unsigned char>(vs);
+        return;
+    }
+    // (255 - term) x value / 256, the term held to 0..255.
+    const auto scaled = [vs](int term) {
+        return static_cast<unsigned char>(
+            uint32_t(int32_t(float(std::min(std::max(255 - term, 0), 255)) * vs)) >> 8);
+    };
+    const int sector = std::min(int(hs / 43.0f), 5);
+    const float f = (hs - 43.0f * float(sector)) * 6.0f;
+    const unsigned char p = static_cast<unsigned char>(uint32_t(int32_t((255.0f - ss) * vs)) >> 8);
+    const unsigned char q = scaled(int(ss * f) >> 8), t = scaled(int(ss * (255.0f - f)) >> 8);
+    const unsigned char vb = static_cast<unsigned char>(vs);
+    const unsigned char bySector[6][3] = {{vb, t, p}, {q, vb, p}, {p, vb, t},
+                                          {p, q, vb}, {t, p, vb}, {vb, p, q}};
+    std::memcpy(rgb, bySector[sector], 3);
+}
+
+// The vignette's falloff with the library's cosine, and the scaling of the colour bytes.
+void referenceVignette(FilterFunctorVignette& f, int x, int y, size_t index) {
+    const float dx = float(x) - f.m_centerX, dy = float(y) - f.m_centerY;
+    const float c = std::cos(std::sqrt(dx * dx + dy * dy) / f.m_reach * f.m_power);
+    const float falloff = ((c * c) * c) * c;
+    unsigned char* pixel = f.m_data + index * size_t(f.m_channels);
+    for (int k = 0; k < std::min(f.m_channels, 3); ++k)
+        pixel[k] = clampToByte(float(pixel[k]) * falloff);
+}
+
+// The fog's blend towards its colour by the curve of the clamped distance.
+template <typename Op> void referenceFog(FilterFunctorFog<Op>& f, int, int, size_t index) {
+    float t = (sceneDistance(f.m_depth[index], f.m_near, f.m_far) - f.m_start) / f.m_range;
+    t = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
+    const float factor = Op::apply(t * f.m_amount);
+    unsigned char* pixel = f.m_data + index * size_t(f.m_channels);
+    for (int c = 0; c < std::min(f.m_channels, 3); ++c)
+        pixel[c] = clampToByte(float(f.m_rgb[c]) * factor + float(pixel[c]) * (1.0f - factor));
 }
 
 TEST(PointOperators, TableRowsGiveTheBytesOfTheOnePixelForm) {
@@ -140,17 +216,23 @@ TEST(PointOperators, RowFormsGiveTheBytesOfTheOnePixelForm) {
     });
     for (const auto& shift : std::vector<std::vector<int>>{
              {10, 0, 0}, {-255, 0, 0}, {255, 40, -40}, {0, -255, 3}, {-43, 255, 255}, {129, 7, -255}})
-        expectRowsMatchPixels<FilterFunctorHSV>([&](unsigned char* data, int channels) {
-            return FilterFunctorHSV(data, channels, shift[0], shift[1], shift[2]);
-        });
+        expectFormsMatch<FilterFunctorHSV>(
+            [&](unsigned char* data, int channels) {
+                return FilterFunctorHSV(data, channels, shift[0], shift[1], shift[2]);
+            },
+            [](FilterFunctorHSV& f, int, int, size_t index) {
+                referenceHsv(f.m_data + index * size_t(f.m_channels), f.m_hue, f.m_saturation, f.m_value);
+            });
 }
 
 TEST(PointOperators, VignetteRowsGiveTheBytesOfTheOnePixelForm) {
     for (const auto& shape :
          std::vector<std::pair<float, float>>{{1.0f, 0.8f}, {1.0f, 2.0f}, {5.0f, 0.1f}, {1.3f, 1.7f}})
-        expectRowsMatchPixels<FilterFunctorVignette>([&](unsigned char* data, int channels) {
-            return FilterFunctorVignette(data, channels, shape.first, shape.second);
-        });
+        expectFormsMatch<FilterFunctorVignette>(
+            [&](unsigned char* data, int channels) {
+                return FilterFunctorVignette(data, channels, shape.first, shape.second);
+            },
+            referenceVignette, {1, 2, 3, 4, 5});
     // A full-size picture: every distance from the centre a view has, and white, where every factor shows.
     const auto picture = noise(1920, 1080, 3, 5);
     std::memset(picture->data, 255, picture->byteCount() / 2);
@@ -159,7 +241,7 @@ TEST(PointOperators, VignetteRowsGiveTheBytesOfTheOnePixelForm) {
     FilterFunctorVignette f(byPixel->data, 3, 1.0f, 2.0f);
     f.setSize(1920, 1080);
     for (size_t i = 0; i < byPixel->pixelCount(); ++i)
-        f(int(i % 1920), int(i / 1920), i);
+        referenceVignette(f, int(i % 1920), int(i / 1920), i);
     EXPECT_TRUE(test::sameBytes(*byRow, *byPixel));
 }
 
@@ -184,18 +266,18 @@ TEST(PointOperators, FogRowsGiveTheBytesOfTheOnePixelForm) {
                                              {0.1f, 1000.0f, 0.0f, 5000.0f, 1.0f},
                                              {5.0f, 5.0f, 1.0f, 2.0f, 0.7f},
                                              {1.0f, 50.0f, 10.0f, 10.0f, 1e6f}}) {
-        expectRowsMatchPixels<FilterFunctorFog<FogOperatorLinear>>([&](unsigned char* data, int channels) {
-            return FilterFunctorFog<FogOperatorLinear>(data, channels, depth.data(), s.nearPlane, s.farPlane,
-                                                       s.start, s.end, s.amount, rgb);
-        });
-        expectRowsMatchPixels<FilterFunctorFog<FogOperatorQuadratic>>([&](unsigned char* data, int channels) {
-            return FilterFunctorFog<FogOperatorQuadratic>(data, channels, depth.data(), s.nearPlane,
-                                                          s.farPlane, s.start, s.end, s.amount, rgb);
-        });
-        expectRowsMatchPixels<FilterFunctorFog<FogOperatorCubic>>([&](unsigned char* data, int channels) {
-            return FilterFunctorFog<FogOperatorCubic>(data, channels, depth.data(), s.nearPlane, s.farPlane,
-                                                      s.start, s.end, s.amount, rgb);
-        });
+        const auto each = [&](auto curve) {
+            using Fog = FilterFunctorFog<decltype(curve)>;
+            expectFormsMatch<Fog>(
+                [&](unsigned char* data, int channels) {
+                    return Fog(data, channels, depth.data(), s.nearPlane, s.farPlane, s.start, s.end,
+                               s.amount, rgb);
+                },
+                referenceFog<decltype(curve)>, {1, 2, 3, 4, 5});
+        };
+        each(FogOperatorLinear());
+        each(FogOperatorQuadratic());
+        each(FogOperatorCubic());
     }
 }
 
