@@ -14,19 +14,30 @@ protected:
         HostRun::SetUp();
         skipWelcome();
     }
+
+    // The model the script opens keeps a stack of a vignette.
+    void withVignette() {
+        limnex::registerFilterLayers();
+        limnex::LayerStack stack;
+        ASSERT_TRUE(stack.appendLayer(limnex::LayerVignette::kType));
+        std::ostringstream out;
+        stack.save(out);
+        const fs::path file = m_home / "vignette.stack";
+        writeFile(file, out.str());
+        m_environment = "LIMNEX_STACK_FILE='" + file.string() +
+                        "' LIMNEX_WINDOW_DRIVER='" LIMNEX_WINDOW_DRIVER
+                        "' LIMNEX_ARTEFACTS='" LIMNEX_ARTEFACTS "'";
+    }
 };
 
 TEST_F(WindowRun, TheToolShowsTheModelsStackAndTheWindowsEditsReachTheView) {
-    limnex::registerFilterLayers();
-    limnex::LayerStack stack;
-    ASSERT_TRUE(stack.appendLayer(limnex::LayerVignette::kType));
-    std::ostringstream out;
-    stack.save(out);
-    const fs::path file = m_home / "vignette.stack";
-    writeFile(file, out.str());
-    m_environment = "LIMNEX_STACK_FILE='" + file.string() + "' LIMNEX_WINDOW_DRIVER='" LIMNEX_WINDOW_DRIVER
-                    "' LIMNEX_ARTEFACTS='" LIMNEX_ARTEFACTS "'";
+    withVignette();
     EXPECT_EQ(0, run(LIMNEX_LOADER, "window.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+}
+
+TEST_F(WindowRun, TheDriverCapturesPastTheEdgeAndAnswersNativeDialogsOnScreen) {
+    withVignette();
+    EXPECT_EQ(0, run(LIMNEX_LOADER, "driver.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
 
 } // namespace

@@ -25,7 +25,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern "C" Display* gdk_x11_get_default_xdisplay();
+extern "C" {
+Display* gdk_x11_get_default_xdisplay();
+// The few toolkit calls that reach the native dialogs (message boxes, file choosers), which are not
+// windows of the user-interface library: whether one is mapped, where it is, and answering it.
+int gtk_widget_get_mapped(GtkWidget* widget);
+GdkWindow* gtk_widget_get_window(GtkWidget* widget);
+int gdk_window_get_origin(GdkWindow* window, int* x, int* y);
+int gdk_window_get_width(GdkWindow* window);
+int gdk_window_get_height(GdkWindow* window);
+GtkWidget* gtk_dialog_get_widget_for_response(GtkWidget* dialog, int response);
+void gtk_dialog_response(GtkWidget* dialog, int response);
+int g_main_context_iteration(void* context, int mayBlock);
+}
 
 #include <algorithm>
 #include <chrono>
@@ -116,6 +128,13 @@ void pump() {
     }
 }
 
+// A native box runs the toolkit's loop, not one of the library's: it draws only when that loop turns.
+void pumpToolkit() {
+    pump();
+    for (int i = 0; i < 50 && g_main_context_iteration(nullptr, 0); ++i) {
+    }
+}
+
 // Every tool of the window's toolbars with its toolbar.
 std::vector<std::pair<wxToolBar*, const wxToolBarToolBase*>> tools() {
     std::vector<std::pair<wxToolBar*, const wxToolBarToolBase*>> list;
@@ -154,8 +173,50 @@ std::vector<wxDialog*> openDialogs;
 // What went wrong with a dialog: an unanswered one, a proc that raised, a dialog left open.
 std::vector<std::string> failures;
 
-bool alive(wxWindow* window) {
-    return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), window) != wxTopLevelWindows.end();
+// The dialogs the hook let in leave the list when they end; a native message box is no top-level window of
+// the library, so this list is what says whether a dialog is still there.
+bool alive(wxDialog* dialog) {
+    return std::find(openDialogs.begin(), openDialogs.end(), dialog) != openDialogs.end();
+}
+
+// A message box is the toolkit's own dialog: it runs its own loop, which EndModal does not end, and it has
+// a native window only while it is up.
+bool nativeBox(wxDialog* dialog) {
+    return wxDynamicCast(dialog, wxMessageDialog) != nullptr;
+}
+
+bool onScreen(wxDialog* dialog) {
+    if (!nativeBox(dialog)) return dialog->IsShownOnScreen();
+    GtkWidget* widget = static_cast<GtkWidget*>(dialog->GetHandle());
+    return widget && gtk_widget_get_mapped(widget);
+}
+
+bool waiting(wxDialog* dialog) {
+    return alive(dialog) && (nativeBox(dialog) ? dialog->GetHandle() != nullptr : dialog->IsModal());
+}
+
+// The toolkit's answers of the buttons a native dialog has, by their labels.
+const std::pair<const char*, int> kResponses[] = {{"OK", -5}, {"Cancel", -6}, {"Yes", -8},
+                                                  {"No", -9}, {"Save", -3},   {"Open", -3}};
+
+// What closing a native dialog's window answers.
+const int kDeleteResponse = -4;
+
+// The native dialogs that the script answered with one of their buttons.
+std::vector<wxDialog*> answeredBoxes;
+
+// Answers a native dialog as its button with this label does, with that button's response; false when it
+// has no such button.
+bool respond(wxDialog* dialog, const wxString& label) {
+    GtkWidget* widget = static_cast<GtkWidget*>(dialog->GetHandle());
+    for (const auto& [name, response] : kResponses) {
+        if (label != name) continue;
+        if (!widget || !gtk_dialog_get_widget_for_response(widget, response)) return false;
+        answeredBoxes.push_back(dialog);
+        gtk_dialog_response(widget, response);
+        return true;
+    }
+    return false;
 }
 
 struct ProcCall {
@@ -195,29 +256,39 @@ int answerId(VALUE answer) {
 // so that nothing is ever left waiting.
 void workShownDialog(wxDialog* dialog, VALUE proc, const std::string& title) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (alive(dialog) && !dialog->IsShownOnScreen() && std::chrono::steady_clock::now() < limit) {
-        pump();
+    while (alive(dialog) && !onScreen(dialog) && std::chrono::steady_clock::now() < limit) {
+        pumpToolkit();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!alive(dialog) || !dialog->IsModal()) return;
+    if (!waiting(dialog)) return;
     // Native controls finish their first drawing over a few turns of the loop.
     const auto painted = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < painted) {
-        pump();
+        pumpToolkit();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     VALUE ignored = Qnil;
     protectedCall(proc, rubyString(title), ignored, "the dialog " + title);
     rb_ary_delete(runningProcs, proc);
-    if (alive(dialog) && dialog->IsModal()) {
+    // A native box that was answered ends once its own loop runs again, after this call.
+    const bool answered =
+        std::find(answeredBoxes.begin(), answeredBoxes.end(), dialog) != answeredBoxes.end();
+    answeredBoxes.erase(std::remove(answeredBoxes.begin(), answeredBoxes.end(), dialog), answeredBoxes.end());
+    if (waiting(dialog) && !answered) {
         failures.push_back("the dialog " + title + " was left open");
-        dialog->EndModal(wxID_CANCEL);
+        if (nativeBox(dialog))
+            gtk_dialog_response(static_cast<GtkWidget*>(dialog->GetHandle()), kDeleteResponse);
+        else
+            dialog->EndModal(wxID_CANCEL);
     }
 }
 
 class AnswerHook : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override {
+        // A file dialog passes here twice, once for itself and once for the dialog it is: the first pass
+        // answered it.
+        if (alive(dialog)) return wxID_NONE;
         const std::string title(dialog->GetTitle().utf8_str());
         dialogsSeen.push_back(title);
         if (!effectAnswers.empty()) return answerEffectDialog(dialog);
@@ -393,9 +464,14 @@ VALUE enterValue(VALUE, VALUE label, VALUE value) {
     return Qnil;
 }
 
-// The pixels of the screen in the rectangle.
-wxImage readScreen(Display* display, const wxRect& area) {
+// The pixels of the screen in the rectangle, of the part of it that is on the screen: the server refuses
+// to read past the screen's edges.
+wxImage readScreen(Display* display, wxRect area) {
     XSync(display, False);
+    XWindowAttributes screen;
+    if (!XGetWindowAttributes(display, DefaultRootWindow(display), &screen)) return wxImage();
+    area.Intersect(wxRect(0, 0, screen.width, screen.height));
+    if (area.IsEmpty()) return wxImage();
     XImage* x = XGetImage(display, DefaultRootWindow(display), area.x, area.y, unsigned(area.width),
                           unsigned(area.height), AllPlanes, ZPixmap);
     if (!x) return wxImage();
@@ -582,15 +658,43 @@ wxDialog* dialog() {
     return openDialogs.back();
 }
 
+// A native box as it is on the screen, its frame included.
+wxImage grabNative(wxDialog* box) {
+    // A change the script made (a file chooser's folder) reaches the screen over a few turns.
+    const auto painted = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (std::chrono::steady_clock::now() < painted) {
+        pumpToolkit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    GtkWidget* widget = static_cast<GtkWidget*>(box->GetHandle());
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    Display* display = gdk_x11_get_default_xdisplay();
+    if (!window || !display) return wxImage();
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    return readScreen(display, wxRect(x, y, gdk_window_get_width(window), gdk_window_get_height(window)));
+}
+
 VALUE dialogCapture(VALUE, VALUE path) {
-    wxImage image = grab(dialog());
+    // The library does not know the size of the native dialogs.
+    const bool native = nativeBox(dialog()) || wxDynamicCast(dialog(), wxFileDialog);
+    wxImage image = native ? grabNative(dialog()) : grab(dialog());
     if (!image.IsOk()) return Qfalse;
     image.AddHandler(new wxPNGHandler);
     return image.SaveFile(fromRuby(path), wxBITMAP_TYPE_PNG) ? Qtrue : Qfalse;
 }
 
+// A native dialog has no buttons of the library: it is answered with the response of its button.
 VALUE dialogPress(VALUE, VALUE label) {
-    return click(buttonIn(dialog(), fromRuby(label), false));
+    wxDialog* current = dialog();
+    const wxString wanted = fromRuby(label);
+    if (nativeBox(current) || wxDynamicCast(current, wxFileDialog)) {
+        if (!respond(current, wanted))
+            rb_raise(rb_eRuntimeError, "no button %s", static_cast<const char*>(wanted.utf8_str()));
+        pump();
+        return Qtrue;
+    }
+    return click(buttonIn(current, wanted, false));
 }
 
 // Types the text into the field beside the label; the field reports each change as typing does.
@@ -681,6 +785,7 @@ VALUE dialogSetPath(VALUE, VALUE path) {
     auto* files = wxDynamicCast(dialog(), wxFileDialog);
     if (!files) rb_raise(rb_eRuntimeError, "not a file dialog");
     files->SetPath(fromRuby(path));
+    pump();
     return Qnil;
 }
 
