@@ -139,6 +139,10 @@ extern "C" void Init_LimnexExLoader_2021_linux_x64_3_1_1() {
         loader::writeFailure(loader::logPath(), reason ? reason : "");
     } else if (void* entry = ::dlsym(module, kModuleEntry)) {
         reinterpret_cast<void (*)()>(entry)();
+    } else {
+        const char* reason = ::dlerror();
+        loader::writeFailure(loader::logPath(), std::string("The extension module has no entry ") +
+                                                    kModuleEntry + ": " + (reason ? reason : ""));
     }
 
     if (haveSaved && ::chdir(saved) != 0) {

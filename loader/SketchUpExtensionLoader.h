@@ -2,7 +2,7 @@
 
 // The small module the host requires: it loads the extension module from its own folder, with the "x64"
 // folder beside it as the working folder while the module loads, and starts it. A module that cannot be
-// loaded or is damaged leaves its reason in the loader's log file; nothing is ever shown on
+// loaded, is damaged or has no entry leaves its reason in the loader's log file; nothing is ever shown on
 // screen.
 
 #include <string>

@@ -1,6 +1,6 @@
 # The loader as the host's Ruby interpreter requires it: a module beside it is started with the "x64"
-# folder as the working folder, a missing or damaged one is reported in the loader's log, and the working
-# folder is always restored.
+# folder as the working folder, a missing or damaged one or one without the entry is reported in the loader's
+# log, and the working folder is always restored.
 require 'minitest/autorun'
 require 'fileutils'
 require 'open3'
@@ -11,6 +11,7 @@ class LoaderTest < Minitest::Test
   LOADER = ENV.fetch('LIMNEX_LOADER')
   FAKE_MODULE = ENV.fetch('LIMNEX_FAKE_MODULE')
   NO_DLADDR = ENV.fetch('LIMNEX_NO_DLADDR')
+  NO_ENTRY_MODULE = ENV.fetch('LIMNEX_NO_ENTRY_MODULE')
   MODULE = ENV.fetch('LIMNEX_MODULE')
   NAME = 'LimnexExLoader_2021_linux_x64_3_1_1.so'
   MODULE_NAME = 'LimnexEx_2021_linux_x64_3_1_1.so'
@@ -55,13 +56,25 @@ class LoaderTest < Minitest::Test
     assert_equal before, Dir.pwd
   end
 
+  def test_a_module_without_the_entry_is_logged_with_the_entry_and_the_loaders_reason
+    path = install('no_entry')
+    FileUtils.cp(NO_ENTRY_MODULE, File.join(File.dirname(path), MODULE_NAME))
+    require path
+    lines = File.read(@log).lines
+    assert_equal "Failed to load extension\n", lines[0]
+    assert_match(/\AThe extension module has no entry Init_LimnexEx_2021_linux_x64_3_1_1: .*undefined symbol/,
+                 lines[1])
+    assert_equal 2, lines.size
+  end
+
   # Copies of the real module cut short keep intact ELF headers; handed to the dynamic linker, they would kill
   # the host with a bus error. Each is required by a host of its own, which must live on.
   def test_a_module_cut_short_is_refused_with_its_reason_and_the_host_goes_on
     data = File.binread(MODULE)
     table, size, count = data[0x20, 8].unpack1('Q<'), data[0x36, 2].unpack1('S<'), data[0x38, 2].unpack1('S<')
     segments = (0...count).map { |i| data[table + i * size, 56].unpack('L<L<Q<Q<Q<Q<') }
-    loads_end = segments.select { |type, *| type == 1 }.map { |_, _, offset, _, _, file_size| offset + file_size }.max
+    loads_end = segments.select { |type, *| type == 1 }.map { |_, _, offset, _, _, length| offset + length }
+                        .max
     # Past the loadable segments lie only debugging data and section headers, which the dynamic linker never
     # reads: the cut falls inside the segments.
     { 'cut' => data[0, loads_end / 2], 'headers_only' => data[0, table + size * count] }.each do |name, bytes|
@@ -73,8 +86,9 @@ class LoaderTest < Minitest::Test
       assert_equal 'alive', output
       lines = File.read(@log).lines
       assert_equal "Failed to load extension\n", lines[0]
-      assert_match(%r{\AThe extension module .*/#{name}/#{MODULE_NAME} is damaged: a loadable segment ends at byte \d+, past the end of the file \(#{bytes.size} bytes\)\n\z},
-                   lines[1])
+      damaged = %r{\AThe extension module .*/#{name}/#{MODULE_NAME} is damaged: a loadable segment ends at }
+      assert_match damaged, lines[1]
+      assert lines[1].end_with?("past the end of the file (#{bytes.size} bytes)\n"), lines[1]
     end
   end
 
