@@ -6,6 +6,7 @@
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <cstdio>
 
 namespace kt {
 namespace protocol {
@@ -23,6 +24,19 @@ struct address_t {
     std::string port = "80";
     std::string path = "/";
 };
+
+// CR and LF sent raw would end the request line and forge header fields; a NUL, a blank or DEL would go out
+// as they are and cut or split the target or the host's field.
+std::string addressFault(const std::string& url) {
+    for (const char c : url) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte > 0x20 && byte != 0x7F) continue;
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", byte);
+        return std::string("The address holds a control character or a blank (") + code + ")";
+    }
+    return std::string();
+}
 
 address_t splitAddress(const std::string& url) {
     address_t a;
@@ -53,6 +67,11 @@ std::chrono::milliseconds HTTP::timeout() {
 bool HTTP::get(const std::string& url, std::string& out) {
     if (url.compare(0, 8, "https://") == 0) {
         out = "HTTPS is not supported";
+        return false;
+    }
+    const std::string fault = addressFault(url);
+    if (!fault.empty()) {
+        out = fault;
         return false;
     }
     try {

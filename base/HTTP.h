@@ -11,7 +11,8 @@ namespace protocol {
 
 // A small blocking HTTP/1.1 client: one GET per call, on its own connection. Addresses are
 // "[http://]host[:port][/path]"; "https://" addresses are refused, never sent in the clear. Connecting,
-// writing and reading are each bounded by the time-out; a reply whose status is not 2xx is a failure.
+// writing and reading are each bounded by the time-out; a reply whose status is not 2xx is a failure. An
+// address holding a control character or a blank (a byte up to 0x20, or 0x7F) is refused unsent.
 class HTTP {
 public:
     // True with `out` holding the body; false with `out` holding the error text.

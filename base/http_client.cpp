@@ -42,6 +42,9 @@ int cancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 } // namespace
 
 void http_client_t::curl_resolve(const std::string& host, const std::string& target) {
+    // libcurl takes the address as a C string: a NUL would cut it and send the request somewhere else.
+    if (host.find('\0') != std::string::npos || target.find('\0') != std::string::npos)
+        throw std::runtime_error("The address holds a NUL byte");
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) throw std::runtime_error("http_client_t: curl_easy_init failed");
     CURL* h = curl.get();

@@ -17,8 +17,8 @@ class io_context;
 //
 // The time-out bounds the whole transfer (libcurl's own time-outs); redirects are followed up to a limit
 // and only over HTTP or HTTPS. A failed transfer, an expired time-out or a cancellation makes the run of
-// the io_context throw std::runtime_error with libcurl's text. HTTP status codes are not checked here;
-// `status()` gives the last one.
+// the io_context throw std::runtime_error with libcurl's text; an address holding a NUL byte is refused
+// the same way, unsent. HTTP status codes are not checked here; `status()` gives the last one.
 class http_client_t {
 public:
     static constexpr long kMaxRedirects = 5;

@@ -11,7 +11,9 @@
 #include <boost/asio/io_context.hpp>
 
 #include <chrono>
+#include <functional>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -105,6 +107,30 @@ TEST(HttpClient, FailuresThrowWithLibcurlsText) {
         EXPECT_THROW(runClient(c.host, "x", false, c.timeoutMs), std::runtime_error) << c.host;
     }
     EXPECT_LE(loop.requests().size(), static_cast<size_t>(http_client_t::kMaxRedirects + 1));
+}
+
+std::string thrownText(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "<nothing thrown>";
+}
+
+// libcurl reads the address up to its first NUL: the rest would be cut off silently and the request sent to
+// what is left. The telemetry logger then drops the event.
+TEST(HttpClient, AnAddressHoldingANulIsRefusedUnsent) {
+    TestHttpServer server;
+    const std::string nul(1, '\0');
+    const std::pair<std::string, std::string> cases[] = {{server.hostPort() + nul + ".example", "x"},
+                                                         {server.hostPort(), "x" + nul + "/y"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(thrownText([&c] { runClient(c.first, c.second, false); }), "The address holds a NUL byte");
+        EXPECT_EQ(thrownText([&c] { runClient(c.first, c.second, true); }), "The address holds a NUL byte");
+    }
+    { web_logger_t(server.hostPort(), "/log.php" + nul + "x", kKey).log(event(1)); }
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(HttpClient, AnErrorStatusIsReturnedWithItsBody) {
@@ -245,6 +271,35 @@ TEST(HttpGet, FailuresGiveFalseWithTheErrorText) {
     }
     kt::protocol::HTTP::setTimeout(saved);
     EXPECT_TRUE(notFound.requests().size() == 1u); // https was never sent in the clear
+}
+
+// Sent raw, CR and LF would end the request line and forge a header field, and a NUL or a blank would go out
+// in the target or the host's field.
+TEST(HttpGet, AnAddressHoldingAControlCharacterOrABlankIsRefusedUnsent) {
+    TestHttpServer server;
+    const std::string hostPort = server.hostPort(), port = std::to_string(server.port());
+    const struct {
+        std::string url;
+        std::string code;
+    } cases[] = {
+        {"http://" + hostPort + "/ok/a\r\nX-Injected: yes", "0x0D"},
+        {hostPort + "/ok/a\nX-Injected: yes", "0x0A"},
+        {hostPort + "/ok/a" + std::string(1, '\0') + "b", "0x00"},
+        {hostPort + "/ok/a b", "0x20"},
+        {hostPort + "/ok/a\tb", "0x09"},
+        {hostPort + "/ok/a\x7F", "0x7F"},
+        {"127.0.0.1" + std::string(1, '\0') + ".example:" + port + "/ok", "0x00"},
+        {"127.0.0.1\r\nX-Injected: yes:" + port + "/ok", "0x0D"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_FALSE(kt::protocol::HTTP::get(c.url, out)) << c.url;
+        EXPECT_EQ(out, "The address holds a control character or a blank (" + c.code + ")");
+    }
+    std::string out;
+    EXPECT_FALSE(kt::protocol::HTTP::get(hostPort, "ok/a\r\nX-Injected: yes", out));
+    EXPECT_EQ(out, "The address holds a control character or a blank (0x0D)");
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(HttpGet, DownloadAndProxyAreNotOffered) {
