@@ -82,7 +82,9 @@ void LimnexToolInstance::driveRenderer() {
     if (renderer->state() != limnex::batch_renderer_t::Rendering) return;
     switch (processor->getState()) {
     case limnex::LayerProcessor::Idle:
-        renderer->stop();
+        // The processor drops a run only when the output size changes under it: the run failed, and a
+        // video cut there must not be kept as if the user had cancelled it.
+        renderer->renderAbandoned(limnex::translate("the view was resized during the render"));
         break;
     case limnex::LayerProcessor::Processing:
         renderer->renderingProgress(std::min(int(processor->getProgress() * 100.0f), 99));

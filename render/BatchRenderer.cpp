@@ -141,6 +141,7 @@ void batch_renderer_t::start() {
     m_failedFiles.clear();
     m_unrendered.clear();
     m_unsaved.clear();
+    m_abandoned = false;
     const int count = m_host->sceneCount();
     const std::vector<int>* scenes = nullptr;
     if (kt::get_param("batch_scenes", m_parameters, scenes) && scenes)
@@ -243,6 +244,12 @@ void batch_renderer_t::renderFailed(const std::string& reason) {
     m_image.reset();
     m_runError = reason.empty() ? std::string(tr("the render was stopped").utf8_str()) : reason;
     m_state = ImageReady;
+}
+
+void batch_renderer_t::renderAbandoned(const std::string& reason) {
+    if (m_state != Rendering) return;
+    renderFailed(reason);
+    m_abandoned = true;
 }
 
 bool batch_renderer_t::renderingProgress(int percent) {
@@ -386,10 +393,16 @@ void batch_renderer_t::doWork() {
                 m_unsaved.push_back(file + ": " + error);
             }
         }
-        if (m_index < count - 1) {
+        if (m_index < count - 1 && !m_abandoned) {
             ++m_index;
             m_state = ShowScene;
             break;
+        }
+        // The scenes after a dropped run are not rendered either: the batch ends there, with the reason.
+        for (int rest = m_index + 1; m_abandoned && rest < count; ++rest) {
+            m_index = rest;
+            m_failedFiles.push_back(getBatchFileName());
+            m_unrendered.push_back(sceneLabel(*m_host, m_selectedScenes[size_t(rest)]) + ": " + m_runError);
         }
         hideProgressFrame();
         m_state = Idle;

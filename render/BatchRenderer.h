@@ -47,6 +47,9 @@ public:
     // The run of the current scene or frame ended without its picture (a layer failed, the run was
     // stopped): nothing is written for it. An empty reason means stopped.
     void renderFailed(const std::string& reason);
+    // The processor dropped the run of the current scene or frame (the view was resized): the batch or
+    // animation as a whole fails with the reason, as a failed frame does, never as a cancel.
+    void renderAbandoned(const std::string& reason);
     bool renderingProgress(int percent);
     uint32_t state() const { return m_state; }
 
@@ -90,6 +93,8 @@ protected:
     std::vector<std::string> m_failedFiles;
     // Why the current run gave no picture; empty while it has one or runs.
     std::string m_runError;
+    // Set when the run was dropped rather than failed: no later scene or frame is started.
+    bool m_abandoned = false;
     // The batch's scenes without a picture and its images not written, each with its reason.
     std::vector<std::string> m_unrendered, m_unsaved;
 };

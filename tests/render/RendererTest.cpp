@@ -95,4 +95,8 @@ TEST_F(RenderRun, ARenderApiRequestNeverEndsTheUsersBatchOrAnimation) {
     EXPECT_EQ(0, script("render_api_during_runs.rb", "--size 160x120")) << m_output;
 }
 
+TEST_F(RenderRun, AResizeDuringABatchOrAnAnimationFailsThatRun) {
+    EXPECT_EQ(0, script("resize.rb", "--size 320x240")) << m_output;
+}
+
 } // namespace
