@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -60,7 +61,8 @@ std::string lower(std::string text) {
     return text;
 }
 
-// Whether the folder is missing (and is then made) or holds nothing.
+// Whether the folder is missing (and is then made) or holds nothing. A path that is there but is no folder
+// is refused with what it is: every image would fail in it.
 bool makeOrCheckEmpty(const fs::path& folder) {
     boost::system::error_code ec;
     const fs::file_status status = fs::status(folder, ec);
@@ -68,6 +70,11 @@ bool makeOrCheckEmpty(const fs::path& folder) {
         fs::create_directories(folder);
         return true;
     }
+    if (status.type() != fs::directory_file)
+        throw std::runtime_error(
+            folder.string() + ": " +
+            std::string(tr(status.type() == fs::regular_file ? "is a file, not a folder" : "is not a folder")
+                            .utf8_str()));
     return fs::is_empty(folder);
 }
 
@@ -157,6 +164,17 @@ void batch_renderer_t::start() {
             "Error", wxOK);
         return;
     }
+    // A default folder made for the folder dialog goes again unless the batch starts into it.
+    struct Unmade {
+        batch_renderer_t& renderer;
+        ~Unmade() {
+            boost::system::error_code ec;
+            if (!renderer.m_madeFolder.empty() &&
+                (renderer.m_state == Idle || renderer.m_outputFolder != renderer.m_madeFolder))
+                fs::remove(renderer.m_madeFolder, ec);
+            renderer.m_madeFolder.clear();
+        }
+    } unmade{*this};
     bool emptyOrNew = false;
     try {
         if (!initOutputPath(emptyOrNew)) return;
@@ -183,7 +201,13 @@ bool batch_renderer_t::initOutputPath(bool& emptyOrNew) {
     // The model's name takes the scene names' rule: a model named "...json" must not give "..".
     const std::string stem = fitFileName(safeFileName(fs::path(m_host->modelPath()).stem().string()), "");
     m_outputFolder = renderings / (stem.empty() ? std::string("untitled") : stem);
-    emptyOrNew = makeOrCheckEmpty(m_outputFolder);
+    // The dialog opens in the default folder, so it is made if missing; start() removes it again unless the
+    // batch goes into it.
+    boost::system::error_code ec;
+    m_madeFolder.clear();
+    if (fs::status(m_outputFolder, ec).type() == fs::file_not_found &&
+        fs::create_directories(m_outputFolder, ec))
+        m_madeFolder = m_outputFolder;
 
     const RendererHost::WindowsDisabled disabled(*m_host);
     wxDirDialog dialog(nullptr, tr("Select a directory"), wxString::FromUTF8(m_outputFolder.string().c_str()),
@@ -192,10 +216,8 @@ bool batch_renderer_t::initOutputPath(bool& emptyOrNew) {
     if (dialog.ShowModal() != wxID_OK) return false;
     const fs::path chosen(std::string(dialog.GetPath().utf8_str()));
     // A dialog answered without a choice keeps the default folder.
-    if (!chosen.empty() && chosen != m_outputFolder) {
-        m_outputFolder = chosen;
-        emptyOrNew = makeOrCheckEmpty(m_outputFolder);
-    }
+    if (!chosen.empty()) m_outputFolder = chosen;
+    emptyOrNew = makeOrCheckEmpty(m_outputFolder);
     return true;
 }
 

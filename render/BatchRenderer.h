@@ -90,6 +90,8 @@ protected:
     int32_t m_height = 0;
     std::vector<int> m_selectedScenes;
     boost::filesystem::path m_outputFolder;
+    // The default output folder when the renderer made it for the folder dialog; empty otherwise.
+    boost::filesystem::path m_madeFolder;
     std::vector<std::string> m_failedFiles;
     // Why the current run gave no picture; empty while it has one or runs.
     std::string m_runError;

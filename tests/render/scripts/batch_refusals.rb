@@ -15,11 +15,33 @@ check_equal(['Error: Before starting batch rendering you must set scene transiti
             LimnexRenderTest.dialogs, 'a zero transition time')
 model.options['PageOptions']['TransitionTime'] = 2.0
 
-# Cancelling the folder dialog leaves the default folder made and nothing started.
+# Cancelling the folder dialog, or choosing another folder and then refusing to overwrite it, starts
+# nothing and leaves no default folder behind.
 LimnexRenderTest.answers = ['cancel']
 check(!LimnexRenderTest.render(:batch, { 'batch_scenes' => [0], 'batch_image_type' => 2 }, 320, 240), 'cancel')
-check(File.directory?(folder), 'the default folder is made before the question')
+check(!File.exist?(folder), 'no default folder after a cancel')
 check_equal(['folder: Select a directory'], LimnexRenderTest.dialogs, 'only the folder dialog')
+full = Dir.mktmpdir
+File.write(File.join(full, 'keep.txt'), 'mine')
+LimnexRenderTest.answers = [full, 'no']
+check(!LimnexRenderTest.render(:batch, { 'batch_scenes' => [0], 'batch_image_type' => 2 }, 320, 240), 'no')
+check(!File.exist?(folder), 'no default folder after another folder was chosen')
+LimnexRenderTest.dialogs
+
+# A file where the folder should be, chosen or as the default, is named as such at once; nothing starts
+# and the file is left alone.
+file = File.join(Dir.mktmpdir, 'renders.png')
+File.write(file, 'not a folder')
+File.write(folder, 'not a folder either')
+[[file, file], ['', folder]].each do |answer, path|
+  LimnexRenderTest.answers = [answer]
+  check(!LimnexRenderTest.render(:batch, { 'batch_scenes' => [0], 'batch_image_type' => 2 }, 320, 240), path)
+  check_equal(['folder: Select a directory', "Error: Invalid output path. Operation aborted\n#{path}: is a file, not a folder"],
+              LimnexRenderTest.dialogs, 'the file is named at once')
+  check_equal(0, LimnexRenderTest.state(:batch), 'nothing started')
+end
+check_equal('not a folder', File.read(file), 'the file is left alone')
+File.delete(folder)
 
 # Cancel in the progress window while a scene renders: hidden on the next tick, no file, nothing opened.
 check(LimnexRenderTest.render(:batch, { 'batch_scenes' => [0, 2, 3], 'batch_image_type' => 2 }, 320, 240), 'go')
