@@ -93,6 +93,10 @@ void NumericDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, co
         const int flags = wxALIGN_CENTER_VERTICAL | wxRIGHT | wxTOP | wxBOTTOM;
         if (m_rowSizer)
             m_rowSizer->Add(m_unitLabel, 0, consistentFlags(m_rowSizer, flags), style.m_border);
+        else if (m_slider)
+            // Twice the border keeps a unit such as the degree sign off the slider's arrow.
+            addToGrid(sizer, m_unitLabel, row, column + m_usedCols, wxGBSpan(1, 1),
+                      wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * style.m_border);
         else
             addToGrid(sizer, m_unitLabel, row, column + m_usedCols, wxGBSpan(1, 1), flags, style.m_border);
         m_usedCols = controlType == "slider" ? 6 : m_usedCols + 1;

@@ -11,6 +11,8 @@ namespace OrvaneWidgets {
 namespace {
 // Track events during a drag: at most one per this many microseconds; the thumb follows every motion.
 constexpr std::int64_t kTrackInterval = 101000;
+// Between a spin arrow and the nearest place of the thumb, so the thumb at either end never meets an arrow.
+constexpr int kArrowGap = 3;
 } // namespace
 
 OrvSlider::OrvSlider(wxWindow* parent, wxWindowID id, int value, int minimum, int maximum, const wxPoint& pos,
@@ -81,12 +83,16 @@ int OrvSlider::crossLength() const {
     return m_vertical ? s.x : s.y;
 }
 
+int OrvSlider::trackMargin() const {
+    return m_spinControlSize > 0 ? m_spinControlSize + kArrowGap : 0;
+}
+
 int OrvSlider::screenExtents() const {
-    return axisLength() - m_thumbSize.x - 2 * m_spinControlSize;
+    return axisLength() - m_thumbSize.x - 2 * trackMargin();
 }
 
 int OrvSlider::valueToScreen(int value) const {
-    const int L = axisLength(), T = m_thumbSize.x, P = m_spinControlSize;
+    const int L = axisLength(), T = m_thumbSize.x, P = trackMargin();
     const int A = L - T - 2 * P - 1;
     int pos = 0;
     if (m_max != m_min) {
@@ -99,7 +105,7 @@ int OrvSlider::valueToScreen(int value) const {
 }
 
 int OrvSlider::screenToValue(int position) const {
-    const int L = axisLength(), T = m_thumbSize.x, P = m_spinControlSize;
+    const int L = axisLength(), T = m_thumbSize.x, P = trackMargin();
     const int A = L - T - 2 * P - 1;
     if (A == 0) return m_vertical ? m_max : m_min;
     const double g = static_cast<double>(position - P) / A;
@@ -165,8 +171,9 @@ void OrvSlider::onPaint(wxPaintEvent&) {
     dc.SetPen(*wxTRANSPARENT_PEN);
 
     fillRect(GetBackgroundColour(), o.x, o.y, W, H);
-    wxRect trackRect = m_vertical ? wxRect(o.x + W / 2, o.y + T / 2 + P, 1, H - T - 2 * P)
-                                  : wxRect(o.x + T / 2 + P, o.y + H / 2, W - T - 2 * P, 1);
+    const int M = trackMargin();
+    wxRect trackRect = m_vertical ? wxRect(o.x + W / 2, o.y + T / 2 + M, 1, H - T - 2 * M)
+                                  : wxRect(o.x + T / 2 + M, o.y + H / 2, W - T - 2 * M, 1);
     fillRect(track, trackRect.x, trackRect.y, trackRect.width, trackRect.height);
 
     if (!m_vertical && !m_label.empty()) {

@@ -53,6 +53,8 @@ private:
     int axis(const wxPoint& p) const { return m_vertical ? p.y : p.x; }
     int cross(const wxPoint& p) const { return m_vertical ? p.x : p.y; }
     int axisLength() const;
+    // The end of the axis the thumb never enters: the spin area and a gap after it.
+    int trackMargin() const;
     int crossLength() const;
 
     int m_value;

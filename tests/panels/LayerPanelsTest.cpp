@@ -25,6 +25,7 @@
 #include <boost/make_shared.hpp>
 
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <cctype>
@@ -208,6 +209,26 @@ TEST_P(LayerPanel, ControlsLieInsideTheLayerStackWindowsWidth) {
         if (dynamic_cast<OrvSlider*>(window)) {
             EXPECT_GE(rect.width, window->GetMinSize().x) << what;
         }
+    }
+}
+
+// A unit between a field and its slider (the degree sign of an angle) keeps clear of the slider's arrow.
+TEST_P(LayerPanel, UnitsKeepAGapBeforeTheirSlider) {
+    const int type = GetParam();
+    boost::shared_ptr<limnex::Layer> layer = limnex::createRegisteredLayer(type, 1);
+    ASSERT_TRUE(layer);
+    guitest::TestFrame frame(wxSize(kWindowWidth, 640),
+                             wxString::FromUTF8(limnex::LayerInfo::getLayerInfo(type).title));
+    int reports = 0;
+    OrvParamsPanel* panel = showLayerPanel(frame, layer, reports);
+    bool captured = false;
+    for (const auto& entry : panel->getControls()) {
+        auto* number = dynamic_cast<NumericDescriptorGUI*>(entry.second.get());
+        if (!number || !number->m_unitLabel || !number->m_slider || !number->m_unitLabel->IsShown()) continue;
+        const wxRect unit = number->m_unitLabel->GetScreenRect(), slider = number->m_slider->GetScreenRect();
+        EXPECT_GE(slider.GetLeft() - unit.GetRight() - 1, 4)
+            << entry.first << ": \"" << number->m_unitLabel->GetLabel() << "\" next to the slider's arrow";
+        if (!captured) captured = !guitest::capture(frame.get(), "unit_" + fileName(type)).empty();
     }
 }
 

@@ -144,4 +144,50 @@ TEST_F(SliderTest, ThemedLook) {
     EXPECT_EQ(slider->getSpinControlSize(), 10);
 }
 
+// The runs of columns that hold the thumb's colour (the arrows and the thumb), from left to right.
+std::vector<std::pair<int, int>> thumbColouredRuns(const wxImage& image, const wxColour& thumb) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < image.GetWidth(); ++x) {
+        bool inked = false;
+        for (int y = 0; y < image.GetHeight() && !inked; ++y)
+            inked = guitest::countPixels(image, wxRect(x, y, 1, 1), thumb, 60) > 0;
+        if (!inked) continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    return runs;
+}
+
+TEST_F(SliderTest, TheThumbAtEitherEndKeepsAGapFromTheArrows) {
+    auto theme = widgettest::windowTheme();
+    theme->initControl(static_cast<wxWindow*>(frame.panel()));
+    theme->initControl(slider);
+    slider->setThumbType(OrvSlider::ThumbRoundedRectangle);
+    const wxColour thumb = theme->m_colours[OrvaneWidgets::OrvGraphicLayout::SliderThumb];
+    for (const int value : {0, 100}) {
+        slider->setValue(value);
+        guitest::settle();
+        const wxImage image = guitest::grab(slider);
+        ASSERT_TRUE(image.IsOk());
+        guitest::capture(slider, "slider_end_" + std::to_string(value));
+        const auto runs = thumbColouredRuns(image, thumb);
+        ASSERT_EQ(runs.size(), 3u) << "the thumb at " << value << " runs into an arrow";
+        EXPECT_GE(runs[1].first - runs[0].second - 1, 4)
+            << "columns between the low arrow and the thumb at " << value;
+        EXPECT_GE(runs[2].first - runs[1].second - 1, 4)
+            << "columns between the thumb at " << value << " and the high arrow";
+    }
+    // The ends of the range are still reached by a drag to the arrows.
+    slider->setValue(50);
+    wxRect rect;
+    slider->getThumbRect(rect);
+    guitest::drag(slider, rect.GetPosition() + wxPoint(2, rect.height / 2), wxPoint(1, 15));
+    EXPECT_EQ(slider->getValue(), 0);
+    slider->getThumbRect(rect);
+    guitest::drag(slider, rect.GetPosition() + wxPoint(2, rect.height / 2), wxPoint(209, 15));
+    EXPECT_EQ(slider->getValue(), 100);
+}
+
 } // namespace
