@@ -72,6 +72,14 @@ bool jpeg(Reader& in, PictureHeader& h) {
     }
 }
 
+// Sizes come from 16- and 32-bit fields: products and sums saturate far above any picture's limit.
+const long long kManyPixels = 1LL << 60;
+
+long long area(long long width, long long height) {
+    if (width <= 0 || height <= 0) return 0;
+    return width > kManyPixels / height ? kManyPixels : width * height;
+}
+
 bool skipGifSubBlocks(Reader& in) {
     for (;;) {
         const int n = in.byte();
@@ -81,12 +89,13 @@ bool skipGifSubBlocks(Reader& in) {
     }
 }
 
-// The screen and every frame: the decoder allocates each frame at its own size.
+// The screen and every frame: the decoder allocates each frame at its own size and keeps them all.
 bool gif(Reader& in, PictureHeader& h) {
     unsigned char screen[7];
     if (!in.bytes(screen, sizeof screen)) return false;
     h.width = le16(screen);
     h.height = le16(screen + 2);
+    h.frames = 0;
     if ((screen[4] & 0x80) && !in.skip(3L << ((screen[4] & 7) + 1))) return false;
     for (;;) {
         const int block = in.byte();
@@ -98,6 +107,8 @@ bool gif(Reader& in, PictureHeader& h) {
             if (!in.bytes(frame, sizeof frame)) return false;
             h.width = std::max<long long>(h.width, le16(frame + 4));
             h.height = std::max<long long>(h.height, le16(frame + 6));
+            ++h.frames;
+            h.pixels = std::min(kManyPixels, h.pixels + area(le16(frame + 4), le16(frame + 6)));
             if ((frame[8] & 0x80) && !in.skip(3L << ((frame[8] & 7) + 1))) return false;
             if (in.byte() < 0 || !skipGifSubBlocks(in)) return false;
         } else {
@@ -236,6 +247,7 @@ bool readPictureHeader(std::FILE* file, PictureHeader& header) {
         ok = tga(in, start, h);
     }
     if (!ok || h.width < 0 || h.height < 0) return false;
+    if (h.format != PictureFormat::GIF) h.pixels = area(h.width, h.height);
     header = h;
     return true;
 }

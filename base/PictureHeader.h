@@ -17,6 +17,10 @@ struct PictureHeader {
     // For a file of several frames (GIF), the largest width and height of any frame or of its screen.
     long long width = 0;
     long long height = 0;
+    // What the toolkit's decoder holds: a GIF's every frame, since it decodes them all; of a TIFF only the
+    // first page, the one it decodes.
+    long long frames = 1;
+    long long pixels = 0;
 };
 
 // Reads the header from the file's current position; false when the format is none of the above or its

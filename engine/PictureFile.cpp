@@ -43,6 +43,33 @@ bool memoryFor(long long width, long long height) {
 
 const char* const kNoMemory = "memory ran out while reading it";
 
+// The decoder of the format the header was read for: left to guess, the toolkit could take the file for
+// another format (an icon read as a TGA header) whose sizes nothing has looked at.
+wxBitmapType decoderOf(kt::image::PictureFormat format) {
+    using kt::image::PictureFormat;
+    switch (format) {
+    case PictureFormat::PNG:
+        return wxBITMAP_TYPE_PNG;
+    case PictureFormat::JPEG:
+        return wxBITMAP_TYPE_JPEG;
+    case PictureFormat::GIF:
+        return wxBITMAP_TYPE_GIF;
+    case PictureFormat::BMP:
+        return wxBITMAP_TYPE_BMP;
+    case PictureFormat::TIFF:
+        return wxBITMAP_TYPE_TIFF;
+    case PictureFormat::PNM:
+        return wxBITMAP_TYPE_PNM;
+    case PictureFormat::PCX:
+        return wxBITMAP_TYPE_PCX;
+    case PictureFormat::TGA:
+        return wxBITMAP_TYPE_TGA;
+    case PictureFormat::Unknown:
+        break;
+    }
+    return wxBITMAP_TYPE_INVALID;
+}
+
 } // namespace
 
 bool readPictureFile(const std::string& path, wxImage& picture, std::string& error, int maxSide,
@@ -81,6 +108,14 @@ bool readPictureFile(const std::string& path, wxImage& picture, std::string& err
                 " a side" + (fitSide > 0 ? " for a preview" : "");
         return false;
     }
+    // A GIF's frames are all decoded and kept: together they may cost what no single picture is allowed to.
+    const long long maxPixels = (long long)maxSide * maxSide;
+    if (header.pixels > maxPixels) {
+        error = "it is " + std::to_string(header.frames) + " frames, " + std::to_string(header.pixels) +
+                " pixels in all, more than " + std::to_string(maxPixels) +
+                (fitSide > 0 ? " for a preview" : "");
+        return false;
+    }
     wxImage loaded;
     try {
         wxLogNull quiet;
@@ -90,7 +125,7 @@ bool readPictureFile(const std::string& path, wxImage& picture, std::string& err
         }
         // The stream closes the file.
         wxFFileInputStream stream(file.release());
-        if (!loaded.LoadFile(stream, wxBITMAP_TYPE_ANY, -1) || !loaded.IsOk()) {
+        if (!loaded.LoadFile(stream, decoderOf(header.format), -1) || !loaded.IsOk()) {
             error = memoryFor(header.width, header.height) ? "it is damaged or cannot be decoded" : kNoMemory;
             return false;
         }

@@ -14,11 +14,13 @@ constexpr int kMaxPreviewSide = 4096;
 
 // Reads a picture file that comes from outside (a layer's or a mask's picture, a preview, a file another
 // program wrote). Before anything is decoded it refuses a path that is not a regular file (a FIFO would block
-// the reader), a format whose size its header does not give, and a picture larger than maxSide a side, so a
-// small file that claims a huge picture costs a few bytes read. With fitSide above 0 the picture is for a
-// preview: a JPEG is decoded at the smallest reduced scale that still covers fitSide x fitSide, and other
-// formats are refused beyond kMaxPreviewSide a side. False with the reason in `error`, a clause that does not
-// name the file ("it is 26000 x 26000 pixels, ..."); an allocation that fails says that memory ran out.
+// the reader), a format whose size its header does not give, a picture larger than maxSide a side, and
+// frames that hold more than maxSide x maxSide pixels in all, so a small file that claims a huge picture
+// costs a few bytes read; the file is then decoded as the format its header showed. With fitSide above 0 the
+// picture is for a preview: a JPEG is decoded at the smallest reduced scale that still covers fitSide x
+// fitSide, and other formats are refused beyond kMaxPreviewSide a side. False with the reason in `error`, a
+// clause that does not name the file ("it is 26000 x 26000 pixels, ..."); an allocation that fails says that
+// memory ran out.
 bool readPictureFile(const std::string& path, wxImage& picture, std::string& error,
                      int maxSide = kMaxPictureSide, int fitSide = 0);
 

@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb")) {
         kt::image::PictureHeader header;
-        if (kt::image::readPictureHeader(file, header) && (header.width < 0 || header.height < 0)) std::abort();
+        if (kt::image::readPictureHeader(file, header) &&
+            (header.width < 0 || header.height < 0 || header.frames < 0 || header.pixels < 0))
+            std::abort();
         std::fclose(file);
     }
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -3,6 +3,8 @@
 #include "base/bmp_image.h"
 #include "tests/ScratchFolder.h"
 
+#include "PictureBomb.h"
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -428,7 +430,12 @@ Bytes le16(uint32_t v) {
     return Bytes{static_cast<char>(v), static_cast<char>(v >> 8)};
 }
 
-// The sizes the headers of each format give, read without decoding, and what is refused as no picture.
+Bytes le32(uint32_t v) {
+    return le16(v) + le16(v >> 16);
+}
+
+// The sizes the headers of each format give, read without decoding, and what is refused as no picture. The
+// pixels are what the toolkit's decoder holds: every frame of a GIF, the first page of a TIFF.
 TEST(PictureHeaders, SizesComeFromTheHeaderOfEachFormat) {
     using kt::image::PictureFormat;
     const Bytes jpegFrame = Bytes("\xFF\xC0", 2) + Bytes("\x00\x11\x08", 3) + Bytes("\x65\x90", 2) +
@@ -440,6 +447,8 @@ TEST(PictureHeaders, SizesComeFromTheHeaderOfEachFormat) {
     const Bytes tiffLE = Bytes("II\x2A\0\x08\0\0\0", 8) + le16(2) + le16(256) + le16(3) + Bytes("\1\0\0\0", 4) +
                          le16(20000) + Bytes(2, '\0') + le16(257) + le16(4) + Bytes("\1\0\0\0", 4) +
                          Bytes("\x20\x4E\0\0", 4);
+    const Bytes tiffTwoPages = tiffLE + le32(38) + le16(2) + le16(256) + le16(4) + le32(1) + le32(30000) +
+                               le16(257) + le16(4) + le32(1) + le32(30000) + le32(0);
     const Bytes tiffBE = Bytes("MM\0\x2A\0\0\0\x08", 8) + Bytes("\0\1", 2) + Bytes("\x01\x00\0\3\0\0\0\1", 8) +
                          Bytes("\0\x07\0\0", 4);
     const Bytes tga = Bytes("\0\0\x0A", 3) + Bytes(9, '\0') + le16(640) + le16(480) + Bytes("\x20\0", 2);
@@ -449,21 +458,27 @@ TEST(PictureHeaders, SizesComeFromTheHeaderOfEachFormat) {
         Bytes data;
         bool ok;
         PictureFormat format;
-        long long width, height;
+        long long width, height, frames, pixels;
     } cases[] = {
-        {"png", makePng(26000, 26000, 8, 2, {}), true, PictureFormat::PNG, 26000, 26000},
-        {"jpeg after an APP0 segment", jpeg, true, PictureFormat::JPEG, 20000, 26000},
-        {"jpeg without a frame", Bytes("\xFF\xD8\xFF\xDA\0\x02", 6), false, PictureFormat::Unknown, 0, 0},
-        {"gif: the largest frame counts", gif, true, PictureFormat::GIF, 30000, 3},
-        {"bmp", makeBmp(70000, -3, 24, Bytes()), true, PictureFormat::BMP, 70000, 3},
-        {"tiff little-endian", tiffLE, true, PictureFormat::TIFF, 20000, 20000},
-        {"tiff without a height", tiffBE, false, PictureFormat::Unknown, 0, 0},
-        {"pnm with a comment", "P6\n# made here\n 17000  12\n255\n", true, PictureFormat::PNM, 17000, 12},
-        {"pcx", pcx, true, PictureFormat::PCX, 100, 200},
-        {"tga", tga, true, PictureFormat::TGA, 640, 480},
-        {"text", "not a picture at all", false, PictureFormat::Unknown, 0, 0},
-        {"cut png", makePng(5, 5, 8, 2, {}).substr(0, 20), false, PictureFormat::Unknown, 0, 0},
-        {"empty", "", false, PictureFormat::Unknown, 0, 0},
+        {"png", makePng(26000, 26000, 8, 2, {}), true, PictureFormat::PNG, 26000, 26000, 1, 676000000},
+        {"jpeg after an APP0 segment", jpeg, true, PictureFormat::JPEG, 20000, 26000, 1, 520000000},
+        {"jpeg without a frame", Bytes("\xFF\xD8\xFF\xDA\0\x02", 6), false, PictureFormat::Unknown, 0, 0, 1,
+         0},
+        {"gif: the largest frame counts", gif, true, PictureFormat::GIF, 30000, 3, 1, 60000},
+        {"gif: every frame counts", picturebomb::gif(3000, 3000, 8), true, PictureFormat::GIF, 3000, 3000, 8,
+         72000000},
+        {"bmp", makeBmp(70000, -3, 24, Bytes()), true, PictureFormat::BMP, 70000, 3, 1, 210000},
+        {"tiff little-endian", tiffLE, true, PictureFormat::TIFF, 20000, 20000, 1, 400000000},
+        {"tiff: the first page, the one decoded", tiffTwoPages, true, PictureFormat::TIFF, 20000, 20000, 1,
+         400000000},
+        {"tiff without a height", tiffBE, false, PictureFormat::Unknown, 0, 0, 1, 0},
+        {"pnm with a comment", "P6\n# made here\n 17000  12\n255\n", true, PictureFormat::PNM, 17000, 12, 1,
+         204000},
+        {"pcx", pcx, true, PictureFormat::PCX, 100, 200, 1, 20000},
+        {"tga", tga, true, PictureFormat::TGA, 640, 480, 1, 307200},
+        {"text", "not a picture at all", false, PictureFormat::Unknown, 0, 0, 1, 0},
+        {"cut png", makePng(5, 5, 8, 2, {}).substr(0, 20), false, PictureFormat::Unknown, 0, 0, 1, 0},
+        {"empty", "", false, PictureFormat::Unknown, 0, 0, 1, 0},
     };
     for (const auto& c : cases) {
         FILE* file = c.data.empty() ? std::tmpfile() : fmemopen(const_cast<char*>(c.data.data()), c.data.size(), "rb");
@@ -474,6 +489,8 @@ TEST(PictureHeaders, SizesComeFromTheHeaderOfEachFormat) {
         EXPECT_EQ(header.format, c.format) << c.what;
         EXPECT_EQ(header.width, c.width) << c.what;
         EXPECT_EQ(header.height, c.height) << c.what;
+        EXPECT_EQ(header.frames, c.frames) << c.what;
+        EXPECT_EQ(header.pixels, c.pixels) << c.what;
     }
 }
 

@@ -91,6 +91,7 @@ TEST_F(InstalledImages, UnreadablePictureGivesNoPreview) {
 // allows it (JPEG), refused when huge otherwise, and a refusal names the file and its size in the log.
 TEST_F(InstalledImages, HugePreviewsAreDecodedSmallOrRefusedBeforeDecoding) {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler);
     std::vector<std::string> log;
     limnex::setLogSink([&log](const std::string& line) { log.push_back(line); });
     const fs::path bomb = pictures / "Bomb.png";
@@ -105,6 +106,22 @@ TEST_F(InstalledImages, HugePreviewsAreDecodedSmallOrRefusedBeforeDecoding) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "The preview \"" + bomb.string() +
                               "\" is not shown: it is 20000 x 20000 pixels, more than 4096 a side for a preview");
+
+    // A GIF's frames are all decoded and kept: eight within the side limit hold more than a preview may.
+    const fs::path frames = pictures / "Frames.gif";
+    picturebomb::writeGif(frames.string(), 3000, 3000, 8);
+    EXPECT_EQ(underMemoryLimit(size_t(256) << 20,
+                               [&frames] {
+                                   wxImage preview;
+                                   return !limnex::getImageThumbnail(frames, 96, 64, 1.0, preview);
+                               }),
+              0);
+    EXPECT_FALSE(limnex::getImageThumbnail(frames, 96, 64, 1.0, preview));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(),
+              "The preview \"" + frames.string() +
+                  "\" is not shown: it is 8 frames, 72000000 pixels in all, more than 16777216 for a "
+                  "preview");
 
     const fs::path wide = picture("Wide.png", 4097, 2);
     EXPECT_FALSE(limnex::getImageThumbnail(wide, 96, 64, 1.0, preview));

@@ -381,11 +381,15 @@ TEST_F(ImageMask, FailuresLeaveTheImageAsItWas) {
 // A mask picture is looked at before it is decoded, as a layer's picture is.
 TEST_F(ImageMask, AHugePictureOrAFifoIsRefusedWithItsReason) {
     const std::string bomb = (m_root / "bomb.png").string(), fifo = (m_root / "fifo.png").string();
+    const std::string frames = (m_root / "frames.gif").string();
     picturebomb::write(bomb, 20000, 20000);
+    picturebomb::writeGif(frames, 4000, 4000, 20);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::string name, reason;
-    } cases[] = {{bomb, "it is 20000 x 20000 pixels, more than 16000 a side"}, {fifo, "it is not a file"}};
+    } cases[] = {{bomb, "it is 20000 x 20000 pixels, more than 16000 a side"},
+                 {frames, "it is 20 frames, 320000000 pixels in all, more than 256000000"},
+                 {fifo, "it is not a file"}};
     for (const auto& c : cases) {
         const int result = underMemoryLimit(size_t(256) << 20, [this, &c] {
             ::alarm(30);

@@ -236,12 +236,16 @@ TEST_F(ImageFileLayer, HostilePicturesFailWithTheirReasonBeforeTheyCostAnything)
     picturebomb::write(bomb, 20000, 20000);
     picturebomb::write(wide, 16001, 3);
     picturebomb::write(memory, 12000, 12000);
+    // Every frame within the side limit, all of them decoded and kept.
+    const std::string frames = (m_root / "frames.gif").string();
+    picturebomb::writeGif(frames, 4000, 4000, 20);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::string name;
         std::string reason;
     } cases[] = {{bomb, "it is 20000 x 20000 pixels, more than 16000 a side"},
                  {wide, "it is 16001 x 3 pixels, more than 16000 a side"},
+                 {frames, "it is 20 frames, 320000000 pixels in all, more than 256000000"},
                  {fifo, "it is not a file"},
                  {m_root.string(), "it is not a file"},
                  {memory, "memory ran out while reading it"}};
@@ -258,6 +262,19 @@ TEST_F(ImageFileLayer, HostilePicturesFailWithTheirReasonBeforeTheyCostAnything)
         });
         EXPECT_EQ(result, 0) << c.name;
     }
+    // An icon whose directory passes for the header of a small TGA, while its bitmap claims 20000 x 20000:
+    // left to guess the format, the toolkit decoded the icon and crashed when that allocation failed.
+    const std::string icon = (m_root / "icon.ico").string();
+    picturebomb::writeIcon(icon, 20000, 20000);
+    EXPECT_EQ(underMemoryLimit(size_t(256) << 20,
+                               [this, &icon] {
+                                   ::alarm(30);
+                                   LayerImageFile layer(1);
+                                   setParameter(layer, "file_name", icon);
+                                   boost::shared_ptr<Image> image = solid(4, 2, 3, 9);
+                                   return run(layer, image) == LayerDone;
+                               }),
+              0);
     // Within the limits the same kind of picture is read.
     LayerImageFile layer(1);
     setParameter(layer, "file_name", writeQuadrants(m_root / "edge.png", 16000, 2).string());
