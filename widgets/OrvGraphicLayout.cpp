@@ -152,9 +152,9 @@ void OrvGraphicLayout::initControl(OrvColorCtrl* colorCtrl) {
 void OrvGraphicLayout::initControl(OrvSlider* slider) {
     initControl(static_cast<wxWindow*>(slider));
     slider->setColors(m_colours[SliderThumb], m_colours[SliderTrack]);
-    const int thumb = static_cast<int>(m_sliderThumbSize * contentRescale());
-    slider->setThumbSize(wxSize(thumb, thumb));
-    slider->setSpinControlSize(static_cast<int>(m_spinControlSize * contentRescale()));
+    // In logical pixels: GTK doubles them on a scale-2 screen itself, as it does text and icons.
+    slider->setThumbSize(wxSize(m_sliderThumbSize, m_sliderThumbSize));
+    slider->setSpinControlSize(m_spinControlSize);
 }
 
 void OrvGraphicLayout::initControl(OrvGauge* gauge) {

@@ -40,4 +40,40 @@ TEST_F(WindowRun, TheDriverCapturesPastTheEdgeAndAnswersNativeDialogsOnScreen) {
     EXPECT_EQ(0, run(LIMNEX_LOADER, "driver.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
 
+// The numbers the script printed on its line that starts with the label.
+std::vector<int> printed(const std::string& output, const std::string& label) {
+    std::vector<int> numbers;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, label.size(), label) != 0) continue;
+        std::istringstream values(line.substr(label.size()));
+        for (int n = 0; values >> n;)
+            numbers.push_back(n);
+        break;
+    }
+    return numbers;
+}
+
+// At scale factor 2 every part of a slider (its size, arrows and thumb) has twice its screen size at 1, as
+// the text and the icons around it have.
+TEST_F(WindowRun, SlidersHaveTwiceTheirSizeAtScaleTwo) {
+    withVignette();
+    const std::string environment = m_environment;
+    std::vector<int> measured[2];
+    for (int scale : {1, 2}) {
+        m_environment = environment + " GDK_SCALE=" + std::to_string(scale);
+        ASSERT_EQ(0, run(LIMNEX_LOADER, "sliders.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+        measured[scale - 1] = printed(m_output, "slider:");
+    }
+    // The slider's width and height, then left, top, width and height of each arrow and the thumb.
+    ASSERT_EQ(measured[0].size(), 14u);
+    ASSERT_EQ(measured[1].size(), 14u);
+    std::vector<std::string> what = {"slider width", "slider height"};
+    for (const char* part : {"low arrow", "thumb", "high arrow"})
+        for (const char* number : {" left", " top", " width", " height"})
+            what.push_back(std::string(part) + number);
+    for (size_t i = 0; i < what.size(); ++i)
+        EXPECT_NEAR(measured[1][i], 2 * measured[0][i], 1) << what[i];
+}
+
 } // namespace

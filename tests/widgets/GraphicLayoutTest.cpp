@@ -165,7 +165,9 @@ TEST_F(GraphicLayoutTest, WalkingAWindowStylesEachChildByKind) {
     theme->initWindowChildren(frame.panel());
     EXPECT_EQ(label->GetForegroundColour(), wxColour(1, 2, 3));
     EXPECT_EQ(button->GetBackgroundColour(), theme->m_colours[OrvGraphicLayout::ButtonBackground]);
-    EXPECT_EQ(slider->getThumbSize(), wxSize(20, 20)) << "thumb side scaled by the bitmap scale";
+    // Logical pixels at any bitmap scale: the toolkit doubles them on a scale-2 screen.
+    EXPECT_EQ(slider->getThumbSize(), wxSize(10, 10));
+    EXPECT_EQ(slider->getSpinControlSize(), 10);
     EXPECT_EQ(box->GetBackgroundColour(), theme->m_colours[OrvGraphicLayout::Background]);
     EXPECT_EQ(holder->GetBackgroundColour(), theme->m_colours[OrvGraphicLayout::FieldFrame]);
     EXPECT_EQ(text->GetBackgroundColour(), theme->m_colours[OrvGraphicLayout::Field]);

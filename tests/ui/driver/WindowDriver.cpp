@@ -486,6 +486,7 @@ wxImage readScreen(Display* display, wxRect area) {
 }
 
 // The window's client area as it is on the screen; without a window manager it is what the window painted.
+// The toolkit places windows in logical pixels; the screen has the scale factor's times as many.
 wxImage grab(wxWindow* window) {
     window->Refresh();
     window->Update();
@@ -493,7 +494,10 @@ wxImage grab(wxWindow* window) {
     const wxSize size = window->GetClientSize();
     Display* display = gdk_x11_get_default_xdisplay();
     if (!display || size.x <= 0 || size.y <= 0) return wxImage();
-    return readScreen(display, wxRect(window->ClientToScreen(wxPoint(0, 0)), size));
+    const double scale = window->GetContentScaleFactor();
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    return readScreen(display, wxRect(wxPoint(int(origin.x * scale), int(origin.y * scale)),
+                                      wxSize(int(size.x * scale), int(size.y * scale))));
 }
 
 VALUE capture(VALUE, VALUE path) {
@@ -808,6 +812,58 @@ VALUE dialogMessage(VALUE) {
     return rubyString(box->GetMessage());
 }
 
+// The slider on the same line as the label in the parameter panel.
+wxWindow* sliderBeside(VALUE label) {
+    wxWindow* panel = findByName(requireFrame(), "OrvParamsPanel");
+    if (!panel) rb_raise(rb_eRuntimeError, "no parameter panel");
+    const wxString wanted = fromRuby(label);
+    wxStaticText* text = labelIn(panel, wanted);
+    const wxRect line = text->GetScreenRect();
+    wxWindow* found = nullptr;
+    walk(panel, [&](wxWindow* w) {
+        const wxRect r = w->GetScreenRect();
+        if (!found && w->GetName() == "slider" && w->IsShown() && r.y < line.GetBottom() &&
+            r.GetBottom() > line.y)
+            found = w;
+    });
+    if (!found)
+        rb_raise(rb_eRuntimeError, "no slider beside %s", static_cast<const char*>(wanted.utf8_str()));
+    return found;
+}
+
+// The slider's parts as the screen shows them, in screen pixels from its top left corner: a hash with its
+// "size" [width, height] and "parts", one [left, top, width, height] for each run of columns painted lighter
+// than its background (the low arrow, the thumb and the high arrow; parts that touch make one run).
+VALUE sliderParts(VALUE, VALUE label) {
+    pump();
+    const wxImage image = grab(sliderBeside(label));
+    if (!image.IsOk()) rb_raise(rb_eRuntimeError, "the slider is not on the screen");
+    const auto light = [&](int x, int y) {
+        return image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) >
+               image.GetRed(0, 0) + image.GetGreen(0, 0) + image.GetBlue(0, 0) + 3 * 40;
+    };
+    VALUE parts = rb_ary_new();
+    int start = -1, top = image.GetHeight(), bottom = -1;
+    for (int x = 0; x <= image.GetWidth(); ++x) {
+        int columnTop = image.GetHeight(), columnBottom = -1;
+        for (int y = 0; x < image.GetWidth() && y < image.GetHeight(); ++y)
+            if (light(x, y)) columnTop = std::min(columnTop, y), columnBottom = y;
+        if (columnBottom >= 0) {
+            if (start < 0) start = x;
+            top = std::min(top, columnTop), bottom = std::max(bottom, columnBottom);
+        } else if (start >= 0) {
+            rb_ary_push(parts, rb_ary_new_from_args(4, INT2NUM(start), INT2NUM(top), INT2NUM(x - start),
+                                                    INT2NUM(bottom - top + 1)));
+            start = -1, top = image.GetHeight(), bottom = -1;
+        }
+    }
+    VALUE result = rb_hash_new();
+    rb_hash_aset(result, rb_str_new_cstr("size"),
+                 rb_ary_new_from_args(2, INT2NUM(image.GetWidth()), INT2NUM(image.GetHeight())));
+    rb_hash_aset(result, rb_str_new_cstr("parts"), parts);
+    return result;
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver() {
@@ -833,6 +889,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "capture_screen", RUBY_METHOD_FUNC(captureScreen), 1);
     rb_define_module_function(module, "answer_dialog", RUBY_METHOD_FUNC(answerDialog), 0);
     rb_define_module_function(module, "failures", RUBY_METHOD_FUNC(dialogFailures), 0);
+    rb_define_module_function(module, "slider_parts", RUBY_METHOD_FUNC(sliderParts), 1);
 
     // The dialog being answered, for the procs given to answer_dialog.
     VALUE current = rb_define_module("LimnexDialog");

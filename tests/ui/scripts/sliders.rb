@@ -1,0 +1,23 @@
+# A layer's sliders on the screen at the scale factor the run was given (GDK_SCALE): the parts of one slider,
+# measured in screen pixels, are printed for the test to compare between scale factors.
+require_relative 'window_helpers'
+
+open_with_stack(stack_bytes)
+run_done('the stored stack') { LimnexEx.applyEffect }
+# At the top left a scale-2 window shows as much of itself as the screen holds.
+LimnexWindow.place(0, 0)
+LimnexWindow.select(LimnexWindow.rows[0])
+shown = Hostsim.run_until(5) do
+  LimnexWindow.field('Radius')
+  true
+rescue RuntimeError
+  false
+end
+check(shown, 'the panel of the selected layer')
+Hostsim.run(0.3)
+slider = LimnexWindow.slider_parts('Radius')
+check_equal(3, slider['parts'].size, "the runs of the slider's arrows and thumb: #{slider.inspect}")
+scale = ENV.fetch('GDK_SCALE', '1')
+check(LimnexWindow.capture(artefact("sliders-scale-#{scale}.png")), 'the capture of the window')
+puts "slider: #{(slider['size'] + slider['parts'].flatten).join(' ')}"
+puts 'sliders ok'
