@@ -135,7 +135,7 @@ VALUE SketchUpExtensionModel::elementRemoved(VALUE, VALUE a, VALUE b) {
 }
 
 VALUE SketchUpExtensionModel::layerChanged(VALUE, VALUE a, VALUE b) {
-    on_layer_changed(a, b);
+    layerNotified(a, b);
     return Qtrue;
 }
 

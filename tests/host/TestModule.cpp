@@ -392,6 +392,14 @@ VALUE callEventMembers(VALUE self) {
     });
 }
 
+// The active model object's layerChanged member, as a layer observer of the object would call it.
+VALUE callLayerChanged(VALUE self, VALUE layers, VALUE layer) {
+    return rbx::boundary([&]() -> VALUE {
+        SketchUpExtensionModel* m = theExtension() ? theExtension()->init_model() : nullptr;
+        return m ? m->layerChanged(self, layers, layer) : Qnil;
+    });
+}
+
 VALUE acceptNewData(VALUE) {
     return rbx::boundary([]() -> VALUE {
         SketchUpExtensionModel* model = theExtension() ? theExtension()->init_model() : nullptr;
@@ -585,6 +593,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_host_test_mod
             rb_define_module_function(module, "payload=", setPayload, 1);
             rb_define_module_function(module, "accept_new_data", acceptNewData, 0);
             rb_define_module_function(module, "call_event_members", callEventMembers, 0);
+            rb_define_module_function(module, "call_layer_changed", callLayerChanged, 2);
             rb_define_module_function(module, "page_time", pageTime, 2);
             rb_define_module_function(module, "select_tool", selectTool, 2);
             rb_define_module_function(module, "tool_state", toolState, 1);
