@@ -50,43 +50,49 @@ bool encodeUTF8(const wchar_t* text, size_t n, std::string& out) {
     return true;
 }
 
-// Strict decoder over [s, s + n) following the well-formed byte sequences of the Unicode standard.
+// The well-formed byte sequence of the Unicode standard that starts s[0] (n bytes available): its length,
+// with its code point in c, or 0 when s[0] starts none.
+size_t decodeSequence(const unsigned char* s, size_t n, uint32_t& c) {
+    const unsigned char b0 = s[0];
+    if (b0 < 0x80) {
+        c = b0;
+        return 1;
+    }
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        c = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0; // no overlong forms
+        if (b0 == 0xED) hi = 0x9F; // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        c = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (n < len) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char b = s[k];
+        if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return 0;
+        c = (c << 6) | (b & 0x3F);
+    }
+    return len;
+}
+
+// Strict decoder over [s, s + n).
 bool decodeUTF8(const unsigned char* s, size_t n, std::wstring& out) {
     std::wstring result;
     result.reserve(n);
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b0 = s[i];
-        if (b0 < 0x80) {
-            result += static_cast<wchar_t>(b0);
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t c;
-        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            len = 2;
-            c = b0 & 0x1F;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            len = 3;
-            c = b0 & 0x0F;
-            if (b0 == 0xE0) lo = 0xA0; // no overlong forms
-            if (b0 == 0xED) hi = 0x9F; // no surrogates
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            len = 4;
-            c = b0 & 0x07;
-            if (b0 == 0xF0) lo = 0x90;
-            if (b0 == 0xF4) hi = 0x8F; // nothing above U+10FFFF
-        } else {
-            return false;
-        }
-        if (n - i < len) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const unsigned char b = s[i + k];
-            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return false;
-            c = (c << 6) | (b & 0x3F);
-        }
+    for (size_t i = 0; i < n;) {
+        uint32_t c = 0;
+        const size_t len = decodeSequence(s + i, n - i, c);
+        if (!len) return false;
         result += static_cast<wchar_t>(c);
         i += len;
     }
@@ -180,6 +186,24 @@ void multiByteToUnicode(const std::string& utf8, std::wstring& out) {
     const size_t nul = result.find(L'\0');
     if (nul != std::wstring::npos) result.resize(nul);
     out.swap(result);
+}
+
+std::string displayUTF8(const std::string& bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        uint32_t c = 0;
+        const size_t len = decodeSequence(s + i, bytes.size() - i, c);
+        if (len) {
+            out.append(bytes, i, len);
+            i += len;
+        } else {
+            appendUTF8(0xFFFD, out);
+            ++i;
+        }
+    }
+    return out;
 }
 
 std::wstring toStdString(const char* utf8) {

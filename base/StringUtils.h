@@ -42,6 +42,9 @@ void multiByteToUnicode(const std::string& utf8, std::wstring& out);
 std::wstring toStdString(const char* utf8);
 std::wstring toStdString(const wchar_t* text);
 void stdStringToUnicode(const std::wstring& text, std::wstring& out);
+// The text as a display shows it: valid UTF-8 in which each byte that starts no well-formed sequence (a
+// file name in another encoding) has become U+FFFD. Valid text comes back unchanged.
+std::string displayUTF8(const std::string& bytes);
 
 // Lenient encoder: values that are not Unicode scalar values are skipped instead of failing the text.
 void stdString_to_UTF8(const std::wstring& text, std::string& out);

@@ -84,7 +84,10 @@ void LayerImageStyle::getFolderStyles(const fs::path& root, const fs::path& fold
         if (!endsWithStyle(full) || full.size() <= rootLength) continue;
         std::string relative = full.substr(rootLength);
         std::replace(relative.begin(), relative.end(), '\\', '/');
-        std::string label = relative.substr(1, relative.size() - 1 - std::string(kStyleEnding).size());
+        // The label is shown as the list shows it, a name in another encoding with its stray bytes
+        // replaced, so the length rule below counts what the user sees.
+        std::string label =
+            kt::displayUTF8(relative.substr(1, relative.size() - 1 - std::string(kStyleEnding).size()));
         // Long labels lose their first folder; one without any folder is shown empty. The length is in
         // characters: a name in another script is no longer than its English twin.
         if (kt::UTF8ToWString(label).size() >= 46) {

@@ -54,6 +54,23 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"latin1_byte", bytes({0x63, 0x61, 0x66, 0xE9}), L""}),
     [](const ::testing::TestParamInfo<DecodeCase>& i) { return std::string(i.param.name); });
 
+// Each byte that starts no sequence shows as one U+FFFD; the valid sequences around it are kept.
+TEST(Utf8Display, StrayBytesShowAsReplacementCharacters) {
+    const std::string fffd = bytes({0xEF, 0xBF, 0xBD});
+    const struct {
+        std::string in, out;
+    } cases[] = {{"Blur", "Blur"},
+                 {bytes({0x63, 0xC3, 0xA9}), bytes({0x63, 0xC3, 0xA9})},
+                 {bytes({0x63, 0x61, 0x66, 0xE9}), "caf" + fffd},
+                 {bytes({0x61, 0xE2, 0x82}), "a" + fffd + fffd},
+                 {bytes({0xED, 0xA0, 0x80, 0x62}), fffd + fffd + fffd + "b"},
+                 {bytes({0xFF, 0xF0, 0x9F, 0x98, 0x80}), fffd + bytes({0xF0, 0x9F, 0x98, 0x80})}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(kt::displayUTF8(c.in), c.out) << c.in;
+        EXPECT_FALSE(kt::UTF8ToWString(kt::displayUTF8(c.in)).empty()) << c.in;
+    }
+}
+
 TEST(Utf8Encode, EncodesScalarValuesAndRefusesOthers) {
     EXPECT_EQ(kt::WStringToUTF8(std::wstring()), "");
     EXPECT_EQ(kt::WStringToUTF8(L"\U0001F600"), bytes({0xF0, 0x9F, 0x98, 0x80}));

@@ -302,6 +302,28 @@ TEST_F(StyleLayer, TheStyleListHoldsEveryStyleFileAtAnyDepth) {
     EXPECT_EQ(choices, expected);
 }
 
+// Names in another encoding (Latin-1 here) are listed by their bytes and labelled as the list shows them,
+// each stray byte one replacement character, and the length rule counts those characters.
+TEST_F(StyleLayer, StyleNamesThatAreNotUtf8AreLabelledAsShownAndShortenedByTheirLength) {
+    const fs::path root = m_root / "L";
+    const std::string shown = "\xEF\xBF\xBD";
+    const std::string year = std::string("Ann\xE9") + "e";
+    const std::string forty(40, 'x'), long49 = "Caf\xE9 " + std::string(44, 'y');
+    fs::create_directories(root / year);
+    for (const std::string& file : {std::string("Caf\xE9.style"), year + "/" + forty + ".style",
+                                    year + "/short.style", long49 + ".style"})
+        std::ofstream((root / file).string()) << "style";
+    LayerImageStyle::StyleChoices choices;
+    LayerImageStyle::getFolderStyles(root, root, choices);
+    std::sort(choices.begin(), choices.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    const LayerImageStyle::StyleChoices expected{{"Ann" + shown + "e/short", "/" + year + "/short.style"},
+                                                 {forty, "/" + year + "/" + forty + ".style"},
+                                                 {"", "/" + long49 + ".style"},
+                                                 {"Caf" + shown, "/Caf\xE9.style"}};
+    EXPECT_EQ(choices, expected);
+}
+
 TEST_F(StyleLayer, OptionsAndKeepAfterAreReadFromTheParameters) {
     EXPECT_FALSE(layer.keepAfter());
     setParameter(layer, "keep_after", true);
