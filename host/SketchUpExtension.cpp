@@ -86,11 +86,23 @@ boost::filesystem::path SketchUpExtension::documentsFolder() {
     return fs::path(home ? home : "/tmp") / "Documents";
 }
 
-void SketchUpExtension::showStartupError(const std::string& text) {
+void SketchUpExtension::showStartupError(const std::string& text, const char* caption) {
     // The host's own message box: a modal window of ours would block the host before it has started.
     VALUE ui = rbx::constant(rb_cObject, "UI");
-    if (!NIL_P(ui)) rbx::call(ui, "messagebox", {rbx::utf8(text + "\n\nError!")});
+    if (!NIL_P(ui)) rbx::call(ui, "messagebox", {rbx::utf8(text + "\n\n" + caption)});
     log(text);
+}
+
+void SketchUpExtension::settingsCannotBeKept(const std::string& logLine, const std::string& reason) {
+    log(logLine + ": " + reason);
+    if (m_settingsFaultTold) return;
+    m_settingsFaultTold = true;
+    // The host's box, as for the other start-up faults; at quit our toolkit is already going.
+    showStartupError(
+        m_productName + " cannot keep its settings: " + reason +
+            ".\nSettings changed in this session will be lost when SketchUp closes.\n\nSettings file: " +
+            m_settingsPath.string(),
+        "Warning!");
 }
 
 void SketchUpExtension::dll_init() {
@@ -178,7 +190,11 @@ void SketchUpExtension::openLog() {
 void SketchUpExtension::readSettings() {
     m_settingsPath = m_settingsFolder / "settings.bin";
     boost::system::error_code ec;
-    if (!fs::exists(m_settingsPath, ec)) return;
+    const fs::file_status status = fs::status(m_settingsPath, ec);
+    // A folder reads as a file that ends at once, and nothing can be written over it.
+    if (fs::is_directory(status))
+        return settingsCannotBeKept("Cannot read the settings file", "the settings file is a folder");
+    if (!fs::exists(status)) return;
     try {
         std::ifstream stream(m_settingsPath.string(), std::ios::binary);
         if (!stream) throw std::runtime_error("cannot open the file");
@@ -429,6 +445,9 @@ void SketchUpExtension::save_settings() {
     for (const auto& entry : extra)
         m_settings[entry.first] = entry.second;
 
+    boost::system::error_code ec;
+    if (fs::is_directory(m_settingsPath, ec))
+        return settingsCannotBeKept("Cannot save the settings", "the settings file is a folder");
     // Written beside the file and renamed over it, so that a failed write leaves the old settings.
     try {
         std::ostringstream bytes;
@@ -436,7 +455,7 @@ void SketchUpExtension::save_settings() {
         const std::string data = bytes.str();
         sys::replaceFile(m_settingsPath.string(), data.data(), data.size());
     } catch (const std::exception& e) {
-        log(std::string("Cannot save the settings: ") + e.what());
+        settingsCannotBeKept("Cannot save the settings", e.what());
     }
 }
 

@@ -248,7 +248,8 @@ public:
 protected:
     // The user's documents folder; the parent of the user folder.
     static boost::filesystem::path documentsFolder();
-    void showStartupError(const std::string& text);
+    // The host's own message box, the caption after the text as the box has no title of its own; logged too.
+    void showStartupError(const std::string& text, const char* caption = "Error!");
 
 private:
     void run_calls_after_cleanup();
@@ -258,6 +259,10 @@ private:
     bool makeFolders();
     void openLog();
     void readSettings();
+    // Logs why the settings file cannot be read or written and tells the user, once a session, that
+    // settings changed now are lost at quit.
+    void settingsCannotBeKept(const std::string& logLine, const std::string& reason);
+    bool m_settingsFaultTold = false;
     void makeCrashHandler();
     void setupTranslations();
     void defineModule();

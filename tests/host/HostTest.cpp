@@ -165,6 +165,19 @@ TEST_F(HostRun, ASecondDamagedSettingsFileKeepsTheFirstCopy) {
     EXPECT_EQ(1u, settings.count("machine_id"));
 }
 
+// A folder at the settings file's name can be neither read nor replaced: the fault is named in the log and
+// the folder is left as it is.
+TEST_F(HostRun, AFolderAtTheSettingsFileNameIsNamedAndTheUserToldOnce) {
+    fs::create_directories(settingsPath() / "inside");
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "settings_folder.rb")) << m_output;
+    const std::string log = readFile(m_home / "LimnexEx" / "tmp" / "LimnexEx.log");
+    EXPECT_NE(std::string::npos, log.find("Cannot read the settings file: the settings file is a folder"))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("Cannot save the settings: the settings file is a folder")) << log;
+    EXPECT_EQ(std::string::npos, log.find("ends early")) << log;
+    EXPECT_TRUE(fs::is_directory(settingsPath() / "inside"));
+}
+
 TEST_F(HostRun, TheRegistryFollowsTheModels) {
     ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "registry.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
