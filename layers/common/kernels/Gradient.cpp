@@ -1,6 +1,3 @@
-// First: its pragmas must hold where Gradient.h defines the normalisation, which runs on vectors too.
-#include "engine/simd/Intrinsics.h"
-
 #include "layers/common/kernels/Gradient.h"
 
 #include "engine/simd/Lanes.h"
