@@ -1,9 +1,9 @@
 #pragma once
 
 // Lanes for x86-64 kernels written once over GCC vector types and compiled for each instruction set: a
-// kernel is a struct with a template `run<N>(const Job&)` that works N bytes (N int or float lanes) at a
-// time, and runKernel picks the widest form the run-time level allows. Every lane runs the plain form's
-// operations in its order, so each form gives the same bytes.
+// kernel is a struct with a template `run<N>(const Job&)` that works N bytes or pixels (N int or float
+// lanes) at a time, and runKernel picks the widest form the run-time level allows. The same steps over
+// Of<1> do the tails of a run and single pixels, so every form gives the bytes of the one-lane form.
 
 #include "engine/simd/Dispatch.h"
 #include "engine/simd/Intrinsics.h"
@@ -21,6 +21,14 @@ namespace limnex::lanes {
 // wide vectors out through references: clang refuses a call that returns one by value from code built for
 // another instruction set.
 template <int N> struct Types;
+// One lane: the tails of the wider forms and single pixels run the same steps on one value.
+template <> struct Types<1> {
+    typedef float F __attribute__((vector_size(4)));
+    typedef int32_t I __attribute__((vector_size(4)));
+    static void widen(const uint8_t* p, I& out) { out = I{p[0]}; }
+    static void narrow(uint8_t* p, const I& v) { p[0] = uint8_t(v[0] < 0 ? 0 : (v[0] > 255 ? 255 : v[0])); }
+    static void sqrt(const F& v, F& out) { out = F{_mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v[0])))}; }
+};
 template <> struct Types<4> {
     typedef float F __attribute__((vector_size(16)));
     typedef int32_t I __attribute__((vector_size(16)));

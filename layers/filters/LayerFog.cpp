@@ -30,23 +30,14 @@ FilterFunctorFog<Op>::FilterFunctorFog(unsigned char* data, int channels, const 
                                        const unsigned char* rgb)
     : FilterFunctor(data, channels), FilterFunctorDepth(depth, nearPlane, farPlane), m_start(start),
       m_end(end), m_range(std::max(end - start, 1.1920929e-7f)),
-      m_amount(amount), m_rgb{rgb[0], rgb[1], rgb[2]}, m_colorChannels(std::min(channels, 3)) {}
+      m_amount(amount), m_rgb{rgb[0], rgb[1], rgb[2]} {}
 
 template <typename Op> void FilterFunctorFog<Op>::operator()(int, int, size_t index) {
-    float t = (sceneDistance(m_depth[index]) - m_start) / m_range;
-    t = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
-    const float f = Op::apply(t * m_amount);
-    unsigned char* pixel = m_data + index * size_t(m_channels);
-    for (int c = 0; c < m_colorChannels; ++c)
-        pixel[c] = clampToByte(float(m_rgb[c]) * f + float(pixel[c]) * (1.0f - f));
+    fog::fogRow<Op>(fog::FogRow{m_data + index * size_t(m_channels), m_depth + index, 1, m_channels, m_near,
+                                m_far, m_start, m_range, m_amount, m_rgb});
 }
 
-template <typename Op> void FilterFunctorFog<Op>::row(int y, int x0, int x1, size_t index0) {
-    if (m_channels != 3 && m_channels != 4) {
-        for (int x = x0; x < x1; ++x)
-            (*this)(x, y, index0 + size_t(x - x0));
-        return;
-    }
+template <typename Op> void FilterFunctorFog<Op>::row(int, int x0, int x1, size_t index0) {
     fog::fogRow<Op>(fog::FogRow{m_data + index0 * size_t(m_channels), m_depth + index0, size_t(x1 - x0),
                                 m_channels, m_near, m_far, m_start, m_range, m_amount, m_rgb});
 }

@@ -12,9 +12,8 @@ template <typename Op> class FilterFunctorFog : public FilterFunctor, public Fil
 public:
     FilterFunctorFog(unsigned char* data, int channels, const float* depth, float nearPlane, float farPlane,
                      float start, float end, float amount, const unsigned char* rgb);
+    // One pixel, and a row at once in vector lanes (fog::fogRow).
     void operator()(int x, int y, size_t index);
-    // A row at once: the fog factors of a run of pixels first, then one flat loop over their bytes; the
-    // same operations as the one-pixel form, in a shape the compiler turns into vector code.
     void row(int y, int x0, int x1, size_t index0);
 
     float m_start;
@@ -22,7 +21,6 @@ public:
     float m_range;
     float m_amount;
     unsigned char m_rgb[3];
-    int m_colorChannels;
 };
 
 class LayerFog : public LayerFilter {

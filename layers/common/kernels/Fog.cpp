@@ -1,102 +1,99 @@
-// First: its pragmas must hold where the curves of Fog.h are defined, as they run on vectors too.
-#include "engine/simd/Intrinsics.h"
-
 #include "layers/common/kernels/Fog.h"
 
-#include "engine/simd/Dispatch.h"
 #include "engine/simd/Lanes.h"
-#include "layers/common/kernels/Depth.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
-#include <cstring>
 
 namespace limnex::fog {
 
 namespace {
 
-// The row of a fog operator over three- or four-channel pixels, in lanes of Floats: the fog factors of a
-// run of pixels first, then one flat loop over their bytes; the same operations as the one-pixel form.
-template <typename Op, int N, size_t Channels>
-inline __attribute__((always_inline)) void fogRowIn(const FogRow& fog) {
-    typedef typename lanes::Of<N>::F Floats;
-    typedef typename lanes::Of<N>::I Ints;
-    constexpr size_t kLanes = N;
-    constexpr size_t kChunk = 64;
-    // The fog colour byte by byte; an alpha byte gets factor 0, which gives 0 x 0 + A x 1 = A back.
-    float color[kChunk * 4];
-    for (size_t i = 0; i < kChunk * Channels; ++i)
-        color[i] = i % Channels < 3 ? float(fog.rgb[i % Channels]) : 0.0f;
-    const float nearPlane = fog.nearPlane, farPlane = fog.farPlane, start = fog.start, range = fog.range,
-                amount = fog.amount;
-    const size_t count = fog.count;
-    const float twiceNearFar = 2.0f * nearPlane * farPlane, sum = nearPlane + farPlane,
-                span = farPlane - nearPlane;
-    float factor[kChunk], perByte[kChunk * 4];
-    for (size_t first = 0; first < count; first += kChunk) {
-        const size_t n = std::min(kChunk, count - first);
-        const float* depth = fog.depth + first;
-        size_t i = 0;
-        for (; i + kLanes <= n; i += kLanes) {
-            // sceneDistance and the clamp of operator(), lane by lane, branches as selections.
-            Floats d;
-            std::memcpy(&d, depth + i, sizeof d);
-            Floats z = twiceNearFar / (sum - (2.0f * d - 1.0f) * span);
-            const Ints finite = (Floats)((Ints)z & 0x7fffffff) <= FLT_MAX;
-            z = (Floats)(((Ints)z & finite) | ((Ints)(Floats{} + farPlane) & ~finite));
-            Floats t = (z - start) / range;
-            const Ints above = 1.0f < t, positive = t > 0.0f;
-            t = (Floats)((((Ints)t & ~above) | ((Ints)(Floats{} + 1.0f) & above)) & positive);
-            const Floats f = Op::apply(t * amount);
-            std::memcpy(factor + i, &f, sizeof f);
-        }
-        for (; i < n; ++i) {
-            float t = (sceneDistance(depth[i], nearPlane, farPlane) - start) / range;
-            t = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
-            factor[i] = Op::apply(t * amount);
-        }
-        for (size_t i = 0; i < n; ++i) {
-            perByte[i * Channels] = perByte[i * Channels + 1] = perByte[i * Channels + 2] = factor[i];
-            if (Channels == 4) perByte[i * 4 + 3] = 0.0f;
-        }
-        // One flat loop over the bytes, the same operations as the one-pixel form.
-        unsigned char* p = fog.pixels + first * Channels;
-        const size_t bytes = n * Channels;
-        for (size_t i = 0; i < bytes; ++i) {
-            const float x = color[i] * perByte[i] + float(p[i]) * (1.0f - perByte[i]);
-            // clampToByte as selections: NaN and below 0 give 0, from 255 on 255.
-            const float low = x > 0.0f ? x : 0.0f;
-            p[i] = static_cast<unsigned char>(int(low < 255.0f ? low : 255.0f));
+// The fog of a run in lanes of N, pixels for the fog factors and bytes for the blend; the tails, single
+// pixels and pixels of other than three or four channels in one lane.
+template <typename Op> struct FogLanes {
+    // The fog factors of the N pixels from `first` on: the scene distance, the clamp and the curve, with
+    // branches as selections.
+    template <int N> static typename lanes::Of<N>::F factors(const FogRow& fog, size_t first) {
+        using L = lanes::Of<N>;
+        using F = typename L::F;
+        using I = typename L::I;
+        const F d = L::load(fog.depth + first);
+        F z = 2.0f * fog.nearPlane * fog.farPlane /
+              (fog.nearPlane + fog.farPlane - (2.0f * d - 1.0f) * (fog.farPlane - fog.nearPlane));
+        // Planes that give no finite distance (a parallel projection) give the far plane.
+        const I finite = (F)((I)z & 0x7fffffff) <= FLT_MAX;
+        z = L::pick(finite, z, L::splat(fog.farPlane));
+        const F t = (z - fog.start) / fog.range;
+        return Op::apply(L::pick(t > 0.0f, L::min(t, L::splat(1.0f)), F{}) * fog.amount);
+    }
+
+    // N bytes blended towards their fog colour by their factor, held to 0..255 (NaN giving 0).
+    template <int N> static void blend(uint8_t* p, const float* colour, const float* factor) {
+        using L = lanes::Of<N>;
+        using F = typename L::F;
+        const F f = L::load(factor);
+        const F x = L::load(colour) * f + L::toFloat(L::widen(p)) * (1.0f - f);
+        const F low = L::pick(x > 0.0f, x, F{});
+        L::narrow(p, L::toInt(L::pick(low < 255.0f, low, L::splat(255.0f))));
+    }
+
+    // Pixels of Channels bytes in chunks: the factors first, then one flat run over the bytes, each byte
+    // with its own colour and factor (alpha with factor 0, which gives it back).
+    template <int N, size_t Channels> static void chunks(const FogRow& fog) {
+        constexpr size_t kChunk = 64;
+        float colour[kChunk * Channels], factor[kChunk], perByte[kChunk * Channels];
+        for (size_t i = 0; i < kChunk * Channels; ++i)
+            colour[i] = i % Channels < 3 ? float(fog.rgb[i % Channels]) : 0.0f;
+        for (size_t first = 0; first < fog.count; first += kChunk) {
+            const size_t n = std::min(kChunk, fog.count - first);
+            size_t i = 0;
+            for (; i + N <= n; i += N)
+                lanes::Of<N>::store(factor + i, factors<N>(fog, first + i));
+            for (; i < n; ++i)
+                lanes::Of<1>::store(factor + i, factors<1>(fog, first + i));
+            for (size_t k = 0; k < n; ++k) {
+                perByte[k * Channels] = perByte[k * Channels + 1] = perByte[k * Channels + 2] = factor[k];
+                if (Channels == 4) perByte[k * 4 + 3] = 0.0f;
+            }
+            uint8_t* p = fog.pixels + first * Channels;
+            const size_t bytes = n * Channels;
+            for (i = 0; i + N <= bytes; i += N)
+                blend<N>(p + i, colour + i, perByte + i);
+            for (; i < bytes; ++i)
+                blend<1>(p + i, colour + i, perByte + i);
         }
     }
-}
 
-template <typename Op> void fogRowPlain(const FogRow& fog) {
-    if (fog.channels == 3)
-        fogRowIn<Op, 4, 3>(fog);
-    else
-        fogRowIn<Op, 4, 4>(fog);
-}
+    // Pixels of any other width, one lane a pixel and a colour byte.
+    static void eachPixel(const FogRow& fog) {
+        const size_t channels = size_t(fog.channels), colours = std::min<size_t>(channels, 3);
+        const float colour[3] = {float(fog.rgb[0]), float(fog.rgb[1]), float(fog.rgb[2])};
+        for (size_t i = 0; i < fog.count; ++i) {
+            float f;
+            lanes::Of<1>::store(&f, factors<1>(fog, i));
+            for (size_t c = 0; c < colours; ++c)
+                blend<1>(fog.pixels + i * channels + c, colour + c, &f);
+        }
+    }
 
-template <typename Op> LIMNEX_TARGET_AVX2 void fogRowAvx2(const FogRow& fog) {
-    if (fog.channels == 3)
-        fogRowIn<Op, 8, 3>(fog);
-    else
-        fogRowIn<Op, 8, 4>(fog);
-}
-
-template <typename Op> LIMNEX_TARGET_AVX512 void fogRowAvx512(const FogRow& fog) {
-    if (fog.channels == 3)
-        fogRowIn<Op, 16, 3>(fog);
-    else
-        fogRowIn<Op, 16, 4>(fog);
-}
+    template <int N> static void run(const FogRow& row) {
+        // A copy of its own: the bytes written cannot alias it, so its fields stay in registers.
+        const FogRow fog = row;
+        if (fog.channels == 3)
+            chunks<N, 3>(fog);
+        else if (fog.channels == 4)
+            chunks<N, 4>(fog);
+        else
+            eachPixel(fog);
+    }
+};
 
 } // namespace
 
 template <typename Op> void fogRow(const FogRow& fog) {
-    simd::pick(fogRowPlain<Op>, fogRowAvx2<Op>, fogRowAvx512<Op>)(fog);
+    lanes::runKernel<FogLanes<Op>>(simd::level(), fog);
 }
 
 template void fogRow<FogOperatorLinear>(const FogRow&);

@@ -17,8 +17,8 @@ struct FogOperatorCubic {
 
 namespace fog {
 
-// A run of three- or four-channel pixels and their window depths, fogged towards rgb by
-// Op((z - start) / range, clamped to 0..1, times the amount), z the scene distance between the planes.
+// A run of pixels and their window depths, fogged towards rgb by Op((z - start) / range, clamped to 0..1,
+// times the amount), z the scene distance between the planes.
 struct FogRow {
     unsigned char* pixels;
     const float* depth;
@@ -28,8 +28,8 @@ struct FogRow {
     const unsigned char* rgb;
 };
 
-// The fog factors of the run first, then one flat loop over its bytes: the same operations as the
-// one-pixel form, so the same bytes. Alpha stays.
+// The colour bytes of the run fogged; alpha and further channels stay. Every form gives the bytes of one
+// pixel at a time.
 template <typename Op> void fogRow(const FogRow& row);
 
 } // namespace fog
