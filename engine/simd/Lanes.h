@@ -106,7 +106,9 @@ template <int N> struct Of {
     static F toFloat(const I& v) { return __builtin_convertvector(v, F); }
     // Truncates towards zero, as a cast of a float to an integer does.
     static I toInt(const F& v) { return __builtin_convertvector(v, I); }
-    // a where mask is set, b elsewhere.
+    // a where mask is set, b elsewhere. Conditions are combined by nested picks (or summed, -1 each),
+    // never by & or | on comparisons: GCC turns those into the mask operations of the template's own
+    // instruction set and splits them into single lanes in the wider forms.
     template <typename V> static V pick(const I& mask, const V& a, const V& b) {
         return (V)(((I)a & mask) | ((I)b & ~mask));
     }

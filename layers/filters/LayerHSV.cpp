@@ -2,7 +2,6 @@
 #include "layers/common/kernels/Hsv.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace limnex {
 
@@ -31,14 +30,8 @@ void FilterFunctorHSV::operator()(int, int, size_t index) {
 }
 
 void FilterFunctorHSV::row(int, int x0, int x1, size_t index0) {
-    unsigned char* px = m_data + index0 * size_t(m_channels);
-    const size_t count = size_t(x1 - x0);
-    size_t done = 0;
-    // The lanes' hue wrap holds for shifts within the slider's range only.
-    if (m_colorChannels == 3 && std::abs(m_hue) <= 255)
-        done = hsv::shiftRun(px, count, size_t(m_channels), m_hue, m_saturation, m_value);
-    for (size_t i = done; i < count; ++i)
-        shift(px + i * size_t(m_channels), m_hue, m_saturation, m_value);
+    hsv::shiftRun(m_data + index0 * size_t(m_channels), size_t(x1 - x0), size_t(m_channels), m_hue,
+                  m_saturation, m_value);
 }
 
 LayerHSV::LayerHSV(int id) : LayerFilter(id) {
