@@ -25,13 +25,18 @@ template <int N> struct Types;
 template <> struct Types<1> {
     typedef float F __attribute__((vector_size(4)));
     typedef int32_t I __attribute__((vector_size(4)));
+    typedef double D __attribute__((vector_size(8)));
+    typedef int64_t L __attribute__((vector_size(8)));
     static void widen(const uint8_t* p, I& out) { out = I{p[0]}; }
     static void narrow(uint8_t* p, const I& v) { p[0] = uint8_t(v[0] < 0 ? 0 : (v[0] > 255 ? 255 : v[0])); }
     static void sqrt(const F& v, F& out) { out = F{_mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v[0])))}; }
+    static void permute(const F& v, const I&, F& out) { out = v; }
 };
 template <> struct Types<4> {
     typedef float F __attribute__((vector_size(16)));
     typedef int32_t I __attribute__((vector_size(16)));
+    typedef double D __attribute__((vector_size(32)));
+    typedef int64_t L __attribute__((vector_size(32)));
     static void widen(const uint8_t* p, I& out) {
         int32_t four;
         std::memcpy(&four, p, sizeof four);
@@ -44,10 +49,15 @@ template <> struct Types<4> {
         std::memcpy(p, &four, sizeof four);
     }
     static void sqrt(const F& v, F& out) { out = (F)_mm_sqrt_ps((__m128)v); }
+    static void permute(const F& v, const I& index, F& out) {
+        out = F{v[index[0] & 3], v[index[1] & 3], v[index[2] & 3], v[index[3] & 3]};
+    }
 };
 template <> struct Types<8> {
     typedef float F __attribute__((vector_size(32)));
     typedef int32_t I __attribute__((vector_size(32)));
+    typedef double D __attribute__((vector_size(64)));
+    typedef int64_t L __attribute__((vector_size(64)));
     LIMNEX_TARGET_AVX2 static void widen(const uint8_t* p, I& out) {
         out = (I)_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     }
@@ -57,10 +67,15 @@ template <> struct Types<8> {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
     }
     LIMNEX_TARGET_AVX2 static void sqrt(const F& v, F& out) { out = (F)_mm256_sqrt_ps((__m256)v); }
+    LIMNEX_TARGET_AVX2 static void permute(const F& v, const I& index, F& out) {
+        out = (F)_mm256_permutevar8x32_ps((__m256)v, (__m256i)index);
+    }
 };
 template <> struct Types<16> {
     typedef float F __attribute__((vector_size(64)));
     typedef int32_t I __attribute__((vector_size(64)));
+    typedef double D __attribute__((vector_size(128)));
+    typedef int64_t L __attribute__((vector_size(128)));
     __attribute__((target("avx512f"))) static void widen(const uint8_t* p, I& out) {
         // The zero-masked forms: the plain ones start from an undefined vector, which GCC 12 warns about.
         out = (I)_mm512_maskz_cvtepu8_epi32(__mmask16(0xffff),
@@ -76,11 +91,17 @@ template <> struct Types<16> {
     __attribute__((target("avx512f"))) static void sqrt(const F& v, F& out) {
         out = (F)_mm512_maskz_sqrt_ps(__mmask16(0xffff), (__m512)v);
     }
+    __attribute__((target("avx512f"))) static void permute(const F& v, const I& index, F& out) {
+        out = (F)_mm512_permutexvar_ps((__m512i)index, (__m512)v);
+    }
 };
 
 template <int N> struct Of {
     typedef typename Types<N>::F F;
     typedef typename Types<N>::I I;
+    // N double and N 64-bit lanes, for steps that need the wider precision.
+    typedef typename Types<N>::D D;
+    typedef typename Types<N>::L L;
 
     static F splat(float v) { return F{} + v; }
     static I splat(int v) { return I{} + v; }
@@ -115,6 +136,20 @@ template <int N> struct Of {
     // std::min and std::max of each lane (the first operand wins a tie, as there).
     template <typename V> static V min(const V& a, const V& b) { return pick(b < a, b, a); }
     template <typename V> static V max(const V& a, const V& b) { return pick(a < b, b, a); }
+    // Lane l takes lane index[l] of v (0 <= index[l] < N).
+    static F permute(const F& v, const I& index) {
+        F out;
+        Types<N>::permute(v, index, out);
+        return out;
+    }
+    // The permute that spreads one value a pixel over the bytes of pixels `channels` bytes wide: lane l of
+    // part `part` of the run's bytes is byte part x N + l, of pixel (part x N + l) / channels.
+    static I pixelOfByte(int part, int channels) {
+        I index;
+        for (int l = 0; l < N; ++l)
+            index[l] = (part * N + l) / channels;
+        return index;
+    }
     // Set in the lanes that hold a colour byte of pixels `channels` bytes wide, the run starting on a
     // pixel: all but every fourth lane of four-channel pixels.
     static I colourLanes(size_t channels) {

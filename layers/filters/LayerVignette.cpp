@@ -1,7 +1,6 @@
 #include "layers/filters/LayerVignette.h"
 #include "layers/common/kernels/Vignette.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace limnex {
@@ -18,8 +17,7 @@ std::vector<kt::parameter_map_t>& LayerVignette::getParameterDescriptors() {
 }
 
 FilterFunctorVignette::FilterFunctorVignette(unsigned char* data, int channels, float radius, float power)
-    : FilterFunctor(data, channels), m_colorChannels(std::min(channels, 3)), m_radius(radius),
-      m_power(power) {}
+    : FilterFunctor(data, channels), m_radius(radius), m_power(power) {}
 
 void FilterFunctorVignette::setSize(int width, int height) {
     FilterFunctor::setSize(width, height);
@@ -106,13 +104,10 @@ private:
 } // namespace
 
 void FilterFunctorVignette::operator()(int x, int y, size_t index) {
-
-    const float dx = float(x) - m_centerX, dy = float(y) - m_centerY;
-    const float c = std::cos(std::sqrt(dx * dx + dy * dy) / m_reach * m_power);
-    const float f = ((c * c) * c) * c;
-    unsigned char* pixel = m_data + index * size_t(m_channels);
-    for (int k = 0; k < m_colorChannels; ++k)
-        pixel[k] = clampToByte(float(pixel[k]) * f);
+    const float dy = float(y) - m_centerY;
+    float falloff;
+    vignette::rowFalloffFor(&falloff, x, 1, m_centerX, dy * dy, m_reach, m_power);
+    vignette::applyFalloff(m_data + index * size_t(m_channels), m_channels, &falloff, 1);
 }
 
 LayerVignette::LayerVignette(int id) : LayerFilter(id) {

@@ -28,7 +28,6 @@ public:
     // of the operator's own.
     void mirroredRows(int pair, float* rightHalf = nullptr, bool known = false);
 
-    int m_colorChannels;
     float m_radius;
     float m_reach = 0.0f;
     float m_power;
