@@ -329,6 +329,13 @@ int LayerProcessor::evaluate() {
     // What the host draws for the run (a scene, a style, a render) may change the depth of the view.
     if (m_frameTimeChanged || m_styleChanged || m_hostRendered || AORunning()) dropDepth();
 
+    if (!error && !m_image && !m_stack->anyVisible()) {
+        // Nothing was drawn: a render, batch or animation has no picture to save, and says why.
+        fail(translate(m_stack->getLayerCount() == 0
+                           ? "the stack has no effects, so there is no picture to save"
+                           : "every effect is hidden, so there is no picture to save"));
+        error = true;
+    }
     if (error || !m_image) {
         // A failed render of the API writes no file; the caller hears of the failure instead.
         if (error) m_apiParameters.erase("output_image_file_name");

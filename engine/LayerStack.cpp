@@ -239,6 +239,12 @@ bool LayerStack::multiPass() const {
     });
 }
 
+bool LayerStack::anyVisible() const {
+    return std::any_of(m_layers.begin(), m_layers.end(), [](const boost::shared_ptr<Layer>& layer) {
+        return !layer->isChild() && layer->visible();
+    });
+}
+
 bool LayerStack::canModifyViewPosition() const {
     return std::any_of(m_layers.begin(), m_layers.end(), [](const boost::shared_ptr<Layer>& layer) {
         return !layer->isChild() && layer->visible() &&

@@ -51,6 +51,8 @@ public:
 
     int getRequiredSteps() const;
     bool multiPass() const;
+    // Whether a top-level layer is shown: without one a run draws nothing.
+    bool anyVisible() const;
     bool canModifyViewPosition() const;
     bool hasStyleLayers() const;
     bool hasUmbrant() const;

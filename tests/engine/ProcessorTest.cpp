@@ -288,7 +288,8 @@ TEST_F(Processor, HiddenOnlyLayerEndsWithoutImage) {
     processor.start(kt::parameter_map_t());
     EXPECT_EQ(processor.doWork(), LayerProcessor::Finishing);
     EXPECT_FALSE(processor.getImage());
-    EXPECT_TRUE(processor.getStatusText().empty());
+    EXPECT_EQ("every effect is hidden, so there is no picture to save", processor.getStatusText());
+    EXPECT_FALSE(processor.completed());
     EXPECT_FLOAT_EQ(processor.getProgress(), 1.0f);
 }
 

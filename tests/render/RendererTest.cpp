@@ -2,6 +2,7 @@
 // the videos checked with ffprobe, and what a cancel or a failed save leaves.
 #include "HostRun.h"
 
+#include "engine/Layer.h"
 #include "engine/LayerStack.h"
 #include "host/Extension.h"
 
@@ -20,6 +21,7 @@ protected:
         writeStack(24, "invert.stack");
         writeStack(25, "sketch.stack");
         writeStack(11, "failing.stack");
+        writeStack(24, "hidden.stack", false);
         const fs::path bin = m_home / "bin";
         writeFile(bin / "xdg-open",
                   "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (m_home / "opened").string() + "'\n");
@@ -27,12 +29,16 @@ protected:
         m_environment = "LIMNEX_STACK_FILE='" + (m_home / "invert.stack").string() +
                         "' LIMNEX_STACK_FILE_2='" + (m_home / "sketch.stack").string() +
                         "' LIMNEX_FAILING_STACK_FILE='" + (m_home / "failing.stack").string() +
+                        "' LIMNEX_HIDDEN_STACK_FILE='" + (m_home / "hidden.stack").string() +
                         "' LIMNEX_OPENED='" + (m_home / "opened").string() + "' PATH='" + bin.string() + ":" +
                         std::getenv("PATH") + "'";
     }
-    void writeStack(int type, const std::string& name) {
+    void writeStack(int type, const std::string& name, bool visible = true) {
         limnex::LayerStack stack;
         EXPECT_TRUE(stack.appendLayer(type)) << type;
+        kt::parameter_map_t parameters = stack.getLayer(0)->getParameters();
+        parameters["visible"] = visible;
+        stack.getLayer(0)->setParameters(parameters);
         std::ostringstream out;
         stack.save(out);
         writeFile(m_home / name, out.str());
@@ -97,6 +103,10 @@ TEST_F(RenderRun, ARenderApiRequestNeverEndsTheUsersBatchOrAnimation) {
 
 TEST_F(RenderRun, AResizeDuringABatchOrAnAnimationFailsThatRun) {
     EXPECT_EQ(0, script("resize.rb", "--size 320x240")) << m_output;
+}
+
+TEST_F(RenderRun, AStackWithEveryEffectHiddenSaysSo) {
+    EXPECT_EQ(0, script("hidden.rb", "--size 160x120")) << m_output;
 }
 
 } // namespace
