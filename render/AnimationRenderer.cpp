@@ -241,8 +241,15 @@ void animation_renderer_t::doWork() {
             }
         } else {
             // A sequence with a hole in it is no animation: a frame that cannot be written ends the render.
+            // A folder that cannot be made is the reason, not the frame that then finds no folder.
             boost::system::error_code ec;
             fs::create_directories(frameFolder(), ec);
+            if (ec) {
+                fail(frameFolder().string() + ": " +
+                     std::string(tr("the folder for the images could not be made").utf8_str()) + ": " +
+                     ec.message());
+                return;
+            }
             char name[32];
             snprintf(name, sizeof name, "image%06i.png", m_index);
             const std::string file = (frameFolder() / name).string();

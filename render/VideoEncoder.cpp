@@ -10,6 +10,8 @@ extern "C" {
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -153,14 +155,23 @@ bool animation_renderer_encoder_t::encodeImage(const unsigned char* top, int wid
 }
 
 bool animation_renderer_encoder_t::encodeImage(const std::string& fileName) {
-    if (!m_codecContext) return false;
+    if (!m_codecContext) return failed("no video is open");
+    // The toolkit's loader gives no reason: one that is there to find comes from opening the file first.
+    if (FILE* file = std::fopen(fileName.c_str(), "rb"))
+        std::fclose(file);
+    else
+        return failed(fileName + ": " + std::strerror(errno));
     wxImage image;
     {
         wxLogNull quiet;
-        if (!image.LoadFile(wxString::FromUTF8(fileName.c_str()))) return false;
+        if (!image.LoadFile(wxString::FromUTF8(fileName.c_str())))
+            return failed(fileName + ": not a picture that can be read");
     }
-    return image.GetWidth() == m_codecContext->width && image.GetHeight() == m_codecContext->height &&
-           encodeImage(image.GetData(), image.GetWidth(), image.GetHeight());
+    if (image.GetWidth() != m_codecContext->width || image.GetHeight() != m_codecContext->height)
+        return failed(fileName + ": the picture is " + std::to_string(image.GetWidth()) + "x" +
+                      std::to_string(image.GetHeight()) + ", the video " +
+                      std::to_string(m_codecContext->width) + "x" + std::to_string(m_codecContext->height));
+    return encodeImage(image.GetData(), image.GetWidth(), image.GetHeight());
 }
 
 bool animation_renderer_encoder_t::encode(AVFrame* frame) {

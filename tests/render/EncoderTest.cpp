@@ -168,4 +168,27 @@ TEST_F(Encoder, EncodesImageFilesOfTheStreamsSize) {
     EXPECT_NEAR(200, (unsigned char)rgb[(24 * 64 + 32) * 3], 3);
 }
 
+TEST_F(Encoder, AnImageFileThatCannotBeEncodedSaysWhy) {
+    wxInitAllImageHandlers();
+    ASSERT_TRUE(wxImage(32, 24).SaveFile(file("small.png"), wxBITMAP_TYPE_PNG));
+    std::ofstream(file("broken.png")) << "not a picture";
+    animation_renderer_encoder_t encoder;
+    EXPECT_FALSE(encoder.encodeImage(file("small.png")));
+    EXPECT_EQ("no video is open", encoder.error());
+    ASSERT_TRUE(encoder.start(file("files.mp4"), 64, 48, 25));
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"small.png", "the picture is 32x24, the video 64x48"},
+        {"broken.png", "not a picture that can be read"},
+        {"absent.png", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(encoder.encodeImage(file(c.name))) << c.name;
+        EXPECT_EQ(file(c.name) + ": " + c.reason, encoder.error()) << c.name;
+    }
+    encoder.stop();
+}
+
 } // namespace

@@ -109,4 +109,8 @@ TEST_F(RenderRun, AStackWithEveryEffectHiddenSaysSo) {
     EXPECT_EQ(0, script("hidden.rb", "--size 160x120")) << m_output;
 }
 
+TEST_F(RenderRun, SingleImagesIntoAFolderThatCannotBeMadeSayWhy) {
+    EXPECT_EQ(0, script("frames_folder.rb")) << m_output;
+}
+
 } // namespace
