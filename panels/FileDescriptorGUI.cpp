@@ -90,6 +90,11 @@ void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const
     m_clearButton = clear;
 }
 
+void FileDescriptorGUI::set(const boost::any& value) {
+    StringDescriptorGUI::set(value);
+    if (m_textCtrl) m_textCtrl->SetInsertionPointEnd();
+}
+
 wxString FileDescriptorGUI::wildcard() const {
     std::wstring extensions;
     if (kt::get_param("extensions", m_descriptor, extensions)) return wxString(extensions);
@@ -114,6 +119,7 @@ void FileDescriptorGUI::OnBrowseFile(wxCommandEvent&) {
     }
     // SetValue sends the text event, so a field that commits on text does so as well.
     m_textCtrl->SetValue(path);
+    m_textCtrl->SetInsertionPointEnd();
     changed();
 }
 

@@ -15,6 +15,8 @@ public:
 
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style, int row,
                    int column, bool delayed) override;
+    // Shows the path with its end in sight: a path wider than the field shows its file name.
+    void set(const boost::any& value) override;
 
     void OnBrowseFile(wxCommandEvent& event);
     void OnClearFile(wxCommandEvent& event);

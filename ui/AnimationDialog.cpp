@@ -218,6 +218,8 @@ void AnimationDialog::updateControls() {
     }
 
     m_fileText->ChangeValue(wxString::FromUTF8(file.c_str()));
+    // A path wider than the field shows its file name.
+    m_fileText->SetInsertionPointEnd();
     Layout();
     GetSizer()->Fit(this);
 }

@@ -76,4 +76,14 @@ TEST_F(WindowRun, SlidersHaveTwiceTheirSizeAtScaleTwo) {
         EXPECT_NEAR(measured[1][i], 2 * measured[0][i], 1) << what[i];
 }
 
+// Paths wider than their fields: an image layer's picture deep in folders, and the animation's output file
+// in the videos folder of the run's home.
+TEST_F(WindowRun, PathFieldsShowTheFileOfALongPath) {
+    withVignette();
+    m_environment += " LIMNEX_PICTURE='" +
+                     (fs::path(LIMNEX_LOADER).parent_path() / "LayerImageImages" / "Canvas.jpg").string() +
+                     "'";
+    EXPECT_EQ(0, run(LIMNEX_LOADER, "paths.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+}
+
 } // namespace

@@ -37,6 +37,8 @@ int gdk_window_get_height(GdkWindow* window);
 GtkWidget* gtk_dialog_get_widget_for_response(GtkWidget* dialog, int response);
 void gtk_dialog_response(GtkWidget* dialog, int response);
 int g_main_context_iteration(void* context, int mayBlock);
+// Where a single-line field has scrolled its text to.
+void gtk_entry_get_layout_offsets(GtkWidget* entry, int* x, int* y);
 }
 
 #include <algorithm>
@@ -812,6 +814,24 @@ VALUE dialogMessage(VALUE) {
     return rubyString(box->GetMessage());
 }
 
+// Where a text field shows its text: [x of its first character, x of its end, the field's width], in the
+// field's pixels; a text wider than the field starts left of 0 when its end is in sight.
+VALUE textView(wxTextCtrl* text) {
+    pump();
+    int x = 0, y = 0;
+    gtk_entry_get_layout_offsets(static_cast<GtkWidget*>(text->GetHandle()), &x, &y);
+    const int width = text->GetTextExtent(text->GetValue()).x;
+    return rb_ary_new_from_args(3, INT2NUM(x), INT2NUM(x + width), INT2NUM(text->GetSize().x));
+}
+
+VALUE fieldView(VALUE, VALUE label) {
+    return textView(field(label));
+}
+
+VALUE dialogFieldView(VALUE, VALUE label) {
+    return textView(beside<wxTextCtrl>(dialog(), label));
+}
+
 // The slider on the same line as the label in the parameter panel.
 wxWindow* sliderBeside(VALUE label) {
     wxWindow* panel = findByName(requireFrame(), "OrvParamsPanel");
@@ -890,6 +910,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "answer_dialog", RUBY_METHOD_FUNC(answerDialog), 0);
     rb_define_module_function(module, "failures", RUBY_METHOD_FUNC(dialogFailures), 0);
     rb_define_module_function(module, "slider_parts", RUBY_METHOD_FUNC(sliderParts), 1);
+    rb_define_module_function(module, "field_view", RUBY_METHOD_FUNC(fieldView), 1);
 
     // The dialog being answered, for the procs given to answer_dialog.
     VALUE current = rb_define_module("LimnexDialog");
@@ -905,6 +926,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(current, "filter=", RUBY_METHOD_FUNC(dialogSetFilter), 1);
     rb_define_module_function(current, "filter", RUBY_METHOD_FUNC(dialogFilter), 0);
     rb_define_module_function(current, "message", RUBY_METHOD_FUNC(dialogMessage), 0);
+    rb_define_module_function(current, "field_view", RUBY_METHOD_FUNC(dialogFieldView), 1);
 
     dialogProcs = rb_ary_new();
     rb_gc_register_address(&dialogProcs);
