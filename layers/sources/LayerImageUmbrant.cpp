@@ -1,5 +1,6 @@
 #include "layers/sources/LayerImageUmbrant.h"
 
+#include "base/PictureHeader.h"
 #include "engine/Image.h"
 #include "engine/Translate.h"
 #include "layers/common/LayerFilter.h"
@@ -14,9 +15,14 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include <chrono>
-#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace limnex {
 
@@ -56,6 +62,27 @@ std::string makeOutputPath(const std::string& extension) {
     if (fd < 0) return std::string();
     close(fd);
     return pattern;
+}
+
+// The picture's size from the header of the file at path; false when it is not a regular file holding a
+// picture of a known format.
+bool pictureSize(const std::string& path, long long& width, long long& height) {
+    // Opened without waiting: anything but a file at the name would block the host.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
+    struct stat status;
+    kt::image::PictureHeader header;
+    const bool ok =
+        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && kt::image::readPictureHeader(file, header);
+    std::fclose(file);
+    width = header.width;
+    height = header.height;
+    return ok;
 }
 
 std::vector<std::pair<std::string, std::string>> presetChoices() {
@@ -195,12 +222,17 @@ void LayerImageUmbrant::stopRendering() {
 
 bool LayerImageUmbrant::progressCallback(float progress, int rendererId) {
     if (!m_renderersMap.count(rendererId)) return false;
+    // A report that is no number changes nothing, and progress never goes back: the steps already passed
+    // on cannot be taken back.
+    if (!std::isfinite(progress)) return rendererId == m_rendererId;
     // A report of 1 that single precision rounds down still completes the render.
-    int stepsDone = progress >= 1.0f - 1e-6f ? kRenderSteps : int(progress * float(kRenderSteps));
-    if (stepsDone < 0) stepsDone = 0;
-    if (stepsDone > kRenderSteps) stepsDone = kRenderSteps;
-    if (stepsDone > m_progressSteps) m_lastProgressTime = now();
-    m_progressSteps = stepsDone;
+    const int stepsDone = progress >= 1.0f - 1e-6f ? kRenderSteps
+                          : progress <= 0.0f       ? 0
+                                                   : int(progress * float(kRenderSteps));
+    if (stepsDone > m_progressSteps) {
+        m_progressSteps = stepsDone;
+        m_lastProgressTime = now();
+    }
     return rendererId == m_rendererId;
 }
 
@@ -308,6 +340,9 @@ int LayerImageUmbrant::startRender(boost::shared_ptr<Image>& image, int& steps) 
     m_renderersMap[m_rendererId] = this;
     m_requestWidth = image->width;
     m_requestHeight = image->height;
+    // Before the call: a sibling may report, even the end, from inside it.
+    m_progressSteps = m_reportedSteps = 0;
+    m_lastProgressTime = m_lastFileCheck = now();
 
     bridge->initializeAPI(module);
     switch (bridge->renderFrameStart(module, path, request, m_rendererId)) {
@@ -318,10 +353,21 @@ int LayerImageUmbrant::startRender(boost::shared_ptr<Image>& image, int& steps) 
     default:
         return fail("Unable to run Umbrant 3");
     }
-    m_progressSteps = m_reportedSteps = 0;
-    m_lastProgressTime = m_lastFileCheck = now();
     steps = 1;
     return LayerAgain;
+}
+
+LayerImageUmbrant::Output LayerImageUmbrant::readOutput() {
+    long long width = 0, height = 0;
+    if (!pictureSize(m_outputPath, width, height)) return Output::Unreadable;
+    if (width != m_requestWidth || height != m_requestHeight) return Output::WrongSize;
+    wxLogNull quiet;
+    boost::shared_ptr<Image> picture(
+        new Image(wxString::FromUTF8(m_outputPath.c_str()), -1, -1, nullptr, false));
+    if (!picture->isOk()) return Output::Unreadable;
+    if (picture->width != m_requestWidth || picture->height != m_requestHeight) return Output::WrongSize;
+    m_renderedImage = picture;
+    return Output::Read;
 }
 
 // Whether the sibling has written the whole picture although its last report fell short of the end.
@@ -329,13 +375,7 @@ bool LayerImageUmbrant::outputComplete() {
     const double t = now();
     if (t - m_lastProgressTime < 0.5 || t - m_lastFileCheck < 0.5) return false;
     m_lastFileCheck = t;
-    wxLogNull quiet;
-    boost::shared_ptr<Image> picture(
-        new Image(wxString::FromUTF8(m_outputPath.c_str()), -1, -1, nullptr, false));
-    if (!picture->isOk() || picture->width != m_requestWidth || picture->height != m_requestHeight)
-        return false;
-    m_renderedImage = picture;
-    return true;
+    return readOutput() == Output::Read;
 }
 
 int LayerImageUmbrant::followRender(boost::shared_ptr<Image>& image, int step, int& steps) {
@@ -359,17 +399,14 @@ int LayerImageUmbrant::followRender(boost::shared_ptr<Image>& image, int step, i
         if (m_rendererId == -1) return combineImage(image, m_layerImage, step, steps);
         m_rendererId = -1;
         stopRendering();
-        if (!written) {
-            wxLogNull quiet;
-            m_renderedImage.reset(
-                new Image(wxString::FromUTF8(m_outputPath.c_str()), -1, -1, nullptr, false));
-        }
+        const Output output = written ? Output::Read : readOutput();
         removeOutput();
-        if (!m_renderedImage->isOk()) {
+        if (output == Output::Unreadable) {
             m_renderedImage.reset();
             return fail("Unable to read the Umbrant image");
         }
-        if (!image || m_renderedImage->width != image->width || m_renderedImage->height != image->height) {
+        if (output == Output::WrongSize || !image || m_renderedImage->width != image->width ||
+            m_renderedImage->height != image->height) {
             m_renderedImage.reset();
             return fail("The Umbrant image does not match the view size");
         }

@@ -49,6 +49,10 @@ public:
 private:
     int startRender(boost::shared_ptr<Image>& image, int& steps);
     int followRender(boost::shared_ptr<Image>& image, int step, int& steps);
+    enum class Output { Read, WrongSize, Unreadable };
+    // Reads the sibling's picture into the rendered image. Its size is read from the header first, so that
+    // a picture of another size than asked for is refused before it is decoded.
+    Output readOutput();
     bool outputComplete();
     void removeOutput();
     int fail(const char* message);

@@ -147,6 +147,14 @@ TEST_F(SourcesRun, TheAmbientOcclusionLayerAsksTheSiblingAndFailsCleanly) {
     EXPECT_EQ(0, runScript("ambient.rb", "--sibling")) << m_output;
 }
 
+// The end reported from inside the request completes the run on the next step: nothing waits for a report
+// that will not come, so even a stall bound of 0.2 s is never reached.
+TEST_F(SourcesRun, TheAmbientOcclusionLayerTakesAnEndReportedInsideTheRequest) {
+    addStack("AO", {{20, named("Ambient", {{"opacity", 1.0f}})}});
+    m_environment += " LIMNEX_AO_STALL_SECONDS=0.2";
+    EXPECT_EQ(0, runScript("ambient_early.rb", "--sibling")) << m_output;
+}
+
 // The main command renders a stack with the sibling's shading under a sketch; the picture is kept.
 TEST_F(SourcesRun, TheRenderCommandDrawsASketchOverTheSiblingsShading) {
     const fs::path artifacts(LIMNEX_SOURCES_ARTIFACTS);

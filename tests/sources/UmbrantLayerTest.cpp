@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace limnex;
@@ -38,6 +39,8 @@ public:
     std::vector<std::string> presets;
     Answer answer = Accepted;
     int initializeCalls = 0;
+    // Runs inside renderFrameStart, as a sibling that reports before it answers.
+    std::function<void(const std::string& path, int rendererId)> duringStart;
     std::vector<std::string> paths;
     std::vector<UmbrantRequest> requests;
     std::vector<int> ids;
@@ -57,6 +60,7 @@ public:
         paths.push_back(path);
         requests.push_back(request);
         ids.push_back(rendererId);
+        if (duringStart) duringStart(path, rendererId);
         return answer;
     }
 };
@@ -276,6 +280,37 @@ TEST_F(UmbrantLayer, ProgressIsPassedOnAndTheFinishedImageBlendedAndRemoved) {
     EXPECT_EQ(layer->getRequiredSteps(), 30);
     // A report for the finished render changes nothing.
     EXPECT_FALSE(layer->progressCallback(0.2f, sibling->ids[0]));
+}
+
+// A sibling may report from inside the request, even the end: the report stands.
+TEST_F(UmbrantLayer, AReportMadeInsideTheRequestStands) {
+    sibling->duringStart = [](const std::string& path, int id) {
+        writePicture(path, 6, 4, 40);
+        EXPECT_TRUE(LayerImageUmbrant::getLayer(id)->progressCallback(1.0f, id));
+    };
+    int steps = 0;
+    ASSERT_EQ(step(0, steps), LayerAgain) << layer->m_errorMessage;
+    EXPECT_EQ(step(1, steps), LayerDone) << layer->m_errorMessage;
+    EXPECT_EQ(steps, 30);
+    EXPECT_EQ(rgbAt(*image, 0, 0), (std::array<int, 3>{40, 40, 40}));
+}
+
+// Reports that are no number, or lower than one made, change nothing: progress only goes forward.
+TEST_F(UmbrantLayer, ReportsThatAreNoNumberOrLowerLeaveTheProgress) {
+    int steps = 0;
+    ASSERT_EQ(step(0, steps), LayerAgain);
+    report(0.5f);
+    const int id = sibling->ids.back();
+    for (float progress : {std::nanf(""), INFINITY, -INFINITY, 0.2f, -3.0f}) {
+        EXPECT_TRUE(layer->progressCallback(progress, id)) << progress;
+        EXPECT_EQ(layer->m_progressSteps, 15) << progress;
+    }
+    EXPECT_EQ(step(1, steps), LayerAgain);
+    EXPECT_EQ(steps, 15);
+    report(0.6f);
+    report(0.4f);
+    EXPECT_EQ(step(2, steps), LayerAgain);
+    EXPECT_EQ(steps, 3);
 }
 
 TEST_F(UmbrantLayer, AnAlmostFinishedReportWaitsUntilTheFileIsWritten) {

@@ -1,3 +1,5 @@
+require 'zlib'
+
 module Hostsim
   # The sibling ambient-occlusion extension as another extension sees it: a top-level module registered
   # in Sketchup.extensions that answers initializeAPI, getPresets and renderFrameStart. A render reports
@@ -7,12 +9,19 @@ module Hostsim
     STEPS = 5
     TICK = 0.05
     QUALITY_SAMPLES = [4, 8, 16, 24, 32, 16].freeze
-    FAULTS = %i[answer_nil stall wrong_size].freeze
+    FAULTS = %i[answer_nil stall wrong_size early odd_reports oversized].freeze
+    OVERSIZED = 16_000
+    # Each held for two ticks or more, so that the caller's steps see them.
+    ODD_REPORTS = [0.2, 0.2, 0.4, 0.4, Float::NAN, Float::NAN, Float::INFINITY, -Float::INFINITY, 0.1, 0.1, 0.1,
+                   0.6, 0.6, 0.8, 0.8].freeze
 
     class << self
       # How the sibling misbehaves, so that its callers' failure paths can be driven: :answer_nil answers
       # renderFrameStart with nil, :stall reports once and then falls silent without writing, :wrong_size
-      # writes an image one pixel narrower than asked. nil renders as it should.
+      # writes an image one pixel narrower than asked, :early writes the image and reports 1.0 from inside
+      # renderFrameStart, :odd_reports reports ODD_REPORTS (NaN, both infinities and a step back among
+      # them) before the end, :oversized writes a small PNG of OVERSIZED x OVERSIZED pixels. nil renders
+      # as it should.
       attr_reader :fault
 
       def fault=(value)
@@ -45,7 +54,12 @@ module Hostsim
         job = { path: path, width: w, height: h, settings: settings.dup, callback: callback, id: renderer_id,
                 setup: view.frame_setup(w.to_f / h), step: 0 }
         (@requests ||= []) << job
-        job[:timer] = UI.start_timer(TICK, true) { AmbientOcclusion.advance(job) }
+        if AmbientOcclusion.fault == :early
+          AmbientOcclusion.write(job)
+          callback.call(1.0, renderer_id)
+        else
+          job[:timer] = UI.start_timer(TICK, true) { AmbientOcclusion.advance(job) }
+        end
         @requests.size - 1
       end
 
@@ -82,18 +96,32 @@ module Hostsim
         UI.stop_timer(job[:timer])
         return
       end
-      progress = job[:step].to_f / STEPS
-      if progress >= 1.0
+      reports = fault == :odd_reports ? ODD_REPORTS : (1...STEPS).map { |i| i.to_f / STEPS }
+      if job[:step] > reports.size
         UI.stop_timer(job[:timer])
         write(job)
         job[:callback].call(1.0, job[:id])
       else
-        answer = job[:callback].call(progress, job[:id])
+        answer = job[:callback].call(reports[job[:step] - 1], job[:id])
         UI.stop_timer(job[:timer]) unless answer == true
       end
     end
 
+    # A PNG of OVERSIZED x OVERSIZED black pixels, one bit each, that compresses to some 30 KB.
+    def self.write_oversized(path)
+      row = "\0" * (1 + OVERSIZED / 8)
+      deflate = Zlib::Deflate.new(Zlib::BEST_COMPRESSION)
+      data = +''
+      OVERSIZED.times { data << deflate.deflate(row) }
+      data << deflate.finish
+      chunk = ->(type, body) { [body.bytesize].pack('N') + type + body + [Zlib.crc32(type + body)].pack('N') }
+      header = [OVERSIZED, OVERSIZED, 1, 0, 0, 0, 0].pack('NNC5')
+      File.binwrite(path, "\x89PNG\r\n\x1A\n".b + chunk.('IHDR', header) + chunk.('IDAT', data) + chunk.('IEND', ''))
+    end
+
     def self.write(job)
+      return write_oversized(job[:path]) if fault == :oversized
+
       s = job[:settings]
       w = job[:width] - (fault == :wrong_size ? 1 : 0)
       h = job[:height]

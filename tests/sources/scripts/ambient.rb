@@ -1,6 +1,7 @@
 # The ambient-occlusion layer with the stand-in's sibling: the exact request, the progress followed to the
 # end and the image blended; then the sibling absent, answering nil, stalling and writing the wrong size,
-# each a failure with its message that leaves no render running and no file behind.
+# each a failure with its message that leaves no render running and no file behind; then odd reports and an
+# oversized picture.
 require_relative 'source_helpers'
 
 AO = Hostsim::AmbientOcclusion
@@ -51,6 +52,34 @@ tool_off
   check_equal([], left_behind, "#{text}: files left in the temporary folder")
   tool_off
 end
+
+# Reports that mix NaN, both infinities and lower values into the progress: the run completes on the real
+# end, and the progress shown never goes back.
+AO.fault = :odd_reports
+Hostsim.status_history.clear
+check_equal('Done', run_stack, 'a run with odd reports')
+shown = Hostsim.status_history.filter_map { |text| text[/: (\d+)%\z/, 1]&.to_i }
+check(shown.size > 1, "the progress shown: #{Hostsim.status_history}")
+check_equal(shown.sort, shown, 'the progress shown with odd reports')
+check_equal([], left_behind, 'files left after odd reports')
+tool_off
+
+# A picture far larger than asked for is refused by its header: with the address space capped below what
+# decoding it takes, the run still fails for its size, not for want of memory.
+def address_space = File.read('/proc/self/status')[/^VmSize:\s+(\d+)/, 1].to_i * 1024
+
+AO.fault = :oversized
+GC.start
+_, hard = Process.getrlimit(:AS)
+begin
+  Process.setrlimit(:AS, address_space + (1 << 30), hard)
+  message = run_stack
+ensure
+  Process.setrlimit(:AS, hard, hard)
+end
+check_equal('Error on Ambient: The Umbrant image does not match the view size', message, 'an oversized picture')
+check_equal([], left_behind, 'files left after an oversized picture')
+tool_off
 
 # The sibling well again: the next run completes.
 AO.fault = nil
