@@ -178,18 +178,6 @@ TEST_F(HostRun, AFolderAtTheSettingsFileNameIsNamedAndTheUserToldOnce) {
     EXPECT_TRUE(fs::is_directory(settingsPath() / "inside"));
 }
 
-TEST_F(HostRun, TheRegistryFollowsTheModels) {
-    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "registry.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
-}
-
-TEST_F(HostRun, HelpersReadScenesPathsAndClasses) {
-    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "helpers.rb")) << m_output;
-}
-
-TEST_F(HostRun, ConversionsAttributesAndPictureFolders) {
-    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "conversions.rb")) << m_output;
-}
-
 TEST_F(HostRun, HelpForumsAndCrashReportsFollowTheSettings) {
     // Nothing configured: the commands say so, and the crash reports have nowhere to go.
     m_environment = "EXPECT_CRASH='||||/crash_report.php'";
@@ -217,39 +205,44 @@ TEST_F(HostRun, HelpForumsAndCrashReportsFollowTheSettings) {
     ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "web_pages.rb")) << m_output;
 }
 
-TEST_F(HostRun, ToolsAreSelectedToggledAndKeptPerModel) {
-    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "tools.rb")) << m_output;
+// A script of tests/host/scripts, run with the test module: the script checks what the module did.
+struct ModuleScript {
+    const char* name; // the case's name
+    const char* script;
+    bool model;          // started with the example house
+    const char* options; // for the host
+    const char* environment;
+};
+
+void PrintTo(const ModuleScript& c, std::ostream* out) {
+    *out << c.script << " " << c.options;
 }
 
-TEST_F(HostRun, OldHostsHaveTheirLayersPolled) {
-    for (const char* version : {"13", "14"})
-        EXPECT_EQ(0, run(LIMNEX_TEST_MODULE, "polling.rb", "", std::string("--host-version ") + version))
-            << version << "\n"
-            << m_output;
+class ModuleScripts : public HostRun, public ::testing::WithParamInterface<ModuleScript> {};
+
+TEST_P(ModuleScripts, ScriptPasses) {
+    const ModuleScript& c = GetParam();
+    m_environment = c.environment;
+    EXPECT_EQ(0, run(LIMNEX_TEST_MODULE, c.script, c.model ? LIMNEX_EXAMPLES "/house.json" : "", c.options))
+        << m_output;
 }
 
-TEST_F(HostRun, TimersGoOnWhileTheWelcomeWindowIsOpenAndTheCommandFindsTheModelActiveAfterIt) {
-    m_environment = "LIMNEX_TEST_WELCOME=1";
-    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "welcome_modal.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
-}
+const ModuleScript moduleScripts[] = {
+    {"TheRegistryFollowsTheModels", "registry.rb", true, "", ""},
+    {"HelpersReadScenesPathsAndClasses", "helpers.rb", false, "", ""},
+    {"ConversionsAttributesAndPictureFolders", "conversions.rb", false, "", ""},
+    {"ToolsAreSelectedToggledAndKeptPerModel", "tools.rb", false, "", ""},
+    {"OldHostsHaveTheirLayersPolled_13", "polling.rb", false, "--host-version 13", ""},
+    {"OldHostsHaveTheirLayersPolled_14", "polling.rb", false, "--host-version 14", ""},
+    {"TimersGoOnWhileTheWelcomeWindowIsOpenAndTheCommandFindsTheModelActiveAfterIt", "welcome_modal.rb", true,
+     "", "LIMNEX_TEST_WELCOME=1"},
+    {"ALayerStackSurvivesSavingAndReopening", "stack.rb", false, "", "LIMNEX_TEST_STACKS=1"},
+    {"ModelStorage", "storage.rb", false, "", ""},
+    {"AnEndWithoutTheQuitNotificationIsClean", "no_quit.rb", false, "", "LIMNEX_TEST_STACKS=1"},
+    {"AStoredStackReadWithLittleMemoryIsKept", "storage_memory.rb", false, "", "LIMNEX_TEST_STACKS=1"},
+};
 
-TEST_F(HostRun, ALayerStackSurvivesSavingAndReopening) {
-    m_environment = "LIMNEX_TEST_STACKS=1";
-    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "stack.rb")) << m_output;
-}
-
-TEST_F(HostRun, ModelStorage) {
-    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "storage.rb")) << m_output;
-}
-
-TEST_F(HostRun, AnEndWithoutTheQuitNotificationIsClean) {
-    m_environment = "LIMNEX_TEST_STACKS=1";
-    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "no_quit.rb")) << m_output;
-}
-
-TEST_F(HostRun, AStoredStackReadWithLittleMemoryIsKept) {
-    m_environment = "LIMNEX_TEST_STACKS=1";
-    ASSERT_EQ(0, run(LIMNEX_TEST_MODULE, "storage_memory.rb")) << m_output;
-}
+INSTANTIATE_TEST_SUITE_P(Scripts, ModuleScripts, ::testing::ValuesIn(moduleScripts),
+                         [](const ::testing::TestParamInfo<ModuleScript>& info) { return info.param.name; });
 
 } // namespace

@@ -48,58 +48,44 @@ protected:
     }
 };
 
-TEST_F(RenderRun, ABatchWritesOneSafelyNamedImagePerScene) {
-    EXPECT_EQ(0, script("batch.rb", "--size 320x240")) << m_output;
+// A script of tests/render/scripts, run with the example house: the script checks what the run left.
+struct RenderScript {
+    const char* name; // the case's name
+    const char* script;
+    const char* arguments;   // options for the host
+    const char* environment; // besides the fixture's
+};
+
+void PrintTo(const RenderScript& c, std::ostream* out) {
+    *out << c.script;
 }
 
-TEST_F(RenderRun, AFailedRunOfTheStackIsNoImageAndNoFrame) {
-    m_environment += " LIMNEX_RUN_FAILS=1";
-    EXPECT_EQ(0, script("render_failures.rb", "--size 320x240")) << m_output;
+class RenderRuns : public RenderRun, public ::testing::WithParamInterface<RenderScript> {};
+
+TEST_P(RenderRuns, ScriptPasses) {
+    const RenderScript& c = GetParam();
+    if (*c.environment) m_environment += std::string(" ") + c.environment;
+    EXPECT_EQ(0, script(c.script, c.arguments)) << m_output;
 }
 
-TEST_F(RenderRun, AStoppedRunOfTheStackIsNoImageAndNoFrame) {
-    EXPECT_EQ(0, script("render_failures.rb", "--size 320x240")) << m_output;
-}
+const RenderScript renderScripts[] = {
+    {"ABatchWritesOneSafelyNamedImagePerScene", "batch.rb", "--size 320x240", ""},
+    {"AFailedRunOfTheStackIsNoImageAndNoFrame", "render_failures.rb", "--size 320x240", "LIMNEX_RUN_FAILS=1"},
+    {"AStoppedRunOfTheStackIsNoImageAndNoFrame", "render_failures.rb", "--size 320x240", ""},
+    {"ABatchGivesEachSceneItsOwnFileAndCamera", "batch_names.rb", "--size 320x240", ""},
+    {"AFullDiskIsReportedAndLeavesNoPartialFile", "full_disk.rb", "--size 320x240", ""},
+    {"ABatchThatCannotStartSaysWhy", "batch_refusals.rb", "--size 320x240", ""},
+    {"AnAnimationBecomesAHighProfileVideo", "animation_video.rb", "--size 160x120", ""},
+    {"AnAnimationAtFifteenFramesASecondShowsEachImageTwice", "animation_slow.rb", "--size 161x121", ""},
+    {"AnAnimationAsSingleImagesReplacesAnEarlierSequence", "animation_images.rb", "--size 160x120", ""},
+    {"ACancelledAnimationLeavesAPlayableVideo", "animation_cancel.rb", "--size 160x120", ""},
+    {"AnAnimationThatCannotStartSaysWhy", "animation_refusals.rb", "", ""},
+    {"TheWindowsCommandsRunABatchAndAnAnimationToTheirEnd", "commands.rb", "--size 161x121", ""},
+    {"ARenderApiRequestNeverEndsTheUsersBatchOrAnimation", "render_api_during_runs.rb", "--size 160x120", ""},
+};
 
-TEST_F(RenderRun, ABatchGivesEachSceneItsOwnFileAndCamera) {
-    EXPECT_EQ(0, script("batch_names.rb", "--size 320x240")) << m_output;
-}
-
-TEST_F(RenderRun, AFullDiskIsReportedAndLeavesNoPartialFile) {
-    EXPECT_EQ(0, script("full_disk.rb", "--size 320x240")) << m_output;
-}
-
-TEST_F(RenderRun, ABatchThatCannotStartSaysWhy) {
-    EXPECT_EQ(0, script("batch_refusals.rb", "--size 320x240")) << m_output;
-}
-
-TEST_F(RenderRun, AnAnimationBecomesAHighProfileVideo) {
-    EXPECT_EQ(0, script("animation_video.rb", "--size 160x120")) << m_output;
-}
-
-TEST_F(RenderRun, AnAnimationAtFifteenFramesASecondShowsEachImageTwice) {
-    EXPECT_EQ(0, script("animation_slow.rb", "--size 161x121")) << m_output;
-}
-
-TEST_F(RenderRun, AnAnimationAsSingleImagesReplacesAnEarlierSequence) {
-    EXPECT_EQ(0, script("animation_images.rb", "--size 160x120")) << m_output;
-}
-
-TEST_F(RenderRun, ACancelledAnimationLeavesAPlayableVideo) {
-    EXPECT_EQ(0, script("animation_cancel.rb", "--size 160x120")) << m_output;
-}
-
-TEST_F(RenderRun, AnAnimationThatCannotStartSaysWhy) {
-    EXPECT_EQ(0, script("animation_refusals.rb")) << m_output;
-}
-
-TEST_F(RenderRun, TheWindowsCommandsRunABatchAndAnAnimationToTheirEnd) {
-    EXPECT_EQ(0, script("commands.rb", "--size 161x121")) << m_output;
-}
-
-TEST_F(RenderRun, ARenderApiRequestNeverEndsTheUsersBatchOrAnimation) {
-    EXPECT_EQ(0, script("render_api_during_runs.rb", "--size 160x120")) << m_output;
-}
+INSTANTIATE_TEST_SUITE_P(Scripts, RenderRuns, ::testing::ValuesIn(renderScripts),
+                         [](const ::testing::TestParamInfo<RenderScript>& info) { return info.param.name; });
 
 TEST_F(RenderRun, AResizeDuringABatchOrAnAnimationFailsThatRun) {
     EXPECT_EQ(0, script("resize.rb", "--size 320x240")) << m_output;
