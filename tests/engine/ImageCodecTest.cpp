@@ -3,6 +3,7 @@
 #include "engine/ImageCodec.h"
 #include "engine/Image.h"
 #include "engine/ImageFile.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,13 +31,12 @@ protected:
         if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
         if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP)) wxImage::AddHandler(new wxBMPHandler);
         if (!wxImage::FindHandler(wxBITMAP_TYPE_TIFF)) wxImage::AddHandler(new wxTIFFHandler);
-        m_folder = fs::temp_directory_path() / ("limnex-codec-" + std::to_string(::getpid()));
-        fs::create_directories(m_folder);
+        m_folder = m_scratch.dir();
     }
-    void TearDown() override { fs::remove_all(m_folder); }
 
     std::string path(const std::string& name) const { return (m_folder / name).string(); }
 
+    limnex::test::ScratchFolder m_scratch{"limnex-codec"};
     fs::path m_folder;
 };
 

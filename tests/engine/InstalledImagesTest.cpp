@@ -1,8 +1,9 @@
 #include "engine/InstalledImages.h"
-#include "engine/Log.h"
-#include "engine/PictureFile.h"
 #include "../base/MemoryLimit.h"
 #include "../base/PictureBomb.h"
+#include "engine/Log.h"
+#include "engine/PictureFile.h"
+#include "tests/ScratchFolder.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -21,18 +22,18 @@ namespace fs = boost::filesystem;
 
 class InstalledImages : public ::testing::Test {
 protected:
+    limnex::test::ScratchFolder m_scratch{"installed"};
     fs::path root;
     fs::path pictures;
 
     void SetUp() override {
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-        root = fs::path(::testing::TempDir()) / fs::unique_path("installed-%%%%-%%%%");
+        root = m_scratch.dir();
         fs::create_directories(root / "module" / "LayerImageImages" / "nested");
         fs::create_directories(root / "tmp");
         limnex::setExtensionFolders(root / "module", root / "tmp");
         pictures = root / "module" / "LayerImageImages";
     }
-    void TearDown() override { fs::remove_all(root); }
 
     fs::path picture(const std::string& name, int w, int h) {
         wxImage image(w, h);

@@ -6,6 +6,7 @@
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
 #include "engine/Log.h"
+#include "tests/ScratchFolder.h"
 
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
@@ -191,8 +192,7 @@ protected:
     // A render-API request of 101 x 61 into output, a file in a fresh temporary folder.
     kt::parameter_map_t apiRequest(boost::filesystem::path& folder) {
         wxImage::AddHandler(new wxPNGHandler);
-        folder = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path();
-        boost::filesystem::create_directories(folder);
+        folder = m_scratch.dir();
         kt::parameter_map_t api;
         kt::set_param("resolution_x", api, 101);
         kt::set_param("resolution_y", api, 61);
@@ -200,6 +200,7 @@ protected:
         return api;
     }
 
+    limnex::test::ScratchFolder m_scratch{"limnex-processor"};
     boost::shared_ptr<FakeView> view = boost::make_shared<FakeView>();
     boost::shared_ptr<LayerStack> stack = boost::make_shared<LayerStack>();
     LayerProcessor processor{stack};
@@ -506,7 +507,6 @@ TEST_F(Processor, ARenderKeepsNoCopyOfEachLayersPicture) {
     ASSERT_TRUE(first.getCache(cached));
     EXPECT_EQ(cached->data[0], 10 + 1);
     EXPECT_TRUE(second.getCache(cached));
-    boost::filesystem::remove_all(dir);
 }
 
 TEST(Viewport, DepthResamplingAndSizes) {
@@ -831,7 +831,6 @@ TEST_F(Processor, StepsNeedingTheHostEndTheRedraw) {
     EXPECT_FALSE(api.wantsRedraw());
     EXPECT_EQ(api.doWork(), LayerProcessor::Finishing);
     EXPECT_EQ(captured.passes, std::vector<int>({0, 1, 2}));
-    boost::filesystem::remove_all(dir);
 }
 
 // A step waiting for the sibling's render ends the redraw, as a step waiting for the host does: looking

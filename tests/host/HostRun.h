@@ -3,6 +3,7 @@
 // the user folders and the settings file are those of a first start. Its temporary folder is private too:
 // a script that looks for files left behind there sees only its own.
 #include "params/AnyMapIO.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,9 @@ namespace fs = boost::filesystem;
 class HostRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        m_home = fs::path(tmp && *tmp ? tmp : "/tmp") / fs::unique_path("limnex-host-%%%%%%%%");
+        m_home = m_scratch.dir();
         fs::create_directories(m_home / ".config");
         fs::create_directories(m_home / "tmp");
-    }
-    void TearDown() override {
-        boost::system::error_code ec;
-        fs::remove_all(m_home, ec);
     }
 
     // Runs sketchup-sim with the extension and the script; the exit status, with its output in m_output.
@@ -82,6 +78,7 @@ protected:
         std::ofstream(path.string(), std::ios::binary) << bytes;
     }
 
+    limnex::test::ScratchFolder m_scratch{"limnex-host"};
     fs::path m_home;
     std::string m_output;
     std::string m_environment;

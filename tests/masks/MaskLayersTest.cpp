@@ -10,6 +10,7 @@
 #include "layers/masks/LayerMaskRadial.h"
 #include "layers/masks/MaskLayers.h"
 #include "params/MathTypes.h"
+#include "tests/ScratchFolder.h"
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -164,13 +165,14 @@ TEST(MaskLayers, AMaskHandedNoImageCapturesTheView) {
 // folders inside it.
 class ImageMask : public ::testing::Test {
 protected:
+    limnex::test::ScratchFolder m_scratch{"limnex-masks"};
     fs::path m_root;
     fs::path m_models;
     fs::path m_extension;
 
     void SetUp() override {
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
-        m_root = fs::temp_directory_path() / fs::unique_path("limnex-masks-%%%%-%%%%");
+        m_root = m_scratch.dir();
         m_models = m_root / "models";
         m_extension = m_root / "extension";
         fs::create_directories(m_models);
@@ -184,7 +186,6 @@ protected:
     void TearDown() override {
         setModelFolderLookup(nullptr);
         setExtensionFolders(fs::path(), fs::path());
-        fs::remove_all(m_root);
     }
 
     // A picture file whose pixel (x, y), counted from the top row as files store them, has colour(x, y)

@@ -1,5 +1,6 @@
 // A file that could not be read is kept aside under a free name, by a link or, where links fail, by a copy.
 #include "params/SysUtils.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,12 @@ int noLinks(const char*, const char*) {
 
 class KeepAside : public ::testing::TestWithParam<sys::LinkCall> {
 protected:
-    void SetUp() override {
-        m_folder = fs::temp_directory_path() / fs::unique_path("limnex-keep-%%%%%%%%");
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
+    void SetUp() override { m_folder = m_scratch.dir(); }
     bool keep(const fs::path& file, std::string& kept) {
         return GetParam() ? sys::keepAside(file.string(), kept, GetParam())
                           : sys::keepAside(file.string(), kept);
     }
+    limnex::test::ScratchFolder m_scratch{"limnex-keep"};
     fs::path m_folder;
 };
 

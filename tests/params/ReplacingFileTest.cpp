@@ -1,6 +1,7 @@
 // Files replaced in one step: what may stand at the name, the permissions a replaced file keeps, and names
 // as long as the folder takes.
 #include "params/SysUtils.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,7 @@ namespace {
 
 class ReplacingFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / fs::unique_path("replacing-%%%%%%%%");
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { folder = m_scratch.dir(); }
 
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
@@ -56,6 +53,7 @@ protected:
         return "";
     }
 
+    limnex::test::ScratchFolder m_scratch{"replacing"};
     fs::path folder;
 };
 

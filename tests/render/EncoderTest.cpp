@@ -2,33 +2,20 @@
 #include "Probe.h"
 
 #include "render/VideoEncoder.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <boost/filesystem.hpp>
-
 #include <wx/image.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <vector>
-
-namespace fs = boost::filesystem;
 
 namespace {
 
 class Encoder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        m_dir = fs::path(tmp && *tmp ? tmp : "/tmp") / fs::unique_path("limnex-encoder-%%%%%%%%");
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override {
-        boost::system::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    std::string file(const std::string& name) const { return (m_dir / name).string(); }
+    std::string file(const std::string& name) const { return m_scratch.file(name); }
 
     // An image of one colour whose red channel tells which image it is.
     static std::vector<unsigned char> image(int width, int height, int index) {
@@ -48,7 +35,7 @@ protected:
         return true;
     }
 
-    fs::path m_dir;
+    limnex::test::ScratchFolder m_scratch{"limnex-encoder"};
 };
 
 TEST_F(Encoder, WritesAHighProfileStreamOfEveryImage) {

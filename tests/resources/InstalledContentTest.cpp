@@ -4,6 +4,7 @@
 #include "engine/InstalledImages.h"
 #include "engine/Layer.h"
 #include "resources/images/LayerPictures.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -74,15 +75,10 @@ class InstalledContent : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { wxInitAllImageHandlers(); }
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        m_temp = fs::path(tmp && *tmp ? tmp : "/tmp") / fs::unique_path("limnex-content-%%%%%%%%");
-        fs::create_directories(m_temp);
+        m_temp = m_scratch.dir();
         limnex::setExtensionFolders(kExtension, m_temp);
     }
-    void TearDown() override {
-        boost::system::error_code ec;
-        fs::remove_all(m_temp, ec);
-    }
+    limnex::test::ScratchFolder m_scratch{"limnex-content"};
     fs::path m_temp;
 };
 

@@ -8,6 +8,7 @@
 #include "layers/sources/LayerImageSceneTransition.h"
 #include "layers/sources/LayerImageStyle.h"
 #include "params/DescriptorLookup.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,7 @@ TEST_F(TransitionLayer, AMissingBlendModeFailsAtTheFirstFrameWithAMessage) {
 class StyleLayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_root = fs::temp_directory_path() / fs::unique_path("styles-%%%%%%%%");
+        m_root = m_scratch.dir();
         for (const char* folder :
              {"app/Resources/en-US", "app/Styles/Sub", "model", "module/styles", "outside"})
             fs::create_directories(m_root / folder);
@@ -197,10 +198,10 @@ protected:
     void TearDown() override {
         setModelFolderLookup(nullptr);
         setExtensionFolders(fs::path(), fs::path());
-        fs::remove_all(m_root);
     }
     void touch(const std::string& relative) { std::ofstream((m_root / relative).string()) << "style"; }
 
+    limnex::test::ScratchFolder m_scratch{"styles"};
     InstalledHost h;
     fs::path m_root;
     LayerImageStyle layer{1};

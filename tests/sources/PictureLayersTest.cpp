@@ -12,6 +12,7 @@
 #include "layers/sources/LayerImageGradient.h"
 #include "layers/sources/SourceLayers.h"
 #include "params/MathTypes.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ class ImageFileLayer : public ::testing::Test {
 protected:
     void SetUp() override {
         wxInitAllImageHandlers();
-        m_root = fs::temp_directory_path() / fs::unique_path("sources-%%%%%%%%");
+        m_root = m_scratch.dir();
         fs::create_directories(m_root / "model");
         fs::create_directories(m_root / "module" / "LayerImageImages");
         setExtensionFolders(m_root / "module", m_root / "tmp");
@@ -122,9 +123,9 @@ protected:
     void TearDown() override {
         setModelFolderLookup(nullptr);
         setExtensionFolders(fs::path(), fs::path());
-        fs::remove_all(m_root);
     }
 
+    limnex::test::ScratchFolder m_scratch{"sources"};
     // A width x height picture in quadrants: top red (left) and green (right), bottom blue and white; rows
     // as a file holds them, top first.
     fs::path writeQuadrants(const fs::path& path, int width = 40, int height = 20, bool alpha = false) {

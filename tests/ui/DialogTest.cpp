@@ -3,6 +3,7 @@
 #include "GuiTest.h"
 
 #include "render/AnimationRenderer.h"
+#include "tests/ScratchFolder.h"
 #include "ui/AnimationDialog.h"
 #include "ui/BatchDialog.h"
 #include "ui/RenderDialogHost.h"
@@ -58,12 +59,8 @@ const auto* const g_folder = ::testing::AddGlobalTestEnvironment(new ExtensionFo
 class Dialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_folder = fs::temp_directory_path() / fs::unique_path("limnex-dialogs-%%%%%%%%");
+        m_folder = m_scratch.dir();
         fs::create_directories(m_folder / "renders");
-    }
-    void TearDown() override {
-        boost::system::error_code ec;
-        fs::remove_all(m_folder, ec);
     }
 
     void bindAnimation(AnimationDialog& dialog) {
@@ -84,6 +81,7 @@ protected:
     }
 
     FakeHost m_host;
+    limnex::test::ScratchFolder m_scratch{"limnex-dialogs"};
     fs::path m_folder;
 };
 

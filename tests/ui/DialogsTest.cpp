@@ -13,6 +13,7 @@
 #include "widgets/OrvTextCtrl.h"
 
 #include "GuiTest.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -59,14 +60,9 @@ protected:
         // As the extension does at start-up, before any window exists.
         OrvaneWidgets::OrvGraphicLayout::addBitmapFolder(LIMNEX_EXTENSION_DIR "/icons");
     }
-    void SetUp() override {
-        folder = fs::temp_directory_path() / fs::unique_path("ui-dialogs-%%%%%%%%");
-        fs::create_directories(folder);
-    }
-    void TearDown() override {
-        limnex::setHostView(nullptr);
-        fs::remove_all(folder);
-    }
+    void SetUp() override { folder = m_scratch.dir(); }
+    void TearDown() override { limnex::setHostView(nullptr); }
+    limnex::test::ScratchFolder m_scratch{"ui-dialogs"};
     fs::path folder;
 };
 

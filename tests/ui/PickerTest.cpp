@@ -16,6 +16,7 @@
 
 #include "GuiTest.h"
 #include "TestOwner.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,20 +52,16 @@ class Folders : public ::testing::Test {
 protected:
     void SetUp() override {
         wxInitAllImageHandlers();
-        const char* tmp = std::getenv("TMPDIR");
-        m_root = fs::path(tmp && *tmp ? tmp : "/tmp") / fs::unique_path("limnex-ui-%%%%%%%%");
+        m_root = m_scratch.dir();
         fs::create_directories(m_root / "extension" / "styles");
         fs::create_directories(m_root / "extension" / "LayerImageImages");
         fs::create_directories(m_root / "temp");
         limnex::setExtensionFolders(m_root / "extension", m_root / "temp");
     }
-    void TearDown() override {
-        limnex::setModelFolderLookup({});
-        boost::system::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
+    void TearDown() override { limnex::setModelFolderLookup({}); }
     fs::path styles() const { return m_root / "extension" / "styles"; }
 
+    limnex::test::ScratchFolder m_scratch{"limnex-ui"};
     fs::path m_root;
 };
 

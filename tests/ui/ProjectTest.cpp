@@ -15,6 +15,7 @@
 #include "widgets/OrvGraphicLayout.h"
 
 #include "GuiTest.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -107,8 +108,7 @@ protected:
     }
     void SetUp() override {
         owner.folder = kExtension.string();
-        folder = fs::temp_directory_path() / fs::unique_path("ui-project-%%%%%%%%");
-        fs::create_directories(folder);
+        folder = m_scratch.dir();
         limnex::setHostView(view);
         frame = new limnex::LayerStackFrame(nullptr, &owner);
         frame->setLayerProcessor(processor);
@@ -122,7 +122,6 @@ protected:
         limnex::setHostView(nullptr);
         limnex::setModelFolderLookup(nullptr);
         chmod(folder.string().c_str(), 0755);
-        fs::remove_all(folder);
     }
     void command(int id) {
         wxCommandEvent event(wxEVT_MENU, id);
@@ -157,6 +156,7 @@ protected:
     boost::shared_ptr<limnex::LayerProcessor> processor = boost::make_shared<limnex::LayerProcessor>(stack);
     boost::shared_ptr<limnex::LayerProcessor> picturer;
     limnex::LayerStackFrame* frame = nullptr;
+    limnex::test::ScratchFolder m_scratch{"ui-project"};
     fs::path folder;
 };
 

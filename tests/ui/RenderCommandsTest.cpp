@@ -12,6 +12,7 @@
 #include "widgets/OrvGraphicLayout.h"
 
 #include "GuiTest.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +91,7 @@ protected:
         limnex::presets::registerPresetLayers();
     }
     void SetUp() override {
-        videos = fs::temp_directory_path() / fs::unique_path("limnex-videos-%%%%%%%%");
-        fs::create_directories(videos);
+        videos = m_scratch.dir();
         owner.videos = videos.string();
         stack = boost::make_shared<limnex::LayerStack>();
         processor = boost::make_shared<limnex::LayerProcessor>(stack);
@@ -104,8 +104,6 @@ protected:
     void TearDown() override {
         frame->Destroy();
         guitest::pump();
-        boost::system::error_code ec;
-        fs::remove_all(videos, ec);
     }
     std::string defaultVideo() const { return (videos / "video.mp4").string(); }
     void command(int id) {
@@ -127,6 +125,7 @@ protected:
     }
 
     Owner owner;
+    limnex::test::ScratchFolder m_scratch{"limnex-videos"};
     fs::path videos;
     boost::shared_ptr<limnex::LayerStack> stack;
     boost::shared_ptr<limnex::LayerProcessor> processor;
