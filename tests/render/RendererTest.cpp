@@ -82,21 +82,12 @@ const RenderScript renderScripts[] = {
     {"AnAnimationThatCannotStartSaysWhy", "animation_refusals.rb", "", ""},
     {"TheWindowsCommandsRunABatchAndAnAnimationToTheirEnd", "commands.rb", "--size 161x121", ""},
     {"ARenderApiRequestNeverEndsTheUsersBatchOrAnimation", "render_api_during_runs.rb", "--size 160x120", ""},
+    {"AResizeDuringABatchOrAnAnimationFailsThatRun", "resize.rb", "--size 320x240", ""},
+    {"AStackWithEveryEffectHiddenSaysSo", "hidden.rb", "--size 160x120", ""},
+    {"SingleImagesIntoAFolderThatCannotBeMadeSayWhy", "frames_folder.rb", "", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, RenderRuns, ::testing::ValuesIn(renderScripts),
                          [](const ::testing::TestParamInfo<RenderScript>& info) { return info.param.name; });
-
-TEST_F(RenderRun, AResizeDuringABatchOrAnAnimationFailsThatRun) {
-    EXPECT_EQ(0, script("resize.rb", "--size 320x240")) << m_output;
-}
-
-TEST_F(RenderRun, AStackWithEveryEffectHiddenSaysSo) {
-    EXPECT_EQ(0, script("hidden.rb", "--size 160x120")) << m_output;
-}
-
-TEST_F(RenderRun, SingleImagesIntoAFolderThatCannotBeMadeSayWhy) {
-    EXPECT_EQ(0, script("frames_folder.rb")) << m_output;
-}
 
 } // namespace
