@@ -70,6 +70,8 @@ std::vector<kt::parameter_map_t>& Layer::getParameterDescriptors() {
         kt::set_param("bind", name, std::string("name"));
         kt::set_param("type", name, std::string("string"));
         kt::set_param("size", name, kt::math::vec2<int>(getParamDescriptorsWidth(), -1));
+        // Over the row: a name is longer than a number.
+        kt::set_param("span", name, kt::math::vec2<int>(1, 5));
         kt::set_param("default", name, std::wstring());
         kt::parameter_map_t visible;
         kt::set_param("name", visible, wideTranslation("Visible"));

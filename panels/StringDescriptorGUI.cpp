@@ -10,6 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 namespace OrvaneWidgets {
 
 StringDescriptorGUI::StringDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
@@ -62,6 +64,9 @@ void StringDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, con
         if (!(span.GetRowspan() == 1 && span.GetColspan() == 1 && !m_choices.empty())) {
             rowSpan = m_creator ? m_creator->getMaxSpan() : wxGBSpan(1, 4);
         }
+        // A field given more than one column reaches the row's end, as wide as the path fields.
+        if (!centred && m_choices.empty() && span.GetColspan() > 1)
+            rowSpan = wxGBSpan(1, std::max(kRowColumns - labelCols - shift, 1));
         const int flags = centred ? wxALIGN_CENTER : (wxALIGN_CENTER | wxEXPAND);
         addToGrid(sizer, m_rowSizer, row, column + labelCols + shift, rowSpan, flags, 0);
         m_usedRows = rowSpan.GetRowspan();

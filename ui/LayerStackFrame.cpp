@@ -76,6 +76,8 @@ const int kCloseToolId = 5001;
 const int kImageFileType = 11;
 const int kStyleType = 14;
 const wxColour kRowColour(160, 160, 160);
+// The least a layer's name keeps of its row: room for its first letters and the ellipsis.
+constexpr int kNarrowestName = 40;
 const wxColour kSelectedRowColour(140, 180, 220);
 const wxColour kWindowColour(120, 120, 120);
 const wxColour kHeaderColour(220, 220, 220);
@@ -602,7 +604,10 @@ void LayerStackFrame::generateLayerControl(const boost::shared_ptr<Layer>& layer
                                       wxDefaultSize, wxBORDER_NONE);
     sizer->Add(button, 0, wxALL, 3);
     if (layer->getParent()) sizer->Add(15, -1, 0, 0, 0);
-    auto* name = new wxStaticText(row, wxID_ANY, wxString::FromUTF8(layer->getName()));
+    // A long name is cut with an ellipsis to the room the row has: it never widens the rows past the list.
+    auto* name = new wxStaticText(row, wxID_ANY, wxString::FromUTF8(layer->getName()), wxDefaultPosition,
+                                  wxDefaultSize, wxST_ELLIPSIZE_END);
+    name->SetMinSize(wxSize(kNarrowestName, -1));
     sizer->Add(name, 1, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     const char* iconName = layer->canHaveChildren() ? "image_20x20.png"
                            : layer->isMask()        ? "mask_20x8.png"

@@ -86,4 +86,9 @@ TEST_F(WindowRun, PathFieldsShowTheFileOfALongPath) {
     EXPECT_EQ(0, run(LIMNEX_LOADER, "paths.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
 
+TEST_F(WindowRun, ALongLayerNameKeepsEveryRowsIconInSight) {
+    withVignette();
+    EXPECT_EQ(0, run(LIMNEX_LOADER, "long-name.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -832,6 +833,45 @@ VALUE dialogFieldView(VALUE, VALUE label) {
     return textView(beside<wxTextCtrl>(dialog(), label));
 }
 
+VALUE screenRect(const wxRect& r) {
+    return rb_ary_new_from_args(4, INT2NUM(r.x), INT2NUM(r.y), INT2NUM(r.width), INT2NUM(r.height));
+}
+
+// Where a row of the effects list lies on the screen, as [x, y, width, height] under "row", "name" and
+// "icon", with the effects list's visible area under "list".
+VALUE rowRects(VALUE, VALUE name) {
+    pump();
+    const Row row = requireRow(name);
+    wxWindow* icon = nullptr;
+    for (wxWindow* child : row.panel->GetChildren())
+        if (wxDynamicCast(child, wxStaticBitmap)) icon = child;
+    if (!icon) rb_raise(rb_eRuntimeError, "the row has no icon");
+    wxWindow* list = findByName(requireFrame(), "effectsList");
+    VALUE result = rb_hash_new();
+    rb_hash_aset(result, rb_str_new_cstr("row"), screenRect(row.panel->GetScreenRect()));
+    rb_hash_aset(result, rb_str_new_cstr("name"), screenRect(row.name->GetScreenRect()));
+    rb_hash_aset(result, rb_str_new_cstr("icon"), screenRect(icon->GetScreenRect()));
+    rb_hash_aset(result, rb_str_new_cstr("list"),
+                 screenRect(wxRect(list->ClientToScreen(wxPoint(0, 0)), list->GetClientSize())));
+    return result;
+}
+
+// Where the text field beside the label lies on the screen (its holder, for a themed field), and the
+// right end of the parameter panel's rows: [x, y, width, height, right end].
+VALUE fieldRect(VALUE, VALUE label) {
+    wxTextCtrl* text = field(label);
+    wxWindow* panel = findByName(requireFrame(), "OrvParamsPanel");
+    wxWindow* shown = text->GetParent() != panel ? text->GetParent() : text;
+    int right = 0;
+    walk(panel, [&](wxWindow* w) {
+        if (w != panel && w->IsShown() && w->GetParent() == panel)
+            right = std::max(right, w->GetScreenRect().GetRight());
+    });
+    const wxRect r = shown->GetScreenRect();
+    return rb_ary_new_from_args(5, INT2NUM(r.x), INT2NUM(r.y), INT2NUM(r.width), INT2NUM(r.height),
+                                INT2NUM(right));
+}
+
 // The slider on the same line as the label in the parameter panel.
 wxWindow* sliderBeside(VALUE label) {
     wxWindow* panel = findByName(requireFrame(), "OrvParamsPanel");
@@ -911,6 +951,8 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "failures", RUBY_METHOD_FUNC(dialogFailures), 0);
     rb_define_module_function(module, "slider_parts", RUBY_METHOD_FUNC(sliderParts), 1);
     rb_define_module_function(module, "field_view", RUBY_METHOD_FUNC(fieldView), 1);
+    rb_define_module_function(module, "row_rects", RUBY_METHOD_FUNC(rowRects), 1);
+    rb_define_module_function(module, "field_rect", RUBY_METHOD_FUNC(fieldRect), 1);
 
     // The dialog being answered, for the procs given to answer_dialog.
     VALUE current = rb_define_module("LimnexDialog");
