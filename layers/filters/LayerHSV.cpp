@@ -1,8 +1,6 @@
 #include "layers/filters/LayerHSV.h"
 #include "layers/common/kernels/Hsv.h"
 
-#include <algorithm>
-
 namespace limnex {
 
 std::vector<kt::parameter_map_t> LayerHSV::m_parameterDescriptors;
@@ -18,8 +16,7 @@ std::vector<kt::parameter_map_t>& LayerHSV::getParameterDescriptors() {
 }
 
 FilterFunctorHSV::FilterFunctorHSV(unsigned char* data, int channels, int hue, int saturation, int value)
-    : FilterFunctor(data, channels), m_colorChannels(std::min(channels, 3)), m_hue(hue),
-      m_saturation(saturation), m_value(value) {}
+    : FilterFunctor(data, channels), m_hue(hue), m_saturation(saturation), m_value(value) {}
 
 void FilterFunctorHSV::shift(unsigned char* rgb, int hue, int saturation, int value) {
     hsv::shiftPixel(rgb, hue, saturation, value);

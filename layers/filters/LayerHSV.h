@@ -17,7 +17,6 @@ public:
     // One pixel's colour bytes, shifted in place.
     static void shift(unsigned char* rgb, int hue, int saturation, int value);
 
-    int m_colorChannels;
     int m_hue;
     int m_saturation;
     int m_value;

@@ -64,10 +64,9 @@ struct FalloffLanes {
         const D halfUlp = __builtin_convertvector(ulp, D) * 0.5;
         // Near the midpoint between two floats, near zero (where the series' absolute error is no longer far
         // below an ulp), at a power of two (whose lower neighbour is closer) and outside 0..2 the library
-        // decides.
-        // halfUlp - distance <= halfUlp x 2 x margin, from the sign of the difference (a zero difference
-        // is +0): double comparisons do not stay whole in the wider forms. The conditions are summed, -1
-        // each that holds (see lanes::Of::pick).
+        // decides. Near the midpoint, halfUlp - distance <= halfUlp x 2 x margin, is read from the sign of
+        // the difference (a zero difference is +0), since double comparisons do not stay whole in the wider
+        // forms; the conditions are summed, -1 each that holds (see lanes::Of::pick).
         const F slack = __builtin_convertvector(halfUlp * (2.0 * kMidpointMargin) - (halfUlp - distance), F);
         const I nearMidpoint = ~((I)slack >> 31);
         const I library = nearMidpoint + (a < 0.0f) + (a > kLaneArgumentLimit) + (a != a) +
