@@ -24,6 +24,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/filefn.h>
 #include <wx/icon.h>
 #include <wx/image.h>
@@ -219,7 +220,10 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
 
     m_paramTitlePanel = titledPanel(this, m_paramTitle, "");
 
-    m_paramPanelHost = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* paramRow = new wxBoxSizer(wxHORIZONTAL);
+    m_paramPanelHost =
+        new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL);
+    m_paramPanelHost->SetScrollRate(0, 5);
     auto* hostSizer = new wxBoxSizer(wxVERTICAL);
     hostSizer->Add(0, 0, 1, wxEXPAND, 5);
     m_paramsPanel = new OrvaneWidgets::OrvParamsPanel(m_paramPanelHost, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -230,6 +234,13 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
     m_paramPanelHost->SetSizer(hostSizer);
     m_paramPanelHost->Layout();
     hostSizer->Fit(m_paramPanelHost);
+    paramRow->Add(m_paramPanelHost, 1, wxEXPAND, 5);
+    m_paramsScrollBar =
+        new OrvaneWidgets::OrvScrollBar(this, OrvaneWidgets::OrvScrollBar::Vertical, m_paramPanelHost, true,
+                                        wxID_ANY, wxDefaultPosition, wxSize(8, -1), 0, "scrollBar");
+    paramRow->Add(m_paramsScrollBar, 0, wxEXPAND | wxALL, 1);
+    // Shown only while the panel has more than the room it is given.
+    m_paramsScrollBar->Hide();
 
     m_gaugePanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxCLIP_CHILDREN | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE);
@@ -260,7 +271,7 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
     mainSizer->Add(m_effectsHeaderPanel, 0, wxEXPAND, 5);
     mainSizer->Add(listRow, 0, wxEXPAND, 5);
     mainSizer->Add(m_paramTitlePanel, 0, wxEXPAND, 5);
-    mainSizer->Add(m_paramPanelHost, 1, wxEXPAND, 5);
+    mainSizer->Add(paramRow, 1, wxEXPAND, 5);
     mainSizer->Add(m_gaugePanel, 0, wxEXPAND, 5);
     mainSizer->Add(m_optionsPanel, 0, wxEXPAND, 5);
     SetSizer(mainSizer);
@@ -322,6 +333,8 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
     const wxColour listGrey(120, 120, 120);
     m_effectsScrollBar->SetBackgroundColour(GetBackgroundColour());
     m_effectsScrollBar->setColors(listGrey.ChangeLightness(180), listGrey.ChangeLightness(50));
+    m_paramsScrollBar->SetBackgroundColour(GetBackgroundColour());
+    m_paramsScrollBar->setColors(listGrey.ChangeLightness(180), listGrey.ChangeLightness(50));
     for (wxPanel* panel : {m_effectsHeaderPanel, m_paramTitlePanel, m_optionsPanel, m_gaugePanel})
         panel->SetBackgroundColour(kHeaderColour);
     m_gauge->SetBackgroundColour(m_gaugePanel->GetBackgroundColour());
@@ -794,23 +807,44 @@ void LayerStackFrame::updateSelectedLayerControls() {
             m_paramTitle->SetLabel(wxString::FromUTF8(LayerInfo::getLayerInfo(layer->getType()).title) + " " +
                                    _("properties"));
             // With a layer the window may grow but never shrinks.
-            Layout();
-            const wxSize noted = GetSize();
-            SetMinSize(noted);
-            Fit();
-            const wxSize fitted = GetSize();
-            SetMinSize(wxDefaultSize);
-            SetSize(std::max(noted.x, fitted.x), std::max(noted.y, fitted.y));
+            fitToScreen(false);
         } else {
             m_paramsPanel->setDescriptors({}, kt::parameter_map_t());
             m_paramTitle->SetLabel("");
-            Layout();
-            Fit();
+            fitToScreen(true);
         }
         m_effectsList->Scroll(viewStart);
         Update();
         Refresh();
     });
+}
+
+void LayerStackFrame::fitToScreen(bool mayShrink) {
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    // The window's size with the panel given this height, the panel keeping its whole width.
+    const wxSize panel = m_paramPanelHost->GetSizer()->CalcMin();
+    const auto sizeWith = [&](int panelHeight) {
+        m_paramPanelHost->SetMinSize(wxSize(panel.x, panelHeight));
+        return ClientToWindowSize(GetSizer()->CalcMin());
+    };
+    m_paramsScrollBar->Hide();
+    const wxSize whole = sizeWith(panel.y);
+    wxSize size = whole;
+    if (!mayShrink) size.IncTo(GetSize());
+    size.DecTo(area.GetSize());
+    // A panel taller than the room left scrolls, with its bar beside it.
+    const bool scrolls = size.y < whole.y;
+    m_paramsScrollBar->Show(scrolls);
+    size.IncTo(sizeWith(0));
+    // Moved back inside the area as far as it needs, never above its top.
+    wxPoint position = GetPosition();
+    position.x = std::max(area.x, std::min(position.x, area.GetRight() + 1 - size.x));
+    position.y = std::max(area.y, std::min(position.y, area.GetBottom() + 1 - size.y));
+    SetSize(wxRect(position, size));
+    Layout();
+    m_paramPanelHost->FitInside();
+    m_paramsScrollBar->updateScroll();
 }
 
 // The panel's controls may be rebuilt by the change, so it is applied on a later turn of the event loop.
@@ -849,8 +883,7 @@ void LayerStackFrame::layerParamsChangedCallbackFunc() {
         }
         if (newDescriptors) {
             m_paramsPanel->setDescriptors(descriptors, copy);
-            Layout();
-            Fit();
+            fitToScreen(true);
         } else if (shortened) {
             m_paramsPanel->setParameters(copy);
         }

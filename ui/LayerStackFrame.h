@@ -132,7 +132,9 @@ public:
     OrvaneWidgets::OrvScrollBar* m_effectsScrollBar = nullptr;
     wxPanel* m_paramTitlePanel = nullptr;
     wxStaticText* m_paramTitle = nullptr;
-    wxPanel* m_paramPanelHost = nullptr;
+    // Scrolls the parameter panel when the screen has no room for all of it.
+    wxScrolledWindow* m_paramPanelHost = nullptr;
+    OrvaneWidgets::OrvScrollBar* m_paramsScrollBar = nullptr;
     OrvaneWidgets::OrvParamsPanel* m_paramsPanel = nullptr;
     wxPanel* m_gaugePanel = nullptr;
     OrvaneWidgets::OrvGauge* m_gauge = nullptr;
@@ -249,6 +251,10 @@ protected:
 
 private:
     void initToolbars();
+    // Sizes the window to show the whole parameter panel, keeping it inside the work area of its screen,
+    // where a panel taller than the room left scrolls. Unless it may shrink, the window keeps at least its
+    // size as far as the screen has room for it.
+    void fitToScreen(bool mayShrink);
     // Update's work, also done when automatic update is switched back on.
     void updateNow();
     // Stores a check box's setting and sends its telemetry event.

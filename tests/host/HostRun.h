@@ -31,6 +31,7 @@ protected:
             const std::string& options = "") {
         std::ostringstream command;
         // Each run has an X server of its own, as the GUI test programs do.
+        if (!m_screen.empty()) command << "OWN_DISPLAY_SCREEN='" << m_screen << "' ";
         command << "'" << LIMNEX_OWN_DISPLAY << "' ";
         // The host's view keeps the display made for the run; the extension's toolkit gets another.
         if (!m_toolkitDisplay.empty())
@@ -84,4 +85,6 @@ protected:
     std::string m_environment;
     // A display for the extension's toolkit in place of the run's own (the host's view keeps that one).
     std::string m_toolkitDisplay;
+    // The size of the run's screen (WIDTHxHEIGHTxDEPTH), when not the usual one.
+    std::string m_screen;
 };

@@ -12,6 +12,7 @@
 #include <wx/combobox.h>
 #include <wx/dataview.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
@@ -547,6 +548,84 @@ VALUE gauge(int argc, VALUE* argv, VALUE) {
     return INT2NUM(int(100.0 * filled / image.GetWidth() + 0.5));
 }
 
+VALUE rubyRect(const wxRect& r) {
+    return rb_ary_new_from_args(4, INT2NUM(r.x), INT2NUM(r.y), INT2NUM(r.width), INT2NUM(r.height));
+}
+
+// The part of the window that shows on the screen: its rectangle, cut by those of the windows around it.
+wxRect visibleRect(wxWindow* window) {
+    wxRect rect = window->GetScreenRect();
+    for (wxWindow* w = window->GetParent(); w; w = w->IsTopLevel() ? nullptr : w->GetParent())
+        rect.Intersect(wxRect(w->ClientToScreen(wxPoint(0, 0)), w->GetClientSize()));
+    return rect;
+}
+
+// The panel that holds the selected layer's parameter panel, and scrolls it when it does not fit.
+wxWindow* panelHost() {
+    wxWindow* panel = findByName(requireFrame(), "OrvParamsPanel");
+    if (!panel) rb_raise(rb_eRuntimeError, "no parameter panel");
+    return panel->GetParent();
+}
+
+// A rectangle on the screen, as [x, y, width, height]: "screen" is the work area of the screen the window
+// is on, "window" the window, "panel" the part of the parameter panel in sight; any other name is a window
+// of that name or a check box with that label, of which the part in sight is given.
+VALUE partRect(VALUE, VALUE name) {
+    pump();
+    wxFrame* f = requireFrame();
+    const wxString wanted = fromRuby(name);
+    if (wanted == "screen") {
+        const int index = wxDisplay::GetFromWindow(f);
+        return rubyRect(wxDisplay(index == wxNOT_FOUND ? 0u : unsigned(index)).GetClientArea());
+    }
+    if (wanted == "window") return rubyRect(f->GetScreenRect());
+    if (wanted == "panel") return rubyRect(visibleRect(panelHost()));
+    wxWindow* found = findByName(f, wanted);
+    walk(f, [&](wxWindow* w) {
+        auto* box = wxDynamicCast(w, wxCheckBox);
+        if (!found && box && box->GetLabelText() == wanted) found = box;
+    });
+    if (!found) rb_raise(rb_eRuntimeError, "no part %s", static_cast<const char*>(wanted.utf8_str()));
+    return rubyRect(visibleRect(found));
+}
+
+// The whole rectangles of the parameter panel's controls on the screen, in sight or scrolled away.
+VALUE panelControls(VALUE) {
+    pump();
+    VALUE list = rb_ary_new();
+    walk(findByName(requireFrame(), "OrvParamsPanel"), [&](wxWindow* w) {
+        if (w->GetChildren().empty() && w->IsShownOnScreen()) rb_ary_push(list, rubyRect(w->GetScreenRect()));
+    });
+    return list;
+}
+
+// Clicks the parameter panel's scroll bar this many times at its lower end (a positive count) or its upper
+// end, each click a page that way; a panel that fits has no bar in sight and stays as it is.
+VALUE scrollPanel(VALUE, VALUE clicks) {
+    wxWindow* host = panelHost();
+    const wxRect beside = host->GetScreenRect();
+    wxWindow* bar = nullptr;
+    walk(requireFrame(), [&](wxWindow* w) {
+        const wxRect r = w->GetScreenRect();
+        if (w->GetName() == "scrollBar" && w->IsShown() && r.y < beside.GetBottom() &&
+            r.GetBottom() > beside.y)
+            bar = w;
+    });
+    if (!bar) return Qfalse;
+    const int count = NUM2INT(clicks);
+    const wxPoint at(bar->GetClientSize().x / 2, count > 0 ? bar->GetClientSize().y - 1 : 0);
+    for (int i = 0; i < std::abs(count); ++i)
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent click(type);
+            click.SetEventObject(bar);
+            click.SetPosition(at);
+            click.SetLeftDown(type == wxEVT_LEFT_DOWN);
+            bar->GetEventHandler()->ProcessEvent(click);
+        }
+    pump();
+    return Qtrue;
+}
+
 // Moves the layer-stack window to this place on the screen, as a user drags it aside.
 VALUE placeWindow(VALUE, VALUE x, VALUE y) {
     requireFrame()->Move(NUM2INT(x), NUM2INT(y));
@@ -942,6 +1021,9 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "gauge", RUBY_METHOD_FUNC(gauge), -1);
     rb_define_module_function(module, "close", RUBY_METHOD_FUNC(closeWindow), 0);
     rb_define_module_function(module, "place", RUBY_METHOD_FUNC(placeWindow), 2);
+    rb_define_module_function(module, "rect", RUBY_METHOD_FUNC(partRect), 1);
+    rb_define_module_function(module, "panel_controls", RUBY_METHOD_FUNC(panelControls), 0);
+    rb_define_module_function(module, "scroll_panel", RUBY_METHOD_FUNC(scrollPanel), 1);
     rb_define_module_function(module, "press_button", RUBY_METHOD_FUNC(pressButton), 1);
     rb_define_module_function(module, "button_label", RUBY_METHOD_FUNC(buttonLabel), 1);
     rb_define_module_function(module, "press_in", RUBY_METHOD_FUNC(pressIn), 2);
