@@ -243,9 +243,7 @@ void LayerStackFrame::OnPresetButton(wxCommandEvent& event) {
         enterExtensionFolder();
         PresetDlg dialog(this, folder, m_graphicLayout);
         // Opens as a drop-down right under the button, as wide as the window.
-        dialog.SetSize(GetClientSize().x, dialog.GetSize().y);
-        const wxPoint button = m_presetButton->GetScreenPosition();
-        dialog.Move(button.x, button.y + m_presetButton->GetSize().y);
+        dialog.dropDownUnder(m_presetButton->GetScreenRect(), GetClientSize().x);
         HostWindowsDisabled disabled(m_owner);
         if (dialog.ShowModal() == wxID_OK && !dialog.getPreset().empty()) {
             const fs::path preset(dialog.getPreset());

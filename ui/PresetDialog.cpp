@@ -10,6 +10,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -106,7 +107,6 @@ PresetDlg::PresetDlg(wxWindow* parent, const fs::path& folder,
     SetBackgroundColour(dialogColour());
     m_scrollBar->SetBackgroundColour(kGrey120);
     m_scrollBar->setColors(kGrey120.ChangeLightness(180), kGrey120.ChangeLightness(50));
-    m_listPanel->SetMinSize(wxSize(-1, int(m_listPanel->GetSize().y * scale())));
     m_folderButton->SetClientObject(
         new kt::wx::ClientData("original_bitmap_filename", "openProject_24x24.png"));
     if (m_theme) m_theme->initControl(m_folderButton, true);
@@ -165,9 +165,32 @@ void PresetDlg::init() {
     } catch (const std::exception&) {
         // The rows built so far stay; a preset whose picture cannot be read ends the list.
     }
+    // The list is as tall as its rows; the screen's room for it is settled where the dialog opens.
+    m_listPanel->SetMinSize(wxSize(-1, m_listSizer->CalcMin().y));
     m_listPanel->FitInside();
     Layout();
     GetSizer()->Fit(this);
+}
+
+void PresetDlg::dropDownUnder(const wxRect& button, int width) {
+    m_anchor = button;
+    const int display = wxDisplay::GetFromPoint(button.GetPosition());
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    const int whole = GetSize().y;
+    const int list = m_listPanel->GetMinSize().y;
+    // Rows the screen has no room for scroll; one row at least stays in sight.
+    const int firstRow = m_rows.empty() ? 0 : m_rows.front().panel->GetSize().y + 2;
+    const int least = std::min(whole - list + firstRow, area.height);
+    int height = std::min(whole, area.height);
+    const int room = area.GetBottom() - button.GetBottom();
+    if (height > room) height = std::max(room, least);
+    // Under the button, or moved up as far as the screen needs.
+    const int top = std::max(area.y, std::min(button.GetBottom() + 1, area.GetBottom() + 1 - height));
+    const int left = std::max(area.x, std::min(button.x, area.GetRight() + 1 - width));
+    m_listPanel->SetMinSize(wxSize(-1, std::max(0, list - (whole - height))));
+    SetSize(wxRect(left, top, width, height));
+    Layout();
+    m_listPanel->FitInside();
 }
 
 int PresetDlg::ShowModal() {
@@ -239,7 +262,10 @@ void PresetDlg::OnBrowse(wxCommandEvent& event) {
     m_rows.clear();
     m_folder = fs::path(std::string(dialog.GetPath().utf8_str()));
     init();
-    SetSize(width, GetSize().y);
+    if (m_anchor.IsEmpty())
+        SetSize(width, GetSize().y);
+    else
+        dropDownUnder(m_anchor, width);
 }
 
 } // namespace limnex

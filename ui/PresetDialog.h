@@ -6,6 +6,7 @@
 #include "widgets/OrvClock.h"
 
 #include <wx/dialog.h>
+#include <wx/gdicmn.h>
 
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
@@ -80,6 +81,10 @@ public:
     const std::vector<std::string>& presets() const { return m_presets; }
     int highlighted() const { return m_highlighted; }
 
+    // Opens the dialog as a drop-down of this width under the button's rectangle (on the screen), as tall as
+    // its rows within the work area of the button's screen; rows that do not fit scroll.
+    void dropDownUnder(const wxRect& button, int width);
+
     // Picks the preset of a row index and ends the dialog with OK.
     void pick(int index);
 
@@ -102,6 +107,8 @@ private:
     std::string m_none;
     boost::filesystem::path m_folder;
     boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> m_theme;
+    // The button the dialog drops down under, once it does.
+    wxRect m_anchor;
     // When the modal loop began, on the widgets' monotonic clock.
     std::int64_t m_shownTime = OrvaneWidgets::kNoTime;
 };

@@ -62,6 +62,27 @@ TEST_F(WindowRun, OnASmallScreenTheWindowKeepsInsideAndATallPanelScrolls) {
         << m_output;
 }
 
+// At the toolkit's scale 2 the screen is twice as large, so that both scales have the same room.
+TEST_F(WindowRun, ThePresetListIsAsTallAsItsRowsAtEitherScale) {
+    const struct {
+        const char* scale;
+        const char* screen;
+    } cases[] = {{"1", "1920x1200x24"}, {"2", "3840x2400x24"}};
+    kt::parameter_map_t settings;
+    settings["show_welcome"] = false;
+    settings["auto_update"] = false;
+    writeFile(settingsPath(), encode(settings));
+    for (const auto& c : cases) {
+        m_screen = c.screen;
+        m_environment = std::string("GDK_SCALE=") + c.scale +
+                        " LIMNEX_WINDOW_DRIVER='" LIMNEX_WINDOW_DRIVER "' LIMNEX_ARTEFACTS='" LIMNEX_ARTEFACTS
+                        "' LIMNEX_EXTENSION_DIR='" LIMNEX_EXTENSION_DIR "'";
+        EXPECT_EQ(0, run(LIMNEX_LOADER, "preset-dialog.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240"))
+            << "at scale " << c.scale << "\n"
+            << m_output;
+    }
+}
+
 TEST_F(WindowRun, TheDriverCapturesPastTheEdgeAndAnswersNativeDialogsOnScreen) {
     withVignette();
     EXPECT_EQ(0, run(LIMNEX_LOADER, "driver.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;

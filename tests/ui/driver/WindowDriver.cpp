@@ -36,6 +36,7 @@ GdkWindow* gtk_widget_get_window(GtkWidget* widget);
 int gdk_window_get_origin(GdkWindow* window, int* x, int* y);
 int gdk_window_get_width(GdkWindow* window);
 int gdk_window_get_height(GdkWindow* window);
+int gdk_window_get_scale_factor(GdkWindow* window);
 GtkWidget* gtk_dialog_get_widget_for_response(GtkWidget* dialog, int response);
 void gtk_dialog_response(GtkWidget* dialog, int response);
 int g_main_context_iteration(void* context, int mayBlock);
@@ -758,7 +759,9 @@ wxImage grabNative(wxDialog* box) {
     if (!window || !display) return wxImage();
     int x = 0, y = 0;
     gdk_window_get_origin(window, &x, &y);
-    return readScreen(display, wxRect(x, y, gdk_window_get_width(window), gdk_window_get_height(window)));
+    const int scale = gdk_window_get_scale_factor(window);
+    return readScreen(display, wxRect(x * scale, y * scale, gdk_window_get_width(window) * scale,
+                                      gdk_window_get_height(window) * scale));
 }
 
 VALUE dialogCapture(VALUE, VALUE path) {
@@ -771,6 +774,35 @@ VALUE dialogCapture(VALUE, VALUE path) {
 }
 
 // A native dialog has no buttons of the library: it is answered with the response of its button.
+// A window of the dialog on the screen: the static text with this label, or the window of this name, or,
+// with a count of levels, the window that many levels around it. Its whole rectangle and the part of it
+// in sight, as {whole: [x, y, width, height], visible: [...]}; "dialog" is the dialog itself.
+VALUE dialogPart(int argc, VALUE* argv, VALUE) {
+    if (argc < 1 || argc > 2) rb_raise(rb_eArgError, "a label and an optional count of levels");
+    pump();
+    wxDialog* current = dialog();
+    const wxString wanted = fromRuby(argv[0]);
+    wxWindow* found = wanted == "dialog" ? current : nullptr;
+    walk(current, [&](wxWindow* w) {
+        auto* text = wxDynamicCast(w, wxStaticText);
+        if (!found && text && text->GetLabel() == wanted) found = text;
+    });
+    if (!found) found = findByName(current, wanted);
+    if (!found) rb_raise(rb_eRuntimeError, "no part %s", static_cast<const char*>(wanted.utf8_str()));
+    for (int up = argc > 1 ? NUM2INT(argv[1]) : 0; up > 0 && found->GetParent() && found != current; --up)
+        found = found->GetParent();
+    VALUE part = rb_hash_new();
+    rb_hash_aset(part, ID2SYM(rb_intern("whole")), rubyRect(found->GetScreenRect()));
+    rb_hash_aset(part, ID2SYM(rb_intern("visible")), rubyRect(visibleRect(found)));
+    return part;
+}
+
+// The work area of the screen the dialog is on.
+VALUE dialogScreen(VALUE) {
+    const int index = wxDisplay::GetFromWindow(dialog());
+    return rubyRect(wxDisplay(index == wxNOT_FOUND ? 0u : unsigned(index)).GetClientArea());
+}
+
 VALUE dialogPress(VALUE, VALUE label) {
     wxDialog* current = dialog();
     const wxString wanted = fromRuby(label);
@@ -1040,6 +1072,8 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     VALUE current = rb_define_module("LimnexDialog");
     rb_define_module_function(current, "capture", RUBY_METHOD_FUNC(dialogCapture), 1);
     rb_define_module_function(current, "press", RUBY_METHOD_FUNC(dialogPress), 1);
+    rb_define_module_function(current, "part", RUBY_METHOD_FUNC(dialogPart), -1);
+    rb_define_module_function(current, "screen", RUBY_METHOD_FUNC(dialogScreen), 0);
     rb_define_module_function(current, "type", RUBY_METHOD_FUNC(dialogType), 2);
     rb_define_module_function(current, "text", RUBY_METHOD_FUNC(dialogText), 1);
     rb_define_module_function(current, "choose", RUBY_METHOD_FUNC(dialogChoose), 2);
