@@ -34,7 +34,7 @@ LimnexWindow.answer_dialog do
     LimnexDialog.press('Yes')
   end
 end
-run_done('a new project') { check(LimnexWindow.press('New project'), 'New project is enabled') }
+check(LimnexWindow.press('New project'), 'New project is enabled')
 check_equal([], LimnexWindow.failures, 'the message box')
 check_equal('Do you really want to remove all the effects?', message, 'the question')
 check_equal([], LimnexWindow.rows, 'the rows of a new project')
