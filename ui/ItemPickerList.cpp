@@ -4,10 +4,12 @@
 
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/imaglist.h>
 #include <wx/listbase.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace limnex {
 
@@ -50,21 +52,40 @@ wxSize ItemPickerList::pictureSize() const {
     return m_images->GetSize();
 }
 
-wxSize ItemPickerList::cellSize() const {
-    const wxSize picture = pictureSize();
-    return wxSize(picture.x + 2 * kPad, kPad + picture.y + kCaptionGap + GetCharHeight() + kPad);
+int ItemPickerList::cellHeight() const {
+    return kPad + pictureSize().y + kCaptionGap + GetCharHeight() + kPad;
 }
 
-int ItemPickerList::columns() const {
-    return std::max(1, (GetClientSize().x - kPad) / cellSize().x);
+int ItemPickerList::cellWidth(long item) const {
+    const int caption = GetTextExtent(GetItemText(item)).x + 4;
+    return std::min(std::max(pictureSize().x, caption) + 2 * kPad, std::max(1, GetClientSize().x - kPad));
+}
+
+void ItemPickerList::arrange() {
+    const int room = GetClientSize().x - kPad;
+    const int height = cellHeight();
+    m_cells.assign(m_items.size(), wxRect());
+    int widest = 0, top = kPad / 2;
+    for (size_t first = 0; first < m_items.size();) {
+        // As many items as the row has room for, one at least.
+        int left = 0;
+        size_t i = first;
+        do {
+            m_cells[i] = wxRect(left, top, cellWidth(long(i)), height);
+            left += m_cells[i].width;
+        } while (++i < m_items.size() && left + cellWidth(long(i)) <= room);
+        widest = std::max(widest, left);
+        top += height;
+        first = i;
+    }
+    // The rows start under each other, centred together across the window.
+    const int indent = std::max(0, (GetClientSize().x - widest) / 2);
+    for (wxRect& c : m_cells)
+        c.x += indent;
 }
 
 wxRect ItemPickerList::cell(long item) const {
-    const wxSize c = cellSize();
-    const int n = columns();
-    // The rows are centred across the window.
-    const int left = std::max(0, (GetClientSize().x - n * c.x) / 2);
-    return wxRect(left + int(item % n) * c.x, kPad / 2 + int(item / n) * c.y, c.x, c.y);
+    return item >= 0 && size_t(item) < m_cells.size() ? m_cells[size_t(item)] : wxRect();
 }
 
 bool ItemPickerList::GetItemRect(long item, wxRect& rect) const {
@@ -77,22 +98,29 @@ bool ItemPickerList::GetItemRect(long item, wxRect& rect) const {
 wxRect ItemPickerList::pictureRect(long item) const {
     wxRect rect;
     if (!GetItemRect(item, rect)) return wxRect();
-    return wxRect(rect.GetPosition() + wxPoint(kPad, kPad), pictureSize());
+    return wxRect(rect.GetPosition() + wxPoint((rect.width - pictureSize().x) / 2, kPad), pictureSize());
 }
 
 wxRect ItemPickerList::captionRect(long item) const {
+    wxRect rect;
+    if (!GetItemRect(item, rect)) return wxRect();
     const wxRect picture = pictureRect(item);
-    if (picture.IsEmpty()) return wxRect();
-    const int width = std::min(GetTextExtent(GetItemText(item)).x, cellSize().x - 4);
-    return wxRect(picture.x + (picture.width - width) / 2, picture.GetBottom() + 1 + kCaptionGap, width,
+    const int width = GetTextExtent(shownCaption(item)).x;
+    return wxRect(rect.x + (rect.width - width) / 2, picture.GetBottom() + 1 + kCaptionGap, width,
                   GetCharHeight());
 }
 
+wxString ItemPickerList::shownCaption(long item) const {
+    wxClientDC dc(const_cast<ItemPickerList*>(this));
+    dc.SetFont(GetFont());
+    return wxControl::Ellipsize(GetItemText(item), dc, wxELLIPSIZE_END, cell(item).width - 4);
+}
+
 void ItemPickerList::updateVirtualSize() {
-    const wxSize c = cellSize();
-    const int rows = (GetItemCount() + columns() - 1) / columns();
-    SetVirtualSize(wxSize(-1, rows * c.y + kPad));
-    SetScrollRate(0, std::max(1, c.y / 4));
+    arrange();
+    const int bottom = m_cells.empty() ? 0 : m_cells.back().GetBottom() + 1;
+    SetVirtualSize(wxSize(-1, bottom + kPad));
+    SetScrollRate(0, std::max(1, cellHeight() / 4));
     Refresh();
 }
 
@@ -115,13 +143,13 @@ void ItemPickerList::OnPaint(wxPaintEvent&) {
             dc.SetBrush(wxBrush(GetBackgroundColour().ChangeLightness(130)));
             dc.DrawRectangle(area);
         }
-        const wxPoint picture = area.GetPosition() + wxPoint(kPad, kPad);
+        const wxPoint picture = area.GetPosition() + wxPoint((area.width - pictureSize().x) / 2, kPad);
         const Item& item = m_items[size_t(i)];
         if (m_images && item.image >= 0 && item.image < m_images->GetImageCount())
             dc.DrawBitmap(m_images->GetBitmap(item.image), picture, true);
         const wxString label = wxControl::Ellipsize(item.label, dc, wxELLIPSIZE_END, area.width - 4);
         const int width = dc.GetTextExtent(label).x;
-        dc.DrawText(label, picture.x + (pictureSize().x - width) / 2, picture.y + pictureSize().y + kCaptionGap);
+        dc.DrawText(label, area.x + (area.width - width) / 2, picture.y + pictureSize().y + kCaptionGap);
     }
 }
 
@@ -137,19 +165,36 @@ void ItemPickerList::OnLeftDown(wxMouseEvent& event) {
     }
 }
 
+long ItemPickerList::verticalNeighbour(long item, int rows) const {
+    const wxRect from = cell(item);
+    const int row = from.y + rows * from.height;
+    long best = item;
+    int distance = 0;
+    for (long i = 0; i < GetItemCount(); ++i) {
+        const wxRect c = cell(i);
+        if (c.y != row) continue;
+        const int d = std::abs(c.x + c.width / 2 - (from.x + from.width / 2));
+        if (best == item || d < distance) best = i, distance = d;
+    }
+    return best;
+}
+
 void ItemPickerList::OnKeyDown(wxKeyEvent& event) {
     const long count = GetItemCount();
     if (count == 0) {
         event.Skip();
         return;
     }
-    const long n = columns();
     long next = m_current < 0 ? 0 : m_current;
     switch (event.GetKeyCode()) {
         case WXK_LEFT: next = std::max(0L, next - 1); break;
         case WXK_RIGHT: next = std::min(count - 1, next + (m_current < 0 ? 0 : 1)); break;
-        case WXK_UP: next = next - n >= 0 ? next - n : next; break;
-        case WXK_DOWN: next = next + n < count ? next + n : next; break;
+        case WXK_UP:
+            next = verticalNeighbour(next, -1);
+            break;
+        case WXK_DOWN:
+            next = verticalNeighbour(next, 1);
+            break;
         case WXK_RETURN:
         case WXK_NUMPAD_ENTER:
         case WXK_SPACE:

@@ -25,6 +25,8 @@ public:
     // The whole cell of an item, its picture and its caption, in client coordinates.
     bool GetItemRect(long item, wxRect& rect) const;
     wxRect pictureRect(long item) const;
+    // The caption as it is drawn: the label, shortened with an ellipsis only when even the whole width of
+    // the list cannot hold it.
     wxRect captionRect(long item) const;
 
 private:
@@ -39,14 +41,21 @@ private:
     void OnKeyDown(wxKeyEvent& event);
 
     wxSize pictureSize() const;
-    wxSize cellSize() const;
-    int columns() const;
+    // The height of every cell, and the width an item needs for its picture and its whole caption.
+    int cellHeight() const;
+    int cellWidth(long item) const;
     // The cell of an item in the scrolled area, before scrolling.
     wxRect cell(long item) const;
+    // Flows the items into rows as wide as the list, each as wide as its caption needs.
+    void arrange();
+    // The item in the row above or below whose centre is nearest to the item's.
+    long verticalNeighbour(long item, int rows) const;
     void updateVirtualSize();
+    wxString shownCaption(long item) const;
     void pick(long item);
 
     std::vector<Item> m_items;
+    std::vector<wxRect> m_cells;
     wxImageList* m_images = nullptr;
     long m_current = -1;
 };

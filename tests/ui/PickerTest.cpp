@@ -360,6 +360,70 @@ TEST_F(FileButtons, ThePickersOfferTheInstalledPicturesAndStyles) {
     EXPECT_TRUE(owner.errors.empty());
 }
 
+// Whether the caption of the item shows whole inside its cell.
+bool captionWhole(const limnex::ItemPickerList& list, int item) {
+    wxRect cell;
+    const wxRect caption = list.captionRect(item);
+    return list.GetItemRect(item, cell) && cell.Contains(caption) &&
+           caption.width >= list.GetTextExtent(list.GetItemText(item)).x;
+}
+
+TEST_F(FileButtons, TheInstalledPicturesShowTheirWholeNames) {
+    limnex::setExtensionFolders(LIMNEX_EXTENSION_DIR, m_root / "temp");
+    frame->selectLayer(picture);
+    std::vector<std::string> cut;
+    int count = 0;
+    guitest::DialogAnswers answers;
+    answers.answer([&](wxDialog* dialog) {
+        auto* items = dynamic_cast<limnex::ItemSelectionDlg*>(dialog);
+        if (!items) return int(wxID_CANCEL);
+        items->Show();
+        guitest::waitShown(items);
+        guitest::settle();
+        EXPECT_FALSE(guitest::capture(items, "installed-pictures-names").empty());
+        count = items->m_listCtrl->GetItemCount();
+        for (int i = 0; i < count; ++i)
+            if (!captionWhole(*items->m_listCtrl, i))
+                cut.push_back(items->m_listCtrl->GetItemText(i).utf8_string());
+        items->Hide();
+        return int(wxID_CANCEL);
+    });
+    frame->layerParamsPanelButtonCallback("file_name", nullptr);
+    pump();
+    EXPECT_EQ(count, 7);
+    EXPECT_TRUE(cut.empty()) << "cut: " << ::testing::PrintToString(cut);
+}
+
+// A name wider than the whole list is shortened to the list's width; the others keep theirs.
+TEST_F(Folders, ANameWiderThanTheListIsShortenedToIt) {
+    guitest::TestFrame frame;
+    frame.show();
+    limnex::ItemSelectionDlg dialog(frame);
+    wxImageList images(96, 64, false);
+    dialog.m_listCtrl->SetImageList(&images, wxIMAGE_LIST_NORMAL);
+    const std::string endless(120, 'w');
+    const char* labels[] = {"Ink", "Watercolour paper", endless.c_str()};
+    for (int i = 0; i < 3; ++i) {
+        wxImage picture(96, 64);
+        picture.SetRGB(wxRect(0, 0, 96, 64), 200, 80, 40);
+        images.Add(wxBitmap(picture));
+        dialog.m_listCtrl->InsertItem(i, labels[i], i);
+    }
+    dialog.Show();
+    ASSERT_TRUE(guitest::waitShown(&dialog));
+    guitest::settle();
+    EXPECT_FALSE(guitest::capture(&dialog, "item-picker-long-names").empty());
+    EXPECT_TRUE(captionWhole(*dialog.m_listCtrl, 0));
+    EXPECT_TRUE(captionWhole(*dialog.m_listCtrl, 1));
+    const wxRect list(wxPoint(0, 0), dialog.m_listCtrl->GetClientSize());
+    wxRect cell;
+    ASSERT_TRUE(dialog.m_listCtrl->GetItemRect(2, cell));
+    EXPECT_TRUE(list.Contains(cell)) << "the cell of the long name " << cell.x << "+" << cell.width;
+    EXPECT_TRUE(cell.Contains(dialog.m_listCtrl->captionRect(2)));
+    EXPECT_FALSE(captionWhole(*dialog.m_listCtrl, 2));
+    dialog.Hide();
+}
+
 TEST_F(FileButtons, PathsInsideTheModelsFolderBecomeRelative) {
     const std::string models = "/work/models";
     limnex::setModelFolderLookup([&](fs::path& folder) {
