@@ -22,6 +22,9 @@ std::vector<std::pair<std::string, int>> HostView::readBackState() {
 bool HostView::renderView(int, int, boost::shared_ptr<Image>&) {
     return false;
 }
+std::string HostView::renderFailure() {
+    return std::string();
+}
 int HostView::selectedPage() {
     return -1;
 }

@@ -30,6 +30,9 @@ public:
     virtual std::vector<std::pair<std::string, int>> readBackState();
     // The view rendered by the host at width x height, rows bottom-up; false when the host cannot.
     virtual bool renderView(int width, int height, boost::shared_ptr<Image>& image);
+    // Why the last renderView failed, in the user's words ("not enough memory"); empty when the host gave
+    // no reason.
+    virtual std::string renderFailure();
 
     virtual int selectedPage();
     virtual std::string selectedStyle();

@@ -132,6 +132,11 @@ public:
     // How many times the host has been asked to render the view at a custom size; such a render
     // redraws inside the host, so the processor ends the redraw after a step that made one.
     static unsigned hostRenderCount();
+    // The last capture of the view that failed, as the user is told it ("the view could not be captured at
+    // 8000x6000: not enough memory"), and how many have failed: a layer that then has no image to process
+    // fails for this reason, not its own.
+    static const std::string& captureFailure();
+    static unsigned captureFailures();
     // The same at this layer's processing size with its borrowed depth.
     void initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepthMask, bool invertMask,
                                bool smoothMask) const;

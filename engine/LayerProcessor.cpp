@@ -259,6 +259,7 @@ int LayerProcessor::evaluate() {
     }
 
     double stepStart = callStart, longestStep = 0.0;
+    std::string captureError;
     while (!error && layer) {
         if (layer->isChild()) {
             layer = m_stack->getLayer(++m_currentLayer);
@@ -279,7 +280,11 @@ int LayerProcessor::evaluate() {
             // same view at the same size, which a render never has, and at its largest sizes they would be
             // most of its memory.
             const bool keepCache = m_apiParameters.empty();
+            const unsigned captureFailures = Layer::captureFailures();
             result = layer->processCached(m_image, m_parentImage, m_image, m_pass, steps, keepCache);
+            // A layer left without a picture because the view could not be captured fails for that.
+            if (result != LayerDone && result != LayerAgain && Layer::captureFailures() != captureFailures)
+                captureError = Layer::captureFailure();
             m_hostRendered = Layer::hostRenderCount() != m_rendersAtCall;
         }
         const float newFrameTime = getFrameTime();
@@ -312,7 +317,7 @@ int LayerProcessor::evaluate() {
             std::string message =
                 translate("Error on") + " " + layer->getName() + ": " + layer->m_errorMessage;
             if (layer->m_errorMessage.empty()) message += translate("the layer gave no reason");
-            fail(message);
+            fail(captureError.empty() ? message : captureError);
             error = true;
             break;
         }
@@ -372,16 +377,21 @@ bool LayerProcessor::readDepth() {
     if (m_depthBytes && (m_depthFloats || !floats) && m_depthWidth == m_width && m_depthHeight == m_height)
         return true;
     dropDepth();
+    // A depth that cannot be read for want of memory is a capture of the view that failed.
+    const unsigned captureFailures = Layer::captureFailures();
+    const auto depthFailure = [&](const char* text) {
+        return Layer::captureFailures() != captureFailures ? Layer::captureFailure() : translate(text);
+    };
     m_depthBytes = Layer::createViewportDepth(m_width, m_height);
     if (!m_depthBytes) {
-        fail(translate("Unable to create viewport depth"));
+        fail(depthFailure("Unable to create viewport depth"));
         return false;
     }
     if (floats) {
         m_depthFloats = Layer::createViewportDepthFloat(m_width, m_height);
         if (!m_depthFloats) {
             m_depthBytes.reset();
-            fail(translate("Unable to create viewport depth float"));
+            fail(depthFailure("Unable to create viewport depth float"));
             return false;
         }
     }

@@ -4,11 +4,13 @@
 #include "engine/Layer.h"
 #include "engine/Log.h"
 #include "engine/RenderTimes.h"
+#include "engine/Translate.h"
 
 #include <cmath>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace limnex {
@@ -36,6 +38,16 @@ std::vector<int> sourceIndices(int target, int source) {
     return indices;
 }
 
+unsigned hostRenders = 0;
+std::string lastCaptureFailure;
+unsigned captureFailureCount = 0;
+
+void captureFailed(int width, int height, const std::string& reason) {
+    lastCaptureFailure = translate("the view could not be captured at") + " " + std::to_string(width) + "x" +
+                         std::to_string(height) + (reason.empty() ? "" : ": " + reason);
+    ++captureFailureCount;
+}
+
 template <typename T, typename Read>
 imagebuffers::Pooled<T> createDepth(const char* name, int width, int height, Read read) {
     HostView* view = hostView();
@@ -57,9 +69,11 @@ imagebuffers::Pooled<T> createDepth(const char* name, int width, int height, Rea
     const size_t count = valueCount(width, height);
     if (glCount == 0 || (count == 0 && width > 0 && height > 0)) return imagebuffers::Pooled<T>();
     imagebuffers::Pooled<T> buffer = imagebuffers::tryTakeArray<T>(glCount);
+    if (!buffer) captureFailed(width, height, translate("not enough memory"));
     if (!buffer || !read(*view, glWidth, glHeight, buffer.get())) return imagebuffers::Pooled<T>();
     if (width == glWidth && height == glHeight) return buffer;
     imagebuffers::Pooled<T> resampled = imagebuffers::tryTakeArray<T>(count > 0 ? count : 1);
+    if (!resampled) captureFailed(width, height, translate("not enough memory"));
     if (!resampled) return imagebuffers::Pooled<T>();
     const std::vector<int> columns = sourceIndices(width, glWidth);
     const std::vector<int> rows = sourceIndices(height, glHeight);
@@ -72,9 +86,15 @@ imagebuffers::Pooled<T> createDepth(const char* name, int width, int height, Rea
     return resampled;
 }
 
-unsigned hostRenders = 0;
-
 } // namespace
+
+const std::string& Layer::captureFailure() {
+    return lastCaptureFailure;
+}
+
+unsigned Layer::captureFailures() {
+    return captureFailureCount;
+}
 
 unsigned Layer::hostRenderCount() {
     return hostRenders;
@@ -107,6 +127,7 @@ void Layer::initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepth
         const size_t count = valueCount(width, height);
         if (width < 1 || height < 1 || count == 0 || count > size_t(-1) / 3) return;
         std::unique_ptr<unsigned char[]> rgb(imagebuffers::tryTake(count * 3));
+        if (!rgb) captureFailed(width, height, translate("not enough memory"));
         if (!rgb || !view->readColor(width, height, rgb.get())) return;
         if (!useDepthMask) {
             image.reset(new Image(width, height, 3, rgb.release()));
@@ -126,9 +147,12 @@ void Layer::initImageFromViewport(boost::shared_ptr<Image>& image, bool useDepth
         ++RenderTimes::current().captures;
         renderedView = view->renderView(width, height, rendered);
     }
-    if (!renderedView || !rendered ||
-        !rendered->isOk() || rendered->width != width || rendered->height != height)
+    if (!renderedView || !rendered || !rendered->isOk() || rendered->width != width ||
+        rendered->height != height) {
+        if (width >= 1 && height >= 1)
+            captureFailed(width, height, renderedView ? "" : view->renderFailure());
         return;
+    }
     if (!useDepthMask) {
         image = rendered;
         return;

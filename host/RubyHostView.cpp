@@ -3,6 +3,7 @@
 #include "engine/HostView.h"
 #include "engine/Image.h"
 #include "engine/ImageCodec.h"
+#include "engine/Translate.h"
 #include "host/LimnexTool.h"
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
@@ -16,6 +17,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -87,22 +89,39 @@ public:
     std::vector<std::pair<std::string, int>> readBackState() override { return m_gl->readBackState(); }
 
     bool renderView(int width, int height, boost::shared_ptr<limnex::Image>& image) override {
+        m_renderFailure.clear();
         VALUE view = getActiveView();
         if (NIL_P(view)) return false;
         TemporaryFile file(".png");
         if (file.path().empty()) return false;
         VALUE name = rb_enc_str_new_2(file.path().c_str(), "UTF-8");
-        bool ok = false;
-        rbx::call(view, "write_image", {name, INT2NUM(width), INT2NUM(height), Qtrue}, &ok);
-        if (!ok) return false;
+        std::string error;
+        VALUE written = Qfalse;
+        const bool ok = rbx::protect(
+            [&] {
+                VALUE args[] = {name, INT2NUM(width), INT2NUM(height), Qtrue};
+                written = rb_funcallv(view, rbx::intern("write_image"), 4, args);
+            },
+            &error);
+        // The host runs out of memory for a large view far sooner than anything else goes wrong with it.
+        if (!ok && error.find("NoMemoryError") != std::string::npos) m_renderFailure = "not enough memory";
+        if (!ok || !RTEST(written)) return false;
         // Read into the image's own rows; a file libpng cannot read gets every loader wxWidgets has.
-        if (limnex::decodePng(file.path(), image)) return true;
+        try {
+            if (limnex::decodePng(file.path(), image)) return true;
+        } catch (const std::bad_alloc&) {
+            m_renderFailure = "not enough memory";
+            return false;
+        }
         wxLogNull quiet;
         boost::shared_ptr<limnex::Image> loaded(
             new limnex::Image(wxString::FromUTF8(file.path().c_str()), -1, -1, nullptr, false));
         if (!loaded->isOk()) return false;
         image = loaded;
         return true;
+    }
+    std::string renderFailure() override {
+        return m_renderFailure.empty() ? std::string() : limnex::translate(m_renderFailure.c_str());
     }
 
     int selectedPage() override { return limnex::getSelectedPage(); }
@@ -159,6 +178,8 @@ public:
 
 private:
     boost::shared_ptr<limnex::HostView> m_gl;
+    // Why the last renderView failed, untranslated; empty when the host gave no reason.
+    std::string m_renderFailure;
 };
 
 } // namespace

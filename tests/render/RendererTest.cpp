@@ -90,4 +90,8 @@ const RenderScript renderScripts[] = {
 INSTANTIATE_TEST_SUITE_P(Scripts, RenderRuns, ::testing::ValuesIn(renderScripts),
                          [](const ::testing::TestParamInfo<RenderScript>& info) { return info.param.name; });
 
+TEST_F(RenderRun, ACaptureThatRunsOutOfMemorySaysSo) {
+    EXPECT_EQ(0, script("capture_memory.rb", "--size 800x600")) << m_output;
+}
+
 } // namespace
