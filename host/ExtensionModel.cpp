@@ -244,7 +244,13 @@ VALUE ExtensionModel::renderFrameStart(VALUE fileName, VALUE options, VALUE call
     } catch (const std::runtime_error& e) {
         throw rbx::type_error(e.what());
     }
-    const std::string refusal = renderRequestRefusal(resolution[0], resolution[1]);
+    std::string refusal = renderRequestRefusal(resolution[0], resolution[1]);
+    if (refusal.empty()) {
+        // The window fills a model's empty stack with its default preset when the tool first comes up, so
+        // only a stack still empty after that has nothing to render.
+        select_tool("Limnex");
+        if (m_layerStack->getLayerCount() == 0) refusal = "the layer stack has no layers";
+    }
     if (!refusal.empty()) {
         m_extension->log("Render request refused: " + refusal);
         return Qfalse;
@@ -265,7 +271,6 @@ VALUE ExtensionModel::renderFrameStart(VALUE fileName, VALUE options, VALUE call
         rb_ary_push(callbacks, callbackData);
     }
 
-    select_tool("Limnex");
     if (LimnexToolInstance* tool = currentLimnexTool()) {
         tool->startProcessor(parameters);
         // The run's steps come with the redraws: the first one now, not at the timer's next tick.
@@ -274,14 +279,21 @@ VALUE ExtensionModel::renderFrameStart(VALUE fileName, VALUE options, VALUE call
     return Qtrue;
 }
 
-std::string ExtensionModel::renderRequestRefusal(int width, int height) const {
-    // The request would take the processor from under the user's run, which would end without a word.
+std::string ExtensionModel::userRunRefusal() const {
     if (m_batchRenderer && m_batchRenderer->running()) return "a batch render is running";
     if (m_animationRenderer && m_animationRenderer->running()) return "an animation render is running";
+    return "";
+}
+
+std::string ExtensionModel::renderRequestRefusal(int width, int height) const {
+    // The request would take the processor from under the user's run, which would end without a word.
+    const std::string userRun = userRunRefusal();
+    if (!userRun.empty()) return userRun;
     if (!storedDataError().empty())
         return "the " + m_extension->m_dictionaryName + " data stored in the model cannot be read (" +
                storedDataError() + ")";
-    if (m_layerStack->getLayerCount() == 0) return "the layer stack has no layers";
+    // Without the window nothing fills an empty stack.
+    if (m_layerStack->getLayerCount() == 0 && !m_layerStackFrame) return "the layer stack has no layers";
     // The processor would otherwise render at another size than asked.
     std::string reason;
     if (!m_layerProcessor->apiResolutionFits(width, height, reason)) return reason;
@@ -289,6 +301,12 @@ std::string ExtensionModel::renderRequestRefusal(int width, int height) const {
 }
 
 VALUE ExtensionModel::renderFrameStop(VALUE) {
+    // The user's batch or animation is not another extension's to end.
+    const std::string userRun = userRunRefusal();
+    if (!userRun.empty()) {
+        m_extension->log("Render stop refused: " + userRun);
+        return Qfalse;
+    }
     if (!NIL_P(m_renderCallback)) m_renderStopped = true;
     m_layerProcessor->stop();
     return Qtrue;

@@ -306,4 +306,13 @@ INSTANTIATE_TEST_SUITE_P(
                (script.manual ? "_manual" : "");
     });
 
+// A request on a model whose tool the user never chose renders the window's default preset; without the
+// window (its toolkit has no display) the empty stack is refused with its reason.
+TEST_F(ToolRun, ARenderRequestOnAModelThatNeverHadTheToolRendersTheDefaultPreset) {
+    EXPECT_EQ(0, run(LIMNEX_LOADER, "render_api_new_model.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+    m_toolkitDisplay = ":9999";
+    m_environment = "LIMNEX_NO_TOOLKIT=1";
+    EXPECT_EQ(0, run(LIMNEX_LOADER, "render_api_new_model.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+}
+
 } // namespace

@@ -1,5 +1,6 @@
-# A render-API request made while the user's batch or animation runs is refused with its reason in the log;
-# the user's run goes on to its end and writes every image. Once the run is over a request is served again.
+# A render-API request or stop made while the user's batch or animation runs is refused with its reason in
+# the log; the user's run goes on to its end and writes every image. Once the run is over a request is
+# served again.
 require_relative 'render_helpers'
 
 model = animation_scenes(prepare_model)
@@ -20,6 +21,10 @@ def refused_during(kind, out, size, callback, written)
                 "a request during the #{kind}")
     check(extension_log.include?("Render request refused: #{kind == :batch ? 'a batch' : 'an animation'} render is running"),
           "the reason in the log: #{extension_log}")
+    # A stop is refused as well: the user's run goes on.
+    check_equal(false, LimnexEx.renderFrameStop(nil), "a stop during the #{kind}")
+    check(extension_log.include?("Render stop refused: #{kind == :batch ? 'a batch' : 'an animation'} render is running"),
+          "the stop's reason in the log: #{extension_log}")
   end
 end
 
