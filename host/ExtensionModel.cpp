@@ -17,6 +17,7 @@
 #include <boost/iostreams/stream.hpp>
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -201,6 +202,7 @@ void ExtensionModel::openHelp() {
 }
 
 void ExtensionModel::enableHostWindows(bool enable) {
+    m_openDialogs = enable ? std::max(0, m_openDialogs - 1) : m_openDialogs + 1;
     SketchUpExtension::enableSketchUpWindows(enable);
 }
 
@@ -289,6 +291,9 @@ std::string ExtensionModel::renderRequestRefusal(int width, int height) const {
     // The request would take the processor from under the user's run, which would end without a word.
     const std::string userRun = userRunRefusal();
     if (!userRun.empty()) return userRun;
+    // The request would select the tool again, which closes the window's dialogs: the user's answer
+    // would be lost.
+    if (m_openDialogs > 0) return "a dialog of the " + m_extension->m_dictionaryName + " window is open";
     if (!storedDataError().empty())
         return "the " + m_extension->m_dictionaryName + " data stored in the model cannot be read (" +
                storedDataError() + ")";

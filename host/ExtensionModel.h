@@ -117,5 +117,8 @@ private:
                                  const std::string& failure);
 
     bool m_renderStopped = false;
+    // The window's and the renderers' modal dialogs and questions now open: each one disables the host's
+    // windows while it waits for the user.
+    int m_openDialogs = 0;
     limnex::HostRenderDialogHost m_renderDialogHost;
 };

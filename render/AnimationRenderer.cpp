@@ -153,10 +153,12 @@ void animation_renderer_t::fail(const std::string& reason) {
     m_state = Cancelled;
     m_encoder->cleanup();
     m_videoFile.reset();
+    const RendererHost::WindowsDisabled disabled(*m_host);
     showMessage(tr(kFrameError) + "\n" + wxString::FromUTF8(reason.c_str()), "Error", wxOK);
 }
 
 void animation_renderer_t::showVideoError(const std::string& reason) {
+    const RendererHost::WindowsDisabled disabled(*m_host);
     showMessage(tr("Unable to encode video.") + "\n" + wxString::FromUTF8(fileName().c_str()) + ": " +
                     wxString::FromUTF8(reason.c_str()),
                 "Error", wxOK);

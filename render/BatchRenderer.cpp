@@ -436,6 +436,7 @@ void batch_renderer_t::doWork() {
         // reasons, and the folder stays shut.
         const wxString unrendered = listing("These scenes could not be rendered:", m_unrendered);
         const wxString unsaved = listing("These images could not be saved:", m_unsaved);
+        const RendererHost::WindowsDisabled disabled(*m_host);
         showMessage(unrendered + (unrendered.empty() || unsaved.empty() ? "" : "\n\n") + unsaved, "Error",
                     wxOK);
         break;

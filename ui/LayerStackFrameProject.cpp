@@ -142,6 +142,7 @@ bool LayerStackFrame::takeFile(const fs::path& file, StackFile kind, bool report
         if (m_owner) m_owner->reportError(file.string() + ": " + m_layerStack->getLoadError());
         reason = refusedReason(file, *m_layerStack, preset);
     }
+    HostWindowsDisabled disabled(m_owner);
     showError((preset ? _("Limnex: unable to load preset.") : _("Limnex: unable to load project.")) + "\n" +
               wxString::FromUTF8(file.string()) + "\n" + reason);
     return false;
@@ -183,6 +184,7 @@ void LayerStackFrame::OnNewProject(wxCommandEvent& event) {
     event.Skip();
     guarded("New project", [&] {
         if (!m_layerStack) return;
+        HostWindowsDisabled disabled(m_owner);
         if (wxMessageBox(_("Do you really want to remove all the effects?"), _("Warning"), wxYES_NO, this) !=
             wxYES)
             return;
