@@ -184,9 +184,13 @@ VALUE ExtensionModel::AOProgressCallback(VALUE progress, VALUE rendererId) {
 }
 
 void ExtensionModel::updateProgress(int progress, const std::string& text) {
+    showStatus(text);
+    if (m_layerStackFrame) m_layerStackFrame->updateProgress(progress, text);
+}
+
+void ExtensionModel::showStatus(const std::string& text) {
     VALUE sketchup = rbx::constant(rb_cObject, "Sketchup");
     if (!NIL_P(sketchup)) rbx::call(sketchup, "status_text=", {rb_str_new(text.data(), long(text.size()))});
-    if (m_layerStackFrame) m_layerStackFrame->updateProgress(progress, text);
 }
 
 kt::parameter_map_t& ExtensionModel::settings() {

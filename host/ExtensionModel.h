@@ -78,6 +78,7 @@ public:
     bool renderersIdle() const override;
     void stopRenderers() override;
     void reportError(const std::string& message) override;
+    void showStatus(const std::string& text) override;
     // What the window's batch and animation commands ask of it.
     const limnex::RenderDialogHost& renderDialogHost() const override { return m_renderDialogHost; }
     std::string videosFolder() const override;

@@ -140,7 +140,8 @@ void ReplacingFile::write(const char* bytes, std::size_t n) {
     while (n > 0) {
         const ssize_t written = ::write(m_fd, bytes, n);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw fileError("cannot write", m_path, written < 0 ? errno : ENOSPC);
+        // Named by the file the caller chose: the temporary name means nothing to the user.
+        if (written <= 0) throw fileError("cannot write", m_target, written < 0 ? errno : ENOSPC);
         bytes += written;
         n -= size_t(written);
     }
@@ -149,11 +150,11 @@ void ReplacingFile::write(const char* bytes, std::size_t n) {
 void ReplacingFile::commit() {
     // Looked at again: what stands at the name may have changed while the file was written.
     struct stat existing;
-    if (replaceableTarget(m_target, existing)) keepPermissions(m_fd, existing, m_path);
-    if (::fsync(m_fd) != 0 && errno != EINVAL) throw fileError("cannot write", m_path, errno);
+    if (replaceableTarget(m_target, existing)) keepPermissions(m_fd, existing, m_target);
+    if (::fsync(m_fd) != 0 && errno != EINVAL) throw fileError("cannot write", m_target, errno);
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0) throw fileError("cannot write", m_path, errno);
+    if (::close(fd) != 0) throw fileError("cannot write", m_target, errno);
     if (::rename(m_path.c_str(), m_target.c_str()) != 0) throw fileError("cannot replace", m_target, errno);
     m_path.clear();
 }

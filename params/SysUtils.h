@@ -41,7 +41,8 @@ double getSeconds();
 // The temporary name is "." and the target's name, cut on a UTF-8 boundary where needed, and "." with eight
 // hex digits; it is never longer than the longest name the folder takes, so any name the folder accepts can
 // be written and callers that shorten names leave no room for it. Dropped without commit, the new file is
-// removed and the target is as it was. Failures throw std::runtime_error naming the file and the reason.
+// removed and the target is as it was. Failures throw std::runtime_error naming the target (never the
+// temporary name) and the reason.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::string& target);

@@ -69,6 +69,8 @@ public:
     virtual void stopRenderers() = 0;
     // A failure inside an event handler, for the extension's log.
     virtual void reportError(const std::string& message) = 0;
+    // The host's status text while the window works on a long step; empty clears it.
+    virtual void showStatus(const std::string&) {}
     // True when the model's stored stack could not be read and is kept as it is: its empty stack is not
     // filled with the default preset, so that nothing, not even a render, passes for the model's own work.
     virtual bool storedStackRefused() const { return false; }

@@ -14,6 +14,7 @@
 #include "widgets/OrvGraphicLayout.h"
 
 #include <wx/button.h>
+#include <wx/cursor.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -286,10 +287,17 @@ void LayerStackFrame::OnSaveImage(wxCommandEvent& event) {
             return;
         const boost::shared_ptr<Image> image = m_layerProcessor ? m_layerProcessor->getImage() : nullptr;
         if (image && image->isOk()) {
-            wxImage picture;
             std::string error;
-            if (uprightPicture(*image, image->width, image->height, picture) &&
-                writeImageFile(picture, utf8(path), error)) {
+            bool saved = false;
+            {
+                // The writer the render API and the renderers use; a print-size picture still takes
+                // seconds, and the user sees that it is being saved.
+                const wxBusyCursor busy;
+                if (m_owner) m_owner->showStatus(utf8(_("Saving image") + " " + path));
+                saved = writeImageFile(*image, image->width, image->height, utf8(path), error);
+                if (m_owner) m_owner->showStatus("");
+            }
+            if (saved) {
                 if (m_owner) m_owner->webLog("image_save", utf8(fullNameOf(path)));
             } else {
                 showError(_("Unable to save image.") +

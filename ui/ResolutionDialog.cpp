@@ -274,11 +274,12 @@ wxString ResolutionDlg::problem() const {
                               followed == width;
     const bool widthFits = width >= resolution::kMinimum && width <= resolution::kMaximum;
     const bool heightFits = height >= resolution::kMinimum && height <= resolution::kMaximum;
+    // A side outside the range is quoted as typed: beyond the largest int it was read as that int.
     wxString why;
     if (!widthFits && !widthFollows)
-        why = wxString::Format(_("The width, %i pixels, is outside this range."), width);
+        why = wxString::Format(_("The width, %s pixels, is outside this range."), widthText);
     else if (!heightFits && !heightFollows)
-        why = wxString::Format(_("The height, %i pixels, is outside this range."), height);
+        why = wxString::Format(_("The height, %s pixels, is outside this range."), heightText);
     else if (!widthFits)
         why = wxString::Format(_("The width would be %i pixels: it follows from the height of %i pixels and the "
                                  "proportions of the view (%i x %i)."),

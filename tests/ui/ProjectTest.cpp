@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 
 #include "engine/Image.h"
+#include "engine/ImageFile.h"
 #include "engine/InstalledImages.h"
 #include "engine/LayerInfo.h"
 #include "engine/LayerProcessor.h"
@@ -31,14 +32,17 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -768,6 +772,7 @@ TEST_F(ProjectTest, ARefusedResolutionSaysWhichSideAndWhy) {
          range + "The height would be 48 pixels: it follows from the width of 64 pixels and the proportions of "
                  "the view (1000 x 750)."},
         {"width", "63", range + "The width, 63 pixels, is outside this range."},
+        {"width", "99999999999", range + "The width, 99999999999 pixels, is outside this range."},
         {"height", "20000", range + "The height, 20000 pixels, is outside this range."},
         {"height", "12001",
          range + "The width would be 16001 pixels: it follows from the height of 12001 pixels and the proportions "
@@ -793,6 +798,54 @@ TEST_F(ProjectTest, ARefusedResolutionSaysWhichSideAndWhy) {
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(streamOf(*stack), before) << c.typed;
     }
+}
+
+// Save image writes what the render API and the renderers would write for the same picture, with the busy
+// cursor and the status text up while it does.
+TEST_F(ProjectTest, SaveImageWritesTheRenderApisBytesAndShowsThatItIsSaving) {
+    view->width = 120;
+    view->height = 80;
+    renderPicture();
+    const limnex::Image& image = *picturer->getImage();
+    const fs::path reference = folder / "reference.png", shot = folder / "shot.png";
+    std::string error;
+    ASSERT_TRUE(limnex::writeImageFile(image, image.width, image.height, reference.string(), error)) << error;
+    guitest::DialogAnswers answers;
+    answers.answer(choose(shot, 2));
+    command(limnex::wxID_saveImage);
+    EXPECT_EQ(answers.titles(), std::vector<std::string>{kFileDialog});
+    const std::string saved = bytesOf(shot), written = bytesOf(reference);
+    EXPECT_TRUE(saved == written) << "Save image wrote " << saved.size() << " bytes, the writer "
+                                  << written.size();
+    const std::vector<std::pair<std::string, bool>> statuses{{"Saving image " + shot.string(), true},
+                                                             {"", true}};
+    EXPECT_EQ(owner.statuses, statuses);
+    EXPECT_FALSE(wxIsBusy());
+}
+
+// A disk that fills while the picture is written (a per-file size limit): the message names the file the
+// user chose and the reason, and nothing is left in the folder.
+TEST_F(ProjectTest, ASaveImageOnAFullDiskNamesTheChosenFile) {
+    view->width = 120;
+    view->height = 80;
+    renderPicture();
+    const fs::path shot = folder / "shot.png";
+    guitest::DialogAnswers answers;
+    std::string text;
+    answers.answer(choose(shot, 2));
+    answers.answer(message(text));
+    struct rlimit before;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+    const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 100;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    command(limnex::wxID_saveImage);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(answers.titles(), (std::vector<std::string>{kFileDialog, "Error"}));
+    EXPECT_EQ(text, "Unable to save image.\ncannot write " + shot.string() + ": File too large");
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{});
 }
 
 } // namespace

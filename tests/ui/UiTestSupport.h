@@ -7,10 +7,12 @@
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace uitest {
@@ -40,6 +42,9 @@ struct Owner : limnex::LayerStackFrameOwner {
     bool renderersIdle() const override { return !busyRenderers; }
     void stopRenderers() override { ++stops; }
     void reportError(const std::string& message) override { errors.push_back(message); }
+    // Each status text with whether the busy cursor was up when it was shown.
+    std::vector<std::pair<std::string, bool>> statuses;
+    void showStatus(const std::string& text) override { statuses.emplace_back(text, wxIsBusy()); }
     bool storedStackRefused() const override { return refusedStack; }
     std::string text(const char* key) const {
         std::string value;
