@@ -5,7 +5,7 @@
 // Elsewhere the theme uses the library's own setters and this is not part of the product.
 
 // On macOS the theme and the colour panel call these (LIMNEX_COCOA_STYLING); the widget tests build that
-// branch too, against the stand-in's simulated Cocoa views.
+// branch too, against the simulated Cocoa views of platform/cocoa.
 #if defined(__WXOSX__) && !defined(LIMNEX_COCOA_STYLING)
 #define LIMNEX_COCOA_STYLING 1
 #endif
