@@ -34,6 +34,20 @@ find_package(Boost 1.74 REQUIRED)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The wxWidgets toolkit, for the targets that use it: limnex_wx carries its include folders, definitions and
+# flags with the core and base libraries; limnex_wx_aui, limnex_wx_html and limnex_wx_gl add one library each.
+find_package(wxWidgets REQUIRED COMPONENTS core base)
+add_library(limnex_wx INTERFACE)
+target_include_directories(limnex_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(limnex_wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(limnex_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(limnex_wx INTERFACE ${wxWidgets_LIBRARIES})
+foreach(component aui html gl)
+  find_package(wxWidgets REQUIRED COMPONENTS ${component} core base)
+  add_library(limnex_wx_${component} INTERFACE)
+  target_link_libraries(limnex_wx_${component} INTERFACE limnex_wx ${wxWidgets_LIBRARIES})
+endforeach()
+
 # limnex_generated_images(<target> <program> <folder> <comment>)
 # A build step that runs a drawing program into a folder of the extension, and the target every build
 # makes; the step runs again whenever the program changes.
