@@ -11,7 +11,7 @@ out = Dir.mktmpdir
 def limited
   soft, hard = Process.getrlimit(:AS)
   used = File.read('/proc/self/status')[/VmSize:\s+(\d+)/, 1].to_i * 1024
-  Process.setrlimit(:AS, used + 100 * 1024 * 1024, hard)
+  Process.setrlimit(:AS, used + 130 * 1024 * 1024, hard)
   yield
 ensure
   Process.setrlimit(:AS, soft, hard)
