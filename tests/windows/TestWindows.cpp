@@ -1,4 +1,5 @@
 #include "TestWindows.h"
+#include "tests/SelectedTests.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,6 @@ int main(int argc, char** argv) {
         return testwin::runOtherWindow(std::wstring(title.begin(), title.end()));
     }
     ::testing::InitGoogleTest(&argc, argv);
-    int status = RUN_ALL_TESTS();
-    // A filter that matches nothing is a test run that checked nothing.
-    return ::testing::UnitTest::GetInstance()->test_to_run_count() == 0 ? 1 : status;
+    // The runs are registered by name filters: a pattern that selects nothing is a test that left the run.
+    return limnex::test::runSelectedTests();
 }
