@@ -334,11 +334,10 @@ int LayerProcessor::evaluate() {
     // What the host draws for the run (a scene, a style, a render) may change the depth of the view.
     if (m_frameTimeChanged || m_styleChanged || m_hostRendered || AORunning()) dropDepth();
 
-    if (!error && !m_image && !m_stack->anyVisible()) {
-        // Nothing was drawn: a render, batch or animation has no picture to save, and says why.
-        fail(translate(m_stack->getLayerCount() == 0
-                           ? "the stack has no effects, so there is no picture to save"
-                           : "every effect is hidden, so there is no picture to save"));
+    if (!error && !m_image && usingAPI() && !m_stack->anyVisible()) {
+        // Nothing was drawn: a render request has no picture to save, and says why. The live view of such
+        // a stack is simply the model's, and the renderers ask the stack themselves.
+        fail(m_stack->nothingToDraw());
         error = true;
     }
     if (error || !m_image) {

@@ -245,6 +245,12 @@ bool LayerStack::anyVisible() const {
     });
 }
 
+std::string LayerStack::nothingToDraw() const {
+    if (anyVisible()) return std::string();
+    return translate(m_layers.empty() ? "the stack has no effects, so there is no picture to save"
+                                      : "every effect is hidden, so there is no picture to save");
+}
+
 bool LayerStack::canModifyViewPosition() const {
     return std::any_of(m_layers.begin(), m_layers.end(), [](const boost::shared_ptr<Layer>& layer) {
         return !layer->isChild() && layer->visible() &&

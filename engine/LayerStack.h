@@ -53,6 +53,8 @@ public:
     bool multiPass() const;
     // Whether a top-level layer is shown: without one a run draws nothing.
     bool anyVisible() const;
+    // Why a run of this stack has no picture to give (no effects, or every one hidden); empty when it has.
+    std::string nothingToDraw() const;
     bool canModifyViewPosition() const;
     bool hasStyleLayers() const;
     bool hasUmbrant() const;

@@ -95,7 +95,9 @@ void LimnexToolInstance::driveRenderer() {
     case limnex::LayerProcessor::Done:
         // A failed or stopped run holds an unfinished picture or an earlier run's: it is no output.
         if (!processor->completed()) {
-            renderer->renderFailed(processor->getStatusText());
+            std::string reason = processor->getStatusText();
+            if (reason.empty() && layerStack()) reason = layerStack()->nothingToDraw();
+            renderer->renderFailed(reason);
             break;
         }
         renderer->renderingProgress(100);

@@ -289,9 +289,33 @@ TEST_F(Processor, HiddenOnlyLayerEndsWithoutImage) {
     processor.start(kt::parameter_map_t());
     EXPECT_EQ(processor.doWork(), LayerProcessor::Finishing);
     EXPECT_FALSE(processor.getImage());
-    EXPECT_EQ("every effect is hidden, so there is no picture to save", processor.getStatusText());
+    // The live view of such a stack is the model's own, with no complaint; a renderer asks the stack why.
+    EXPECT_EQ("", processor.getStatusText());
     EXPECT_FALSE(processor.completed());
     EXPECT_FLOAT_EQ(processor.getProgress(), 1.0f);
+    EXPECT_EQ("every effect is hidden, so there is no picture to save", stack->nothingToDraw());
+}
+
+TEST_F(Processor, ARenderOfAStackWithNothingShownSaysWhy) {
+    view->width = view->hostWidth = 101;
+    view->height = view->hostHeight = 61;
+    redraw();
+    boost::filesystem::path dir;
+    processor.start(apiRequest(dir));
+    while (processor.doWork() == LayerProcessor::Processing) {
+    }
+    EXPECT_EQ("the stack has no effects, so there is no picture to save", processor.getStatusText());
+    EXPECT_FALSE(boost::filesystem::exists(dir / "out.png"));
+
+    StepLayer& layer = add(1);
+    kt::parameter_map_t p = layer.getParameters();
+    kt::set_param("visible", p, false);
+    stack->setLayerParameters(layer.getId(), p);
+    processor.start(apiRequest(dir));
+    while (processor.doWork() == LayerProcessor::Processing) {
+    }
+    EXPECT_EQ("every effect is hidden, so there is no picture to save", processor.getStatusText());
+    EXPECT_FALSE(boost::filesystem::exists(dir / "out.png"));
 }
 
 TEST_F(Processor, ResizeDuringEvaluationStopsAndNextStartDropsCaches) {
