@@ -223,9 +223,8 @@ public:
                             float opacity, bool mergeAlpha = false)
         : FilterFunctor(base, baseChannels, top, topChannels), m_opacity(opacity),
           m_channelCount(std::min(3, baseChannels)), m_mergeAlpha(mergeAlpha && baseChannels == 4),
-          m_modes(blendop::modeTable(Mode::mode)),
-          m_mixes(blendop::mixTable(Mode::mode, opacity)), m_mix(m_mixes->data()),
-          m_skipClear(std::isfinite(opacity)),
+          m_modes(blendop::modeTable(Mode::mode)), m_mixes(blendop::mixTable(Mode::mode, opacity)),
+          m_mix(m_mixes->data()), m_skipClear(std::isfinite(opacity)),
           m_wide(topChannels == 4 ? blendop::mixAlphaRunForm(Mode::mode, size_t(baseChannels)) : nullptr) {
         for (int A = 0; A < 256; ++A)
             m_weights[A] = blendop::norm(float(A)) * opacity;

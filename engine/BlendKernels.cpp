@@ -25,7 +25,8 @@ void mixAlphaRunTables(unsigned char* base, const unsigned char* top, size_t pix
         const float a = weights[t[3]];
         const float ia = 1.0f - a;
         // The three channels in the lanes of one register: the same single-precision operations as
-        // store(M x a + B x (1 - a)), the saturating packs clamping the truncated values to 0..255 as it does.
+        // store(M x a + B x (1 - a)), the saturating packs clamping the truncated values to 0..255 as it
+        // does.
         const __m128 m = _mm_setr_ps(modes[size_t(b[0]) << 8 | t[0]], modes[size_t(b[1]) << 8 | t[1]],
                                      modes[size_t(b[2]) << 8 | t[2]], 0.0f);
         const __m128 B = _mm_setr_ps(float(b[0]), float(b[1]), float(b[2]), 0.0f);
@@ -80,7 +81,8 @@ constexpr float kInverse255High = 0x1.010102p-8f;
 constexpr float kInverse255Low = -0x1.fdfdfep-33f;
 
 LIMNEX_TARGET_AVX512 inline __m512 norm(__m512 v) {
-    return _mm512_fmadd_ps(v, _mm512_set1_ps(kInverse255High), _mm512_mul_ps(v, _mm512_set1_ps(kInverse255Low)));
+    return _mm512_fmadd_ps(v, _mm512_set1_ps(kInverse255High),
+                           _mm512_mul_ps(v, _mm512_set1_ps(kInverse255Low)));
 }
 
 LIMNEX_TARGET_AVX512 inline __m512 one() {
@@ -144,7 +146,8 @@ LIMNEX_TARGET_AVX512 inline __m128i store(__m512 x) {
 template <typename Mode>
 LIMNEX_TARGET_AVX512 inline __m128i mixPlain(__m128i base, __m128i top, __m512 opacity, __m512 inverse) {
     const __m512 B = bytes(base);
-    return store(_mm512_add_ps(_mm512_mul_ps(value(Mode(), B, bytes(top)), opacity), _mm512_mul_ps(B, inverse)));
+    return store(
+        _mm512_add_ps(_mm512_mul_ps(value(Mode(), B, bytes(top)), opacity), _mm512_mul_ps(B, inverse)));
 }
 
 template <typename Mode>
@@ -166,8 +169,8 @@ LIMNEX_TARGET_AVX512 void mixRun(unsigned char* __restrict base, const unsigned 
 }
 
 // Four pixels in sixteen lanes, one per byte of the four-channel top: a = A / 255 x o from each pixel's
-// fourth lane, x = M x a + B x (1 - a) in the colour lanes; the fourth lane takes (AT + AB) x o + AB x (1 - o),
-// the merged alpha (the plain add form at the opacity). b holds the base's bytes in the same lanes.
+// fourth lane, x = M x a + B x (1 - a) in the colour lanes; the fourth lane takes (AT + AB) x o + AB x (1 -
+// o), the merged alpha (the plain add form at the opacity). b holds the base's bytes in the same lanes.
 template <typename Mode>
 LIMNEX_TARGET_AVX512 inline __m128i mixAlphaPixels(__m128i b, __m128i t, __m512 o, __m512 io) {
     const __mmask16 alphaLanes = 0x8888;
@@ -206,10 +209,10 @@ LIMNEX_TARGET_AVX512 void mixAlphaRun(unsigned char* __restrict base, const unsi
         } else {
             const __m128i in0 = load(b), in1 = load(b + 16), in2 = load(b + 32);
             const __m128i g0 = mixAlphaPixels<Mode>(_mm_shuffle_epi8(in0, spread), load(t), o, io);
-            const __m128i g1 =
-                mixAlphaPixels<Mode>(_mm_shuffle_epi8(_mm_alignr_epi8(in1, in0, 12), spread), load(t + 16), o, io);
-            const __m128i g2 =
-                mixAlphaPixels<Mode>(_mm_shuffle_epi8(_mm_alignr_epi8(in2, in1, 8), spread), load(t + 32), o, io);
+            const __m128i g1 = mixAlphaPixels<Mode>(_mm_shuffle_epi8(_mm_alignr_epi8(in1, in0, 12), spread),
+                                                    load(t + 16), o, io);
+            const __m128i g2 = mixAlphaPixels<Mode>(_mm_shuffle_epi8(_mm_alignr_epi8(in2, in1, 8), spread),
+                                                    load(t + 32), o, io);
             const __m128i g3 =
                 mixAlphaPixels<Mode>(_mm_shuffle_epi8(_mm_srli_si128(in2, 4), spread), load(t + 48), o, io);
             const __m128i p0 = _mm_shuffle_epi8(g0, gather), p1 = _mm_shuffle_epi8(g1, gather);
@@ -225,7 +228,8 @@ LIMNEX_TARGET_AVX512 void mixAlphaRun(unsigned char* __restrict base, const unsi
         unsigned char* b = base + BaseChannels * i;
         __m128i bb = _mm_maskz_loadu_epi8(baseMask, b);
         if (BaseChannels == 3) bb = _mm_shuffle_epi8(bb, spread);
-        __m128i x = mixAlphaPixels<Mode>(bb, _mm_maskz_loadu_epi8(__mmask16((1u << (4 * n)) - 1u), top + 4 * i), o, io);
+        __m128i x = mixAlphaPixels<Mode>(
+            bb, _mm_maskz_loadu_epi8(__mmask16((1u << (4 * n)) - 1u), top + 4 * i), o, io);
         if (BaseChannels == 3) x = _mm_shuffle_epi8(x, gather);
         _mm_mask_storeu_epi8(b, __mmask16(baseMask & ~kept), x);
     }
@@ -299,8 +303,8 @@ LIMNEX_TARGET_AVX512VBMI void mixAlphaRunPlanes(unsigned char* __restrict base,
             // span stalls the pipeline.
             const __m256i b01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
             const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 32));
-            const __m512i x =
-                mixAlphaPlanes<Mode, 3>(_mm512_inserti32x4(_mm512_castsi256_si512(b01), b2, 2), t, o, io, false);
+            const __m512i x = mixAlphaPlanes<Mode, 3>(_mm512_inserti32x4(_mm512_castsi256_si512(b01), b2, 2),
+                                                      t, o, io, false);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(b), _mm512_castsi512_si256(x));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 32), _mm512_extracti32x4_epi32(x, 2));
         }
@@ -310,7 +314,8 @@ LIMNEX_TARGET_AVX512VBMI void mixAlphaRunPlanes(unsigned char* __restrict base,
         const __mmask64 baseMask = (__mmask64(1) << (BaseChannels * n)) - 1;
         unsigned char* b = base + BaseChannels * i;
         const __m512i t = _mm512_maskz_loadu_epi8((__mmask64(1) << (4 * n)) - 1, top + 4 * i);
-        const __m512i x = mixAlphaPlanes<Mode, BaseChannels>(_mm512_maskz_loadu_epi8(baseMask, b), t, o, io, mergeAlpha);
+        const __m512i x =
+            mixAlphaPlanes<Mode, BaseChannels>(_mm512_maskz_loadu_epi8(baseMask, b), t, o, io, mergeAlpha);
         _mm512_mask_storeu_epi8(b, baseMask, x);
     }
 }
@@ -342,8 +347,9 @@ template <typename Mode, size_t BaseChannels> MixAlphaRun mixAlphaRunOf() {
 }
 
 // The table is as fast as the AVX2 lanes for the modes that switch between formulas.
-template <typename Mode> constexpr bool kAvx2Mixes =
-    Mode::mode != BlendOverlay && Mode::mode != BlendHardLight && Mode::mode != BlendColorBurn;
+template <typename Mode>
+constexpr bool kAvx2Mixes =
+    Mode::mode != BlendOverlay&& Mode::mode != BlendHardLight&& Mode::mode != BlendColorBurn;
 
 } // namespace
 

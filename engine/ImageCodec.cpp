@@ -334,7 +334,8 @@ bool encodeBmp(const Image& image, int width, int height, const EncodedBytes& ou
     for (int y = 0; y < height;) {
         const int rows = int(std::min<size_t>(blockRows, size_t(height - y)));
         for (int r = 0; r < rows; ++r, ++y) {
-            const unsigned char* source = image.data + size_t(y) * size_t(image.width) * size_t(image.channels);
+            const unsigned char* source =
+                image.data + size_t(y) * size_t(image.width) * size_t(image.channels);
             unsigned char* target = block.data() + size_t(r) * rowBytes;
             for (int x = 0; x < width; ++x, source += image.channels, target += 3) {
                 target[0] = source[2];

@@ -105,9 +105,9 @@ bool writeImageFile(const Image& image, int width, int height, const std::string
                     return false;
                 }
             };
-            if (!(png    ? encodePng(image, width, height, write, error)
-                  : bmp  ? encodeBmp(image, width, height, write, error)
-                         : encodeJpeg(image, width, height, write, error)))
+            if (!(png   ? encodePng(image, width, height, write, error)
+                  : bmp ? encodeBmp(image, width, height, write, error)
+                        : encodeJpeg(image, width, height, write, error)))
                 return false;
         }
         file.commit();

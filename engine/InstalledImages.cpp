@@ -120,9 +120,10 @@ void Layer::initImageFromFile(const std::string& file, int width, int height, co
     const fs::path path(file);
     fs::path folder;
     // An absolute name means that file only; joined to a folder it would name the same file again.
-    const bool loaded = load(path) || (!file.empty() && !path.is_absolute() &&
-                                       ((getModelFolder(folder) && load(folder / path)) ||
-                                        load(getInstalledImagesPath() / path)));
+    const bool loaded =
+        load(path) ||
+        (!file.empty() && !path.is_absolute() &&
+         ((getModelFolder(folder) && load(folder / path)) || load(getInstalledImagesPath() / path)));
     if (loaded && error) error->clear();
 }
 

@@ -564,8 +564,8 @@ bool LayerProcessor::apiResolutionFits(int rx, int ry, std::string& reason) cons
     // The picture is the view's: a size in other proportions cannot be made.
     const std::string view = std::to_string(width) + "x" + std::to_string(height);
     reason = "an image " + std::to_string(rx) + " pixels wide has the proportions of the " + view +
-             " view only when it is " + std::to_string(heightForWidth(rx, width, height)) + " pixels high, not " +
-             std::to_string(ry);
+             " view only when it is " + std::to_string(heightForWidth(rx, width, height)) +
+             " pixels high, not " + std::to_string(ry);
     return false;
 }
 

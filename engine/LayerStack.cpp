@@ -328,7 +328,8 @@ bool LayerStack::load(std::istream& stream) {
         }
 
         // The stream ends with its last layer; anything after it is a stream cut into or overwritten.
-        if (stream.peek() != std::char_traits<char>::eof()) damaged("the project has data after its last layer");
+        if (stream.peek() != std::char_traits<char>::eof())
+            damaged("the project has data after its last layer");
 
         std::map<int, size_t> positions;
         for (size_t i = 0; i < layers.size(); ++i)

@@ -38,15 +38,17 @@ ExtensionModel::ExtensionModel(Extension* extension) : SketchUpExtensionModel(ex
     // The window lives exactly as long as this object; it is hidden until the tool shows it. Without
     // the toolkit (it could not start) there is no window to delete.
     if (m_extension->m_uiStarted)
-        m_layerStackFrame.reset(new limnex::LayerStackFrame(nullptr, this), [](limnex::LayerStackFrame* frame) {
-            if (wxTheApp) delete frame;
-        });
+        m_layerStackFrame.reset(new limnex::LayerStackFrame(nullptr, this),
+                                [](limnex::LayerStackFrame* frame) {
+                                    if (wxTheApp) delete frame;
+                                });
     m_layerStack = boost::make_shared<limnex::LayerStack>();
     m_layerProcessor = boost::make_shared<limnex::LayerProcessor>(m_layerStack);
     // The renderers' progress windows belong to the layer-stack window and share its theme; without the
     // toolkit there are neither windows nor renderers (their commands are in that window).
     if (m_layerStackFrame) {
-        const boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout = m_layerStackFrame->getGraphicLayout();
+        const boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout =
+            m_layerStackFrame->getGraphicLayout();
         m_batchRenderer = boost::make_shared<limnex::batch_renderer_t>(this, m_layerStackFrame.get(), layout);
         m_animationRenderer =
             boost::make_shared<limnex::animation_renderer_t>(this, m_layerStackFrame.get(), layout);
@@ -219,12 +221,13 @@ std::string ExtensionModel::extensionFolder() const {
 }
 
 bool ExtensionModel::renderersRunning() const {
-    return (m_batchRenderer && m_batchRenderer->running()) || (m_animationRenderer && m_animationRenderer->running());
+    return (m_batchRenderer && m_batchRenderer->running()) ||
+           (m_animationRenderer && m_animationRenderer->running());
 }
 
 bool ExtensionModel::renderersIdle() const {
-    return m_batchRenderer && m_batchRenderer->state() == limnex::batch_renderer_t::Idle && m_animationRenderer &&
-           m_animationRenderer->state() == limnex::batch_renderer_t::Idle;
+    return m_batchRenderer && m_batchRenderer->state() == limnex::batch_renderer_t::Idle &&
+           m_animationRenderer && m_animationRenderer->state() == limnex::batch_renderer_t::Idle;
 }
 
 void ExtensionModel::stopRenderers() {
@@ -340,8 +343,8 @@ int ExtensionModel::sceneCount() const {
 std::string ExtensionModel::sceneName(int scene) const {
     std::string name;
     if (scene >= 0 && scene < countScenes(m_sketchupModel))
-        rbx::toString(rbx::call(rbx::call(rbx::call(m_sketchupModel, "pages"), "[]", {INT2NUM(scene)}), "name"),
-                      name);
+        rbx::toString(
+            rbx::call(rbx::call(rbx::call(m_sketchupModel, "pages"), "[]", {INT2NUM(scene)}), "name"), name);
     return name;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "host/HostRenderDialogHost.h"
 #include "host/LimnexTool.h"
 #include "host/SketchUpExtensionModel.h"
 #include "params/ParameterMap.h"
-#include "host/HostRenderDialogHost.h"
 #include "render/RendererHost.h"
 #include "ui/LayerStackFrame.h"
 

@@ -9,7 +9,8 @@ namespace limnex {
 bool HostRenderDialogHost::viewportSize(int& width, int& height) const {
     VALUE view = getActiveView();
     long long w = 0, h = 0;
-    if (NIL_P(view) || !rbx::toInt(rbx::call(view, "vpwidth"), w) || !rbx::toInt(rbx::call(view, "vpheight"), h))
+    if (NIL_P(view) || !rbx::toInt(rbx::call(view, "vpwidth"), w) ||
+        !rbx::toInt(rbx::call(view, "vpheight"), h))
         return false;
     width = int(w);
     height = int(h);

@@ -137,8 +137,9 @@ void SketchUpExtension::dll_init() {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     setupTranslations();
     if (!m_uiStarted)
-        showStartupError("The " + m_productName +
-                         " window is unavailable: the user interface library cannot start (no usable display).");
+        showStartupError(
+            "The " + m_productName +
+            " window is unavailable: the user interface library cannot start (no usable display).");
 
     web_logger_t::config_t telemetry;
     telemetry.host = settingString(m_settings, "telemetry_host", "LIMNEX_TELEMETRY_HOST");

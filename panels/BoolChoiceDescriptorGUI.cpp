@@ -36,8 +36,8 @@ BoolDescriptorGUI::BoolDescriptorGUI(const kt::parameter_map_t& descriptor, chan
 
 BoolDescriptorGUI::~BoolDescriptorGUI() = default;
 
-void BoolDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                  int row, int column, bool) {
+void BoolDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                  const ParamDescriptorGUIStyle& style, int row, int column, bool) {
     bool centred = false, readOnly = false;
     std::wstring tooltip;
     kt::get_param("center_horizontal", m_descriptor, centred);
@@ -50,10 +50,12 @@ void BoolDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const
     m_checkBox->Bind(checkBoxEventType(m_checkBox), &BoolDescriptorGUI::OnCheckBoxClicked, this);
     m_checkBox->SetToolTip(wxString(tooltip));
     m_checkBox->Enable(!readOnly);
-    addLabel(m_descriptor, getTheme(), parent, sizer, style, row, column, false, false, 1, &m_label, false, 0);
+    addLabel(m_descriptor, getTheme(), parent, sizer, style, row, column, false, false, 1, &m_label, false,
+             0);
     if (!centred) {
         // The label follows the box over the row, so a long one never widens the label column.
-        SpanningCell* cell = addSpanningCell(sizer, row, column + shift + 1, wxGBSpan(1, kRowColumns - shift - 1));
+        SpanningCell* cell =
+            addSpanningCell(sizer, row, column + shift + 1, wxGBSpan(1, kRowColumns - shift - 1));
         cell->Add(m_checkBox, 0, wxALIGN_CENTER_VERTICAL | wxALL, style.m_border);
         if (m_label) {
             cell->Add(m_label, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, style.m_border);
@@ -102,20 +104,22 @@ void BoolDescriptorGUI::OnLabelClicked(wxMouseEvent& event) {
     changed();
 }
 
-ChoiceDescriptorGUI::ChoiceDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                                         button_callback_t buttonCallback, units_ptr_t units, int alternative)
+ChoiceDescriptorGUI::ChoiceDescriptorGUI(const kt::parameter_map_t& descriptor,
+                                         change_callback_t changeCallback, button_callback_t buttonCallback,
+                                         units_ptr_t units, int alternative)
     : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative) {
     kt::getDescriptorChoices(m_descriptor, m_choices);
 }
 
 ChoiceDescriptorGUI::~ChoiceDescriptorGUI() = default;
 
-void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                    int row, int column, bool) {
+void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                    const ParamDescriptorGUIStyle& style, int row, int column, bool) {
     wxGBSpan span(1, 1);
     const bool spanGiven = getSpan(m_descriptor, span);
     wxArrayString items;
-    for (const auto& choice : m_choices) items.Add(wxString(choice.first));
+    for (const auto& choice : m_choices)
+        items.Add(wxString(choice.first));
     wxSize size;
     getSize(m_descriptor, "size", size, getTheme());
     std::wstring tooltip;
@@ -127,7 +131,8 @@ void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, con
              wxALIGN_CENTER_VERTICAL | wxALL);
     const int shift = m_alternative == 1 ? 1 : 0;
     bool themed = false;
-    m_choice = createChoiceWindow(getTheme(), parent, wxID_ANY, centred ? wxDefaultSize : size, items, themed);
+    m_choice =
+        createChoiceWindow(getTheme(), parent, wxID_ANY, centred ? wxDefaultSize : size, items, themed);
     if (themed) m_customControl = true;
     m_choice->Bind(choiceEventType(m_choice), &ChoiceDescriptorGUI::OnChoice, this);
     m_choice->SetToolTip(wxString(tooltip));
@@ -136,7 +141,8 @@ void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, con
         // Over the row, a long entry leaves the value column as the fields make it.
         if (!spanGiven) span = wxGBSpan(1, kRowColumns - shift - 1);
         if (size.x < 0) m_choice->SetMaxSize(wxSize(kWidestSpanningField, -1));
-        addSpanningCell(sizer, row, column + shift + 1, span)->Add(m_choice, 1, wxEXPAND | wxALL, style.m_border);
+        addSpanningCell(sizer, row, column + shift + 1, span)
+            ->Add(m_choice, 1, wxEXPAND | wxALL, style.m_border);
         m_usedRows = span.GetRowspan();
         m_usedCols = shift + 1 + span.GetColspan();
     } else {

@@ -40,8 +40,8 @@ unsigned char toByte(float component) {
 class ColourButton : public wxBitmapButton {
 public:
     ColourButton(wxWindow* parent, const wxSize& size)
-        : wxBitmapButton(parent, wxID_ANY, swatch(*wxBLACK, size), wxPoint(0, -100), size, 0, wxDefaultValidator,
-                         "colourpicker"),
+        : wxBitmapButton(parent, wxID_ANY, swatch(*wxBLACK, size), wxPoint(0, -100), size, 0,
+                         wxDefaultValidator, "colourpicker"),
           m_size(size), m_colour(*wxBLACK) {}
     void setColour(const wxColour& colour) {
         m_colour = colour;
@@ -63,7 +63,8 @@ private:
     wxColour m_colour;
 };
 
-template <class T> void checkTyped(boost::any& value, const kt::parameter_map_t& descriptor, const T& fallback) {
+template <class T>
+void checkTyped(boost::any& value, const kt::parameter_map_t& descriptor, const T& fallback) {
     if (value.type() == typeid(T)) return;
     T def = fallback;
     kt::get_param("default", descriptor, def);
@@ -72,16 +73,19 @@ template <class T> void checkTyped(boost::any& value, const kt::parameter_map_t&
 
 } // namespace
 
-ColorDescriptorGUI::ColorDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                                       button_callback_t buttonCallback, units_ptr_t units, int alternative)
+ColorDescriptorGUI::ColorDescriptorGUI(const kt::parameter_map_t& descriptor,
+                                       change_callback_t changeCallback, button_callback_t buttonCallback,
+                                       units_ptr_t units, int alternative)
     : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative) {}
 
 ColorDescriptorGUI::~ColorDescriptorGUI() {
-    if (m_colorCtrl) m_colorCtrl->Unbind(wxEVT_COMMAND_COLOR_PANEL_COLOR_CHANGED, &ColorDescriptorGUI::OnColourChanged, this);
+    if (m_colorCtrl)
+        m_colorCtrl->Unbind(wxEVT_COMMAND_COLOR_PANEL_COLOR_CHANGED, &ColorDescriptorGUI::OnColourChanged,
+                            this);
 }
 
-void ColorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                   int row, int column, bool) {
+void ColorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                   const ParamDescriptorGUIStyle& style, int row, int column, bool) {
     bool readOnly = false, centred = false;
     kt::get_param("read_only", m_descriptor, readOnly);
     kt::get_param("center_horizontal", m_descriptor, centred);
@@ -100,7 +104,8 @@ void ColorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, cons
             if (size.x == -1) size.x = e;
             if (size.y == -1) size.y = e;
         }
-        auto* swatch = new wxPanel(parent, wxID_ANY, wxPoint(0, -100), size, wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");
+        auto* swatch =
+            new wxPanel(parent, wxID_ANY, wxPoint(0, -100), size, wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");
         if (!readOnly) swatch->Bind(wxEVT_LEFT_DOWN, &ColorDescriptorGUI::OnColourLeftDown, this);
         m_customControl = true;
         swatch->SetMaxSize(size);
@@ -123,8 +128,8 @@ void ColorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, cons
         m_usedRows = span.GetRowspan();
         m_usedCols = span.GetColspan() + shift + 1;
     } else {
-        const int n = addLabel(m_descriptor, theme, parent, sizer, style, row, column, false, false, 1, &m_label, true,
-                               wxALIGN_CENTER_VERTICAL | wxALL)
+        const int n = addLabel(m_descriptor, theme, parent, sizer, style, row, column, false, false, 1,
+                               &m_label, true, wxALIGN_CENTER_VERTICAL | wxALL)
                           ? 1
                           : 0;
         // The grid stretches expanding items past their maximum size, so the swatch keeps its own size.
@@ -245,8 +250,9 @@ void ColorDescriptorGUI::OnButtonClicked(wxCommandEvent& event) {
 }
 
 GainedColorDescriptorGUI::GainedColorDescriptorGUI(const kt::parameter_map_t& descriptor,
-                                                   change_callback_t changeCallback, button_callback_t buttonCallback,
-                                                   units_ptr_t units, int alternative)
+                                                   change_callback_t changeCallback,
+                                                   button_callback_t buttonCallback, units_ptr_t units,
+                                                   int alternative)
     : ColorDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative) {
     kt::parameter_map_t sub = m_descriptor;
     sub["type"] = std::string("float");
@@ -275,8 +281,9 @@ void GainedColorDescriptorGUI::enableInputs(bool enable) {
     m_gain->enableInputs(enable);
 }
 
-void GainedColorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                         int row, int column, bool delayed) {
+void GainedColorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                         const ParamDescriptorGUIStyle& style, int row, int column,
+                                         bool delayed) {
     ColorDescriptorGUI::createGUI(parent, sizer, style, row, column, delayed);
     auto* cell = new wxGridBagSizer(0, 0);
     m_gain->init(m_creator);
@@ -294,8 +301,10 @@ void GainedColorDescriptorGUI::changed() {
     ParamDescriptorGUI::changed();
 }
 
-BlackbodyDescriptorGUI::BlackbodyDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                                               button_callback_t buttonCallback, units_ptr_t units, int alternative)
+BlackbodyDescriptorGUI::BlackbodyDescriptorGUI(const kt::parameter_map_t& descriptor,
+                                               change_callback_t changeCallback,
+                                               button_callback_t buttonCallback, units_ptr_t units,
+                                               int alternative)
     : GainedColorDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative) {
     kt::parameter_map_t sub = m_descriptor;
     sub["type"] = std::string("float");
@@ -304,7 +313,8 @@ BlackbodyDescriptorGUI::BlackbodyDescriptorGUI(const kt::parameter_map_t& descri
     // other unit.
     sub["unit"] = std::wstring(L"K");
     m_temperature = boost::make_shared<FloatDescriptorGUI>(
-        sub, [this](const std::string& bind) { temperatureChanged(bind); }, button_callback_t(), units, -1, false);
+        sub, [this](const std::string& bind) { temperatureChanged(bind); }, button_callback_t(), units, -1,
+        false);
 }
 
 BlackbodyDescriptorGUI::~BlackbodyDescriptorGUI() = default;
@@ -333,8 +343,9 @@ void BlackbodyDescriptorGUI::enableInputs(bool enable) {
     ColorDescriptorGUI::enableInputs(enable);
 }
 
-void BlackbodyDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                       int row, int column, bool delayed) {
+void BlackbodyDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                       const ParamDescriptorGUIStyle& style, int row, int column,
+                                       bool delayed) {
     ColorDescriptorGUI::createGUI(parent, sizer, style, row, column, delayed);
     for (const auto& sub : {m_temperature, m_gain}) {
         sub->init(m_creator);

@@ -1,7 +1,5 @@
 #include "panels/ControlsCreator.h"
 
-#include "widgets/DocumentationProvider.h"
-#include "widgets/wxHelpers.h"
 #include "panels/BoolDescriptorGUI.h"
 #include "panels/ChoiceDescriptorGUI.h"
 #include "panels/ColorDescriptorGUI.h"
@@ -18,6 +16,8 @@
 #include "panels/StringListDescriptorGUI.h"
 #include "panels/Theming.h"
 #include "params/Util.h"
+#include "widgets/DocumentationProvider.h"
+#include "widgets/wxHelpers.h"
 
 #include <boost/make_shared.hpp>
 
@@ -29,22 +29,24 @@
 
 namespace OrvaneWidgets {
 
-ControlsCreator::ControlsCreator(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                 change_callback_t changeCallback, button_callback_t buttonCallback,
-                                 boost::function<void(wxWindow*)> documentationWidgetPlacer, units_ptr_t units,
-                                 const wxString& workingFolder)
+ControlsCreator::ControlsCreator(wxWindow* parent, wxGridBagSizer* sizer,
+                                 const ParamDescriptorGUIStyle& style, change_callback_t changeCallback,
+                                 button_callback_t buttonCallback,
+                                 boost::function<void(wxWindow*)> documentationWidgetPlacer,
+                                 units_ptr_t units, const wxString& workingFolder)
     : m_parentPanel(static_cast<OrvParamsPanel*>(parent)), m_sizer(sizer), m_style(style),
       m_changeCallback(changeCallback), m_buttonCallback(buttonCallback),
-      m_documentationWidgetPlacer(documentationWidgetPlacer), m_units(units), m_workingFolder(workingFolder) {}
+      m_documentationWidgetPlacer(documentationWidgetPlacer), m_units(units), m_workingFolder(workingFolder) {
+}
 
 ControlsCreator::~ControlsCreator() {
     if (m_subPanelsNotebook) m_subPanelsNotebook->Destroy();
 }
 
 boost::shared_ptr<ParamDescriptorGUI>
-ControlsCreator::createParamDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                                          button_callback_t buttonCallback, units_ptr_t units, int alternative,
-                                          const wxString& workingFolder) {
+ControlsCreator::createParamDescriptorGUI(const kt::parameter_map_t& descriptor,
+                                          change_callback_t changeCallback, button_callback_t buttonCallback,
+                                          units_ptr_t units, int alternative, const wxString& workingFolder) {
     std::string type;
     kt::get_param("type", descriptor, type);
     if (type == "string")
@@ -58,10 +60,11 @@ ControlsCreator::createParamDescriptorGUI(const kt::parameter_map_t& descriptor,
         return boost::make_shared<DoubleDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                        alternative, false);
     if (type == "int")
-        return boost::make_shared<IntDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative,
-                                                    false);
+        return boost::make_shared<IntDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
+                                                    alternative, false);
     if (type == "bool")
-        return boost::make_shared<BoolDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
+        return boost::make_shared<BoolDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
+                                                     alternative);
     if (type == "choice")
         return boost::make_shared<ChoiceDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                        alternative);
@@ -71,7 +74,8 @@ ControlsCreator::createParamDescriptorGUI(const kt::parameter_map_t& descriptor,
         return boost::make_shared<StringListDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                            workingFolder);
     if (type == "file")
-        return boost::make_shared<FileDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
+        return boost::make_shared<FileDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
+                                                     alternative);
     if (type == "point2" || type == "vec2")
         return boost::make_shared<FloatVec2DescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                           alternative);
@@ -79,7 +83,8 @@ ControlsCreator::createParamDescriptorGUI(const kt::parameter_map_t& descriptor,
         return boost::make_shared<FloatVec3DescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                           alternative);
     if (type == "color")
-        return boost::make_shared<ColorDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
+        return boost::make_shared<ColorDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
+                                                      alternative);
     if (type == "gained_color")
         return boost::make_shared<GainedColorDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                             alternative);
@@ -90,22 +95,24 @@ ControlsCreator::createParamDescriptorGUI(const kt::parameter_map_t& descriptor,
         return boost::make_shared<MultiMapDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
                                                          workingFolder);
     if (type == "parameter_vector")
-        return boost::make_shared<ParameterVectorDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
-                                                                workingFolder);
+        return boost::make_shared<ParameterVectorDescriptorGUI>(descriptor, changeCallback, buttonCallback,
+                                                                units, workingFolder);
     if (type == "plot")
-        return boost::make_shared<PlotDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative,
-                                                     false);
+        return boost::make_shared<PlotDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
+                                                     alternative, false);
     if (type == "grid")
-        return boost::make_shared<GridDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
+        return boost::make_shared<GridDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
+                                                     alternative);
     if (type == "parameter_map")
-        return boost::make_shared<ParameterMapDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
-                                                             workingFolder);
+        return boost::make_shared<ParameterMapDescriptorGUI>(descriptor, changeCallback, buttonCallback,
+                                                             units, workingFolder);
     // Other types hold their value in the base control, which shows nothing.
-    return boost::make_shared<ParamDescriptorGUI>(descriptor, changeCallback, buttonCallback, units, alternative);
+    return boost::make_shared<ParamDescriptorGUI>(descriptor, changeCallback, buttonCallback, units,
+                                                  alternative);
 }
 
-boost::shared_ptr<ParamDescriptorGUI> ControlsCreator::createParamDescriptorGUI(const kt::parameter_map_t& descriptor,
-                                                                                int alternative) {
+boost::shared_ptr<ParamDescriptorGUI>
+ControlsCreator::createParamDescriptorGUI(const kt::parameter_map_t& descriptor, int alternative) {
     boost::shared_ptr<ParamDescriptorGUI> control = createParamDescriptorGUI(
         descriptor, m_changeCallback, m_buttonCallback, m_units, alternative, m_workingFolder);
     if (control) control->init(this);
@@ -121,15 +128,17 @@ int ControlsCreator::getSubPanelsModeStyle(const kt::parameter_map_t& descriptor
     return defaultMode;
 }
 
-wxWindow* ControlsCreator::createSubPanelsNotebookPage(int row, int column, const kt::parameter_map_t& descriptor) {
+wxWindow* ControlsCreator::createSubPanelsNotebookPage(int row, int column,
+                                                       const kt::parameter_map_t& descriptor) {
     if (!m_subPanelsNotebook) {
         long style = wxAUI_NB_SCROLL_BUTTONS | wxCLIP_CHILDREN;
         if (m_style.m_fixedWidthTabs) style |= wxAUI_NB_TAB_FIXED_WIDTH;
-        m_subPanelsNotebook = new wxAuiNotebook(m_parentPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
-        m_subPanelsNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING, &OrvParamsPanel::OnSubPanelsNotebookPageChanging,
-                                  m_parentPanel);
-        m_subPanelsNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &OrvParamsPanel::OnSubPanelsNotebookPageChanged,
-                                  m_parentPanel);
+        m_subPanelsNotebook =
+            new wxAuiNotebook(m_parentPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+        m_subPanelsNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING,
+                                  &OrvParamsPanel::OnSubPanelsNotebookPageChanging, m_parentPanel);
+        m_subPanelsNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED,
+                                  &OrvParamsPanel::OnSubPanelsNotebookPageChanged, m_parentPanel);
         applyTheme(m_theme, m_subPanelsNotebook);
         addToGrid(m_sizer, m_subPanelsNotebook, row, column, wxGBSpan(1, 4), wxALL | wxEXPAND,
                   m_style.m_notebookBorder);
@@ -151,9 +160,11 @@ wxWindow* ControlsCreator::createSubPanelsNotebookPage(int row, int column, cons
 void ControlsCreator::addSubPanelsNotebookPage(const kt::parameter_map_t& descriptor, wxWindow* page) {
     std::wstring name;
     kt::get_param("name", descriptor, name);
-    for (OrvParamsPanel* p = m_parentPanel; p; p = p->m_parentPanel) p->m_pageChangeVeto = true;
+    for (OrvParamsPanel* p = m_parentPanel; p; p = p->m_parentPanel)
+        p->m_pageChangeVeto = true;
     m_subPanelsNotebook->AddPage(page, wxString(name), false);
-    for (OrvParamsPanel* p = m_parentPanel; p; p = p->m_parentPanel) p->m_pageChangeVeto = false;
+    for (OrvParamsPanel* p = m_parentPanel; p; p = p->m_parentPanel)
+        p->m_pageChangeVeto = false;
     std::string bind;
     kt::get_param("bind", descriptor, bind);
     m_pageBinds.push_back(bind);
@@ -191,12 +202,13 @@ void ControlsCreator::getChoicesStrings(const std::vector<kt::parameter_map_t>& 
     }
 }
 
-wxWindow* ControlsCreator::addDescriptorChoices(const wxArrayString& values, const wxArrayString& labels, int row,
-                                                wxWindow* container, bool needChoice, bool wide) {
+wxWindow* ControlsCreator::addDescriptorChoices(const wxArrayString& values, const wxArrayString& labels,
+                                                int row, wxWindow* container, bool needChoice, bool wide) {
     if (values.size() <= 1 && !needChoice) return nullptr;
     wxWindow* parent = container ? container : static_cast<wxWindow*>(m_parentPanel);
     bool themed = false;
-    wxWindow* choice = createChoiceWindow(m_theme, parent, wxWindow::NewControlId(), wxDefaultSize, labels, themed);
+    wxWindow* choice =
+        createChoiceWindow(m_theme, parent, wxWindow::NewControlId(), wxDefaultSize, labels, themed);
     for (size_t k = 0; k < values.size() && k < labels.size(); ++k) {
         auto value = boost::make_shared<wxString>(values[k]);
         choiceSetClientData(choice, int(k), value.get());
@@ -231,8 +243,9 @@ void ControlsCreator::forgetChoices() {
 }
 
 void ControlsCreator::rebuildChoicePage(const std::vector<kt::parameter_map_t>& descriptors,
-                                        const std::vector<std::vector<int>>& groups, const std::vector<int>& activeIds,
-                                        type_choices_t& typeChoices, wxWindow* changedChoice) {
+                                        const std::vector<std::vector<int>>& groups,
+                                        const std::vector<int>& activeIds, type_choices_t& typeChoices,
+                                        wxWindow* changedChoice) {
     const int group = m_groupByChoice[changedChoice];
     if (group < 0 || size_t(group) >= groups.size() || size_t(group) >= activeIds.size()) return;
     const kt::parameter_map_t& descriptor = descriptors[size_t(activeIds[size_t(group)])];
@@ -307,7 +320,8 @@ const controls_t& ControlsCreator::createGUI(const std::vector<kt::parameter_map
             ++numbered;
         }
     }
-    if (pageToSelect < 0 && rememberedPage >= 0) pageToSelect = rememberedPage < numbered ? rememberedPage : numbered - 1;
+    if (pageToSelect < 0 && rememberedPage >= 0)
+        pageToSelect = rememberedPage < numbered ? rememberedPage : numbered - 1;
 
     m_pageBinds.clear();
     m_parentPanel->removeAllChildParamsPanels();
@@ -429,14 +443,16 @@ const controls_t& ControlsCreator::createGUI(const std::vector<kt::parameter_map
     }
 
     if (!documentation.empty()) {
-        if (wxControl* widget = kt::wx::DocumentationProvider::instance()->createWidget(m_parentPanel, documentation)) {
+        if (wxControl* widget =
+                kt::wx::DocumentationProvider::instance()->createWidget(m_parentPanel, documentation)) {
             applyBitmapButtonTheme(m_theme, widget);
             if (m_documentationWidgetPlacer) {
                 m_documentationWidgetPlacer(widget);
                 if (wxSizer* holder = widget->GetContainingSizer())
                     if (wxWindow* window = holder->GetContainingWindow()) widget->Reparent(window);
             } else {
-                addToGrid(m_sizer, widget, row, 0, wxGBSpan(1, 4), wxALIGN_CENTER | wxALL, 2 * m_style.m_border);
+                addToGrid(m_sizer, widget, row, 0, wxGBSpan(1, 4), wxALIGN_CENTER | wxALL,
+                          2 * m_style.m_border);
             }
         }
     }

@@ -40,7 +40,8 @@ public:
     // the user changed, as little as that switch needs. Every type choice made or kept is entered into
     // `typeChoices` (choice id -> (control, choice)).
     const controls_t& createGUI(const std::vector<kt::parameter_map_t>& descriptors,
-                                const kt::parameter_map_t& parameters, const std::vector<std::vector<int>>& groups,
+                                const kt::parameter_map_t& parameters,
+                                const std::vector<std::vector<int>>& groups,
                                 const std::vector<int>& activeIds, type_choices_t& typeChoices,
                                 wxWindow* changedChoice);
 
@@ -57,9 +58,10 @@ public:
     wxWindow* createSubPanelsNotebookPage(int row, int column, const kt::parameter_map_t& descriptor);
     void addSubPanelsNotebookPage(const kt::parameter_map_t& descriptor, wxWindow* page);
 
-    void getChoicesStrings(const std::vector<kt::parameter_map_t>& descriptors, const kt::parameter_map_t& parameters,
-                           const std::vector<int>& group, wxArrayString& values, wxArrayString& labels,
-                           bool& needChoice, bool& allNestedMaps);
+    void getChoicesStrings(const std::vector<kt::parameter_map_t>& descriptors,
+                           const kt::parameter_map_t& parameters, const std::vector<int>& group,
+                           wxArrayString& values, wxArrayString& labels, bool& needChoice,
+                           bool& allNestedMaps);
     wxWindow* addDescriptorChoices(const wxArrayString& values, const wxArrayString& labels, int row,
                                    wxWindow* container, bool needChoice, bool wide);
     void addDescriptorChoice(wxWindow* choice, int row, wxWindow* container, bool wide);

@@ -1,8 +1,8 @@
 #include "panels/FileDescriptorGUI.h"
 
-#include "widgets/ClientData.h"
 #include "panels/ControlsCreator.h"
 #include "panels/Theming.h"
+#include "widgets/ClientData.h"
 #include "widgets/OrvGraphicLayout.h"
 
 #include <wx/artprov.h>
@@ -24,8 +24,8 @@ FileDescriptorGUI::FileDescriptorGUI(const kt::parameter_map_t& descriptor, chan
 
 FileDescriptorGUI::~FileDescriptorGUI() = default;
 
-void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                  int row, int column, bool delayed) {
+void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                  const ParamDescriptorGUIStyle& style, int row, int column, bool delayed) {
     StringDescriptorGUI::createGUI(parent, sizer, style, row, column, delayed);
     bool readOnly = false;
     kt::get_param("read_only", m_descriptor, readOnly);
@@ -35,8 +35,8 @@ void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const
 
     auto makeButton = [&](const char* file, const wxArtID& stock) {
         // Sized by the toolkit around its 16-pixel bitmap: GTK buttons need room for their padding.
-        auto* button = new wxBitmapButton(parent, wxID_ANY, loadPanelIcon(folder, file, stock), wxDefaultPosition,
-                                          wxDefaultSize, 0, wxDefaultValidator, "button");
+        auto* button = new wxBitmapButton(parent, wxID_ANY, loadPanelIcon(folder, file, stock),
+                                          wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
         if (theme && !OrvGraphicLayout::findBitmap(file).empty()) {
             // The theme reloads and recolours the icon from its file.
             button->SetClientObject(new kt::wx::ClientData("original_bitmap_filename", file));
@@ -107,13 +107,15 @@ void FileDescriptorGUI::OnBrowseFile(wxCommandEvent&) {
     kt::get_param("control_type", m_descriptor, controlType);
     wxString path;
     if (controlType == "folder") {
-        wxDirDialog dialog(nullptr, "Select a directory", wxEmptyString, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST,
-                           wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
+        wxDirDialog dialog(nullptr, "Select a directory", wxEmptyString,
+                           wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
+                           "wxDirCtrl");
         if (dialog.ShowModal() != wxID_OK) return;
         path = dialog.GetPath();
     } else {
-        wxFileDialog dialog(m_browseButton ? m_browseButton->GetParent() : nullptr, "Select a file", wxEmptyString,
-                            wxEmptyString, wildcard(), wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
+        wxFileDialog dialog(m_browseButton ? m_browseButton->GetParent() : nullptr, "Select a file",
+                            wxEmptyString, wxEmptyString, wildcard(), wxFD_OPEN, wxDefaultPosition,
+                            wxDefaultSize, "filedlg");
         if (dialog.ShowModal() != wxID_OK) return;
         path = dialog.GetPath();
     }

@@ -26,9 +26,10 @@ template <> int componentCount<kt::math::vec4<float>>() {
 
 } // namespace
 
-FloatVecDescriptorGUI::FloatVecDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                                             button_callback_t buttonCallback, units_ptr_t units, int alternative,
-                                             int count)
+FloatVecDescriptorGUI::FloatVecDescriptorGUI(const kt::parameter_map_t& descriptor,
+                                             change_callback_t changeCallback,
+                                             button_callback_t buttonCallback, units_ptr_t units,
+                                             int alternative, int count)
     : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative), m_count(count) {
     std::vector<float> minima, maxima;
     if (count == 2) getLimits<kt::math::vec2<float>>(minima, maxima);
@@ -42,7 +43,8 @@ FloatVecDescriptorGUI::FloatVecDescriptorGUI(const kt::parameter_map_t& descript
         if (i < int(minima.size())) sub["min"] = minima[i];
         if (i < int(maxima.size())) sub["max"] = maxima[i];
         m_subControls.push_back(boost::make_shared<FloatDescriptorGUI>(
-            sub, [this](const std::string& bind) { subParamChanged(bind); }, button_callback_t(), units, -1, true));
+            sub, [this](const std::string& bind) { subParamChanged(bind); }, button_callback_t(), units, -1,
+            true));
     }
 }
 
@@ -52,14 +54,19 @@ template <class T>
 void FloatVecDescriptorGUI::getLimits(std::vector<float>& minima, std::vector<float>& maxima) const {
     T limit;
     if (kt::get_param("min", m_descriptor, limit))
-        for (int i = 0; i < componentCount<T>(); ++i) minima.push_back(limit[i]);
+        for (int i = 0; i < componentCount<T>(); ++i)
+            minima.push_back(limit[i]);
     if (kt::get_param("max", m_descriptor, limit))
-        for (int i = 0; i < componentCount<T>(); ++i) maxima.push_back(limit[i]);
+        for (int i = 0; i < componentCount<T>(); ++i)
+            maxima.push_back(limit[i]);
 }
 
-template void FloatVecDescriptorGUI::getLimits<kt::math::vec2<float>>(std::vector<float>&, std::vector<float>&) const;
-template void FloatVecDescriptorGUI::getLimits<kt::math::vec3<float>>(std::vector<float>&, std::vector<float>&) const;
-template void FloatVecDescriptorGUI::getLimits<kt::math::vec4<float>>(std::vector<float>&, std::vector<float>&) const;
+template void FloatVecDescriptorGUI::getLimits<kt::math::vec2<float>>(std::vector<float>&,
+                                                                      std::vector<float>&) const;
+template void FloatVecDescriptorGUI::getLimits<kt::math::vec3<float>>(std::vector<float>&,
+                                                                      std::vector<float>&) const;
+template void FloatVecDescriptorGUI::getLimits<kt::math::vec4<float>>(std::vector<float>&,
+                                                                      std::vector<float>&) const;
 
 void FloatVecDescriptorGUI::subParamChanged(const std::string&) {
     changed();
@@ -70,11 +77,13 @@ void FloatVecDescriptorGUI::getTopLeftCorner(wxPoint& point) const {
 }
 
 void FloatVecDescriptorGUI::enableInputs(bool enable) {
-    for (const auto& sub : m_subControls) sub->enableInputs(enable);
+    for (const auto& sub : m_subControls)
+        sub->enableInputs(enable);
 }
 
-void FloatVecDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                      int row, int column, bool delayed) {
+void FloatVecDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                      const ParamDescriptorGUIStyle& style, int row, int column,
+                                      bool delayed) {
     bool compact = false;
     kt::get_param("compact", m_descriptor, compact);
     const int shift = m_alternative == 1 ? 1 : 0;
@@ -83,10 +92,12 @@ void FloatVecDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, c
     getSize(m_descriptor, "label_size", labelSize, theme);
     std::wstring name;
     kt::get_param("name", m_descriptor, name);
-    m_label = new wxStaticText(parent, wxID_ANY, wxString(name), wxPoint(0, -100), labelSize, 0, "staticText");
+    m_label =
+        new wxStaticText(parent, wxID_ANY, wxString(name), wxPoint(0, -100), labelSize, 0, "staticText");
     applyLabelTheme(theme, m_label);
     auto* labelSizer = new wxGridBagSizer(0, 0);
-    labelSizer->Add(m_label, wxGBPosition(0, 0), wxGBSpan(1, 1), wxALIGN_CENTER_VERTICAL | wxALL, style.m_border);
+    labelSizer->Add(m_label, wxGBPosition(0, 0), wxGBSpan(1, 1), wxALIGN_CENTER_VERTICAL | wxALL,
+                    style.m_border);
     addToGrid(sizer, labelSizer, row, column, wxGBSpan(1, 1), wxALIGN_CENTER_VERTICAL, 0);
 
     wxBoxSizer* row_ = compact ? new wxBoxSizer(wxHORIZONTAL) : nullptr;
@@ -111,7 +122,8 @@ void FloatVecDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, c
 
 template <class T> void FloatVecDescriptorGUI::setHelper(const T& value) {
     if (int(m_subControls.size()) == m_count && m_count > 0)
-        for (int i = 0; i < m_count; ++i) m_subControls[i]->set(float(value[i]));
+        for (int i = 0; i < m_count; ++i)
+            m_subControls[i]->set(float(value[i]));
     m_value = value;
 }
 
@@ -134,8 +146,10 @@ template <class T> void FloatVecDescriptorGUI::changedHelper() {
     ParamDescriptorGUI::changed();
 }
 
-FloatVec2DescriptorGUI::FloatVec2DescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                                               button_callback_t buttonCallback, units_ptr_t units, int alternative)
+FloatVec2DescriptorGUI::FloatVec2DescriptorGUI(const kt::parameter_map_t& descriptor,
+                                               change_callback_t changeCallback,
+                                               button_callback_t buttonCallback, units_ptr_t units,
+                                               int alternative)
     : FloatVecDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative, 2) {}
 
 void FloatVec2DescriptorGUI::checkValue(boost::any& value) const {
@@ -152,8 +166,10 @@ void FloatVec2DescriptorGUI::changed() {
     changedHelper<kt::math::vec2<float>>();
 }
 
-FloatVec3DescriptorGUI::FloatVec3DescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                                               button_callback_t buttonCallback, units_ptr_t units, int alternative)
+FloatVec3DescriptorGUI::FloatVec3DescriptorGUI(const kt::parameter_map_t& descriptor,
+                                               change_callback_t changeCallback,
+                                               button_callback_t buttonCallback, units_ptr_t units,
+                                               int alternative)
     : FloatVecDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative, 3) {}
 
 void FloatVec3DescriptorGUI::checkValue(boost::any& value) const {

@@ -47,7 +47,8 @@ std::string text(const kt::parameter_map_t& map, const char* key) {
 
 GridDescriptorGUI::GridDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
                                      button_callback_t buttonCallback, units_ptr_t units, int alternative)
-    : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative), m_colDescriptors(descriptor) {
+    : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative),
+      m_colDescriptors(descriptor) {
     kt::removeGridHiddenColDescriptors(m_colDescriptors);
     // A number column without a format shows two decimals, as the number fields do (the cell texts and
     // the sort read the format).
@@ -77,8 +78,8 @@ void GridDescriptorGUI::enableInputs(bool enable) {
     if (m_grid) m_grid->Enable(enable);
 }
 
-void GridDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                  int row, int column, bool) {
+void GridDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                  const ParamDescriptorGUIStyle& style, int row, int column, bool) {
     bool centred = true, readOnly = false;
     kt::get_param("center_horizontal", m_colDescriptors, centred);
     kt::get_param("read_only", m_colDescriptors, readOnly);
@@ -116,15 +117,17 @@ void GridDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const
     }
     const kt::ParameterMapVector columns("grid_cols", m_colDescriptors);
     m_grid->AppendCols(columns.size());
-    for (int c = 0; c < columns.size(); ++c) setColumn(c, columns[c]);
+    for (int c = 0; c < columns.size(); ++c)
+        setColumn(c, columns[c]);
 
     wxGBSpan span(1, 4);
     getSpan(m_descriptor, span);
     m_usedCols = span.GetColspan();
     m_usedRows = 2;
     if (!readOnly) m_grid->Bind(wxEVT_GRID_CELL_CHANGED, &GridDescriptorGUI::OnGridCellChange, this);
-    const int flags = centred ? (wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxBOTTOM | wxLEFT | wxRIGHT)
-                              : (wxEXPAND | wxBOTTOM | wxLEFT | wxRIGHT);
+    const int flags =
+        centred ? (wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxBOTTOM | wxLEFT | wxRIGHT)
+                : (wxEXPAND | wxBOTTOM | wxLEFT | wxRIGHT);
     addToGrid(sizer, m_grid, row + 1, column, span, flags, 2 * style.m_border);
 }
 
@@ -133,7 +136,8 @@ void GridDescriptorGUI::setColumn(int column, const kt::parameter_map_t& columnD
     kt::get_param("name", columnDescriptor, name);
     kt::get_param("unit", columnDescriptor, unit);
     wxSize size;
-    if (getSize(columnDescriptor, "size", size, getTheme()) && size.x != -1) m_grid->SetColMinimalWidth(column, size.x);
+    if (getSize(columnDescriptor, "size", size, getTheme()) && size.x != -1)
+        m_grid->SetColMinimalWidth(column, size.x);
     wxString header(name);
     const size_t blank = header.find(' ');
     if (blank != wxString::npos) header[blank] = '\n';
@@ -170,7 +174,8 @@ void GridDescriptorGUI::set(const boost::any& value) {
     if (!m_value.empty() && newRows.size() == oldRows.size()) {
         bool same = true;
         for (int r = 0; r < newRows.size() && same; ++r)
-            same = hidden(newRows[r]) == hidden(oldRows[r]) && kt::equal(newRows[r], oldRows[r], columns, false);
+            same =
+                hidden(newRows[r]) == hidden(oldRows[r]) && kt::equal(newRows[r], oldRows[r], columns, false);
         if (same) return;
     }
     m_value = copy;
@@ -196,14 +201,17 @@ void GridDescriptorGUI::set(const boost::any& value) {
         }
         std::wstring format;
         kt::get_param("format", col, format);
-        for (int r = 0; r < int(m_shownRows.size()); ++r) setCell(rows[m_shownRows[size_t(r)]], type, bind, format, col, r, c);
+        for (int r = 0; r < int(m_shownRows.size()); ++r)
+            setCell(rows[m_shownRows[size_t(r)]], type, bind, format, col, r, c);
     }
     sort();
     m_grid->AutoSizeColumns(false);
     m_grid->AutoSizeRows(false);
     int width = 0, height = 0;
-    for (int c = 0; c < m_grid->GetNumberCols(); ++c) width += int(m_grid->GetColSize(c) * 1.1);
-    for (int r = 0; r < m_grid->GetNumberRows(); ++r) height += m_grid->GetRowSize(r);
+    for (int c = 0; c < m_grid->GetNumberCols(); ++c)
+        width += int(m_grid->GetColSize(c) * 1.1);
+    for (int r = 0; r < m_grid->GetNumberRows(); ++r)
+        height += m_grid->GetRowSize(r);
     if (width > 0 && height > 0) {
         const wxSize min = m_grid->GetMinSize();
         m_grid->SetMinSize(wxSize(std::max(min.x, width + m_grid->GetRowLabelSize() + 28),
@@ -212,9 +220,9 @@ void GridDescriptorGUI::set(const boost::any& value) {
     m_grid->Layout();
 }
 
-void GridDescriptorGUI::setCell(const kt::parameter_map_t& row, const std::string& type, const std::string& bind,
-                                const std::wstring& format, const kt::parameter_map_t& columnDescriptor, int gridRow,
-                                int gridColumn) {
+void GridDescriptorGUI::setCell(const kt::parameter_map_t& row, const std::string& type,
+                                const std::string& bind, const std::wstring& format,
+                                const kt::parameter_map_t& columnDescriptor, int gridRow, int gridColumn) {
     std::wstring cell;
     // A format that does not fit the value leaves the cell empty rather than failing the whole grid.
     try {
@@ -226,7 +234,8 @@ void GridDescriptorGUI::setCell(const kt::parameter_map_t& row, const std::strin
         kt::choices_t choices;
         kt::getDescriptorChoices(columnDescriptor, choices);
         wxArrayString labels;
-        for (const auto& choice : choices) labels.Add(wxString(choice.first));
+        for (const auto& choice : choices)
+            labels.Add(wxString(choice.first));
         m_grid->SetCellEditor(gridRow, gridColumn, new wxGridCellChoiceEditor(labels, false));
     }
     if (type == "color") {
@@ -234,7 +243,8 @@ void GridDescriptorGUI::setCell(const kt::parameter_map_t& row, const std::strin
         kt::image::bmp_image image;
         if (kt::get_param(bind.c_str(), row, colour)) {
             auto byte = [](float v) { return static_cast<unsigned char>(static_cast<int>(v * 255.0f)); };
-            m_grid->SetCellBackgroundColour(gridRow, gridColumn, wxColour(byte(colour.x), byte(colour.y), byte(colour.z), 255));
+            m_grid->SetCellBackgroundColour(gridRow, gridColumn,
+                                            wxColour(byte(colour.x), byte(colour.y), byte(colour.z), 255));
         } else if (kt::get_param(bind.c_str(), row, image)) {
             m_grid->SetCellRenderer(gridRow, gridColumn, new OWImageGridCellRenderer(image));
         }
@@ -252,7 +262,8 @@ void GridDescriptorGUI::getCell(kt::parameter_map_t& row, const std::string& typ
     } else if (type == "int") {
         long long number = 0;
         // Clamped to the stored type's range instead of wrapping.
-        if (cell.ToLongLong(&number)) row[bind] = int(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, number)));
+        if (cell.ToLongLong(&number))
+            row[bind] = int(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, number)));
     } else if (type == "bool") {
         row[bind] = cell.ToStdWstring() == kt::Translation::getTranslation(L"yes");
     } else if (type == "choice") {
@@ -294,7 +305,8 @@ void GridDescriptorGUI::OnGridCellChange(wxGridEvent& event) {
     const int c = event.GetCol();
     const int stored = storedRow(event.GetRow());
     if (c >= 0 && c < columns.size() && stored >= 0 && stored < rows.size())
-        getCell(rows[stored], text(columns[c], "type"), text(columns[c], "bind"), columns[c], event.GetRow(), c);
+        getCell(rows[stored], text(columns[c], "type"), text(columns[c], "bind"), columns[c], event.GetRow(),
+                c);
     ParamDescriptorGUI::changed();
     event.Skip();
 }
@@ -313,11 +325,12 @@ void GridDescriptorGUI::sort() {
     if (!m_grid || m_grid->GetSortingColumn() == wxNOT_FOUND) return;
     const kt::ParameterMapVector all(m_value);
     rows_t shown;
-    for (int r : m_shownRows) shown.push_back(all[r]);
+    for (int r : m_shownRows)
+        shown.push_back(all[r]);
     std::vector<int> order;
     try {
-        if (!kt::getGridSortMap(m_colDescriptors, shown, m_grid->GetSortingColumn(), m_grid->IsSortOrderAscending(),
-                                m_units.get(), order))
+        if (!kt::getGridSortMap(m_colDescriptors, shown, m_grid->GetSortingColumn(),
+                                m_grid->IsSortOrderAscending(), m_units.get(), order))
             return;
     } catch (const std::exception&) {
         return;
@@ -331,7 +344,8 @@ void GridDescriptorGUI::sort() {
         if (slot < 0 || slot >= rowsCount) continue;
         saved[size_t(slot)].resize(size_t(cols));
         for (int j = 0; j < cols; ++j)
-            saved[size_t(slot)][size_t(j)] = {m_grid->GetCellValue(i, j), m_grid->GetCellBackgroundColour(i, j)};
+            saved[size_t(slot)][size_t(j)] = {m_grid->GetCellValue(i, j),
+                                              m_grid->GetCellBackgroundColour(i, j)};
     }
     m_rowOrder = order;
     for (int i = 0; i < rowsCount && i < int(order.size()); ++i) {
@@ -353,12 +367,15 @@ void OWImageGridCellRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc,
     if (rect.width <= 0 || rect.height <= 0 || m_image.width <= 0 || m_image.height <= 0) return;
     if (!m_bitmap.IsOk() || m_bitmap.GetWidth() != rect.width || m_bitmap.GetHeight() != rect.height) {
         // The image is drawn as 8-bit RGB; other kinds have no cell picture.
-        if (m_image.format != kt::image::bmp_image::FORMAT_RGB || m_image.type != kt::image::bmp_image::TYPE_UBYTE)
+        if (m_image.format != kt::image::bmp_image::FORMAT_RGB ||
+            m_image.type != kt::image::bmp_image::TYPE_UBYTE)
             return;
         kt::image::bmp_image tiled = m_image;
         tiled.resizeWithRepeat(rect.width, rect.height);
         wxImage image(rect.width, rect.height);
-        std::copy(tiled.bits.begin(), tiled.bits.begin() + std::min<size_t>(tiled.bits.size(), size_t(rect.width) * rect.height * 3),
+        std::copy(tiled.bits.begin(),
+                  tiled.bits.begin() +
+                      std::min<size_t>(tiled.bits.size(), size_t(rect.width) * rect.height * 3),
                   image.GetData());
         m_bitmap = wxBitmap(image, -1, 1.0);
     }

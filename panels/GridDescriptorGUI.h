@@ -36,7 +36,8 @@ public:
 
     void setColumn(int column, const kt::parameter_map_t& columnDescriptor);
     void setCell(const kt::parameter_map_t& row, const std::string& type, const std::string& bind,
-                 const std::wstring& format, const kt::parameter_map_t& columnDescriptor, int gridRow, int gridColumn);
+                 const std::wstring& format, const kt::parameter_map_t& columnDescriptor, int gridRow,
+                 int gridColumn);
     void getCell(kt::parameter_map_t& row, const std::string& type, const std::string& bind,
                  const kt::parameter_map_t& columnDescriptor, int gridRow, int gridColumn);
     void sort();

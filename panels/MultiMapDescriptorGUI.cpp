@@ -1,11 +1,11 @@
 #include "panels/MultiMapDescriptorGUI.h"
 
-#include "widgets/ClientData.h"
 #include "panels/ControlsCreator.h"
 #include "panels/OrvParamsPanel.h"
 #include "panels/Theming.h"
 #include "params/DescriptorLookup.h"
 #include "params/Descriptors.h"
+#include "widgets/ClientData.h"
 #include "widgets/OrvGraphicLayout.h"
 
 #include <wx/artprov.h>
@@ -38,10 +38,12 @@ std::string bindOf(const kt::parameter_map_t& descriptor) {
 
 } // namespace
 
-MultiMapDescriptorGUI::MultiMapDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
+MultiMapDescriptorGUI::MultiMapDescriptorGUI(const kt::parameter_map_t& descriptor,
+                                             change_callback_t changeCallback,
                                              button_callback_t buttonCallback, units_ptr_t units,
                                              const wxString& workingFolder)
-    : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, -1), m_workingFolder(workingFolder) {
+    : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, -1),
+      m_workingFolder(workingFolder) {
     m_style.m_centerHorizontal = true;
     m_style.m_centerVertical = true;
     m_style.m_border = 5;
@@ -68,12 +70,13 @@ void MultiMapDescriptorGUI::getTopLeftCorner(wxPoint& point) const {
 
 void MultiMapDescriptorGUI::enableInputs(bool enable) {
     if (m_subPanel) m_subPanel->enableInputs(enable);
-    for (wxWindow* w : std::initializer_list<wxWindow*>{m_list, m_addButton, m_removeButton, m_upButton, m_downButton})
+    for (wxWindow* w :
+         std::initializer_list<wxWindow*>{m_list, m_addButton, m_removeButton, m_upButton, m_downButton})
         if (w) w->Enable(enable);
 }
 
-void MultiMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer*, const ParamDescriptorGUIStyle& style, int, int,
-                                      bool delayed) {
+void MultiMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer*, const ParamDescriptorGUIStyle& style,
+                                      int, int, bool delayed) {
     // The working folder is handed on, never made the process's current folder.
     m_parent = parent;
     m_style = style;
@@ -120,8 +123,8 @@ void MultiMapDescriptorGUI::createTab() {
     const theme_ptr_t theme = getTheme();
     auto* column = new wxBoxSizer(wxVERTICAL);
     m_list = new wxListCtrl(page, wxID_ANY, wxDefaultPosition, listSize,
-                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxBORDER_SIMPLE, wxDefaultValidator,
-                            "listCtrl");
+                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxBORDER_SIMPLE,
+                            wxDefaultValidator, "listCtrl");
     m_list->Bind(wxEVT_LIST_ITEM_SELECTED, &MultiMapDescriptorGUI::OnList, this);
     m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, &MultiMapDescriptorGUI::OnListDeselected, this);
     m_list->Enable(!readOnly);
@@ -139,11 +142,13 @@ void MultiMapDescriptorGUI::createTab() {
         {&m_addButton, "ow_opp_plus_24x24.png", wxART_PLUS, &MultiMapDescriptorGUI::OnAdd, wxEXPAND | wxLEFT},
         {&m_removeButton, "ow_opp_minus_24x24.png", wxART_MINUS, &MultiMapDescriptorGUI::OnRemove, wxEXPAND},
         {&m_upButton, "ow_opp_up_24x24.png", wxART_GO_UP, &MultiMapDescriptorGUI::OnMoveUp, wxEXPAND},
-        {&m_downButton, "ow_opp_down_24x24.png", wxART_GO_DOWN, &MultiMapDescriptorGUI::OnMoveDown, wxEXPAND | wxRIGHT},
+        {&m_downButton, "ow_opp_down_24x24.png", wxART_GO_DOWN, &MultiMapDescriptorGUI::OnMoveDown,
+         wxEXPAND | wxRIGHT},
     };
     for (const Spec& spec : specs) {
-        auto* button = new wxBitmapButton(page, wxID_ANY, loadPanelIcon(m_workingFolder, spec.file, spec.stock),
-                                          wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+        auto* button =
+            new wxBitmapButton(page, wxID_ANY, loadPanelIcon(m_workingFolder, spec.file, spec.stock),
+                               wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
         button->Bind(wxEVT_BUTTON, spec.handler, this);
         button->Enable(!readOnly);
         if (theme && !OrvGraphicLayout::findBitmap(spec.file).empty()) {
@@ -158,8 +163,8 @@ void MultiMapDescriptorGUI::createTab() {
     pageSizer->Add(column, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, m_style.m_border);
 
     if (m_subPanel) m_subPanel->Destroy();
-    m_subPanel = createNestedPanel(page, wxDefaultSize, m_style, m_buttonCallback, notebookOwner(page), m_workingFolder,
-                                   m_units, [this] { changed(); });
+    m_subPanel = createNestedPanel(page, wxDefaultSize, m_style, m_buttonCallback, notebookOwner(page),
+                                   m_workingFolder, m_units, [this] { changed(); });
     m_subPanel->SetBackgroundColour(page->GetBackgroundColour());
     m_subPanel->m_notebookSelectionCallback = [this](int selection) { notebookSelChanged(selection); };
     m_subPanel->setDescriptorsInternal(std::vector<kt::parameter_map_t>(), kt::parameter_map_t());
@@ -257,7 +262,8 @@ void MultiMapDescriptorGUI::updateNameList() {
         getListName(items.keys[i], m_list->GetItemCount(), items.maps[i], name);
         m_list->InsertItem(m_list->GetItemCount(), wxString(name));
     }
-    if (m_selected >= 0 && m_selected < m_list->GetItemCount() && selectedEntry() != m_selected) selectEntry(m_selected);
+    if (m_selected >= 0 && m_selected < m_list->GetItemCount() && selectedEntry() != m_selected)
+        selectEntry(m_selected);
 }
 
 void MultiMapDescriptorGUI::updateDescriptorsName(std::vector<kt::parameter_map_t>& descriptors) {
@@ -291,7 +297,8 @@ void MultiMapDescriptorGUI::OnAdd(wxCommandEvent& event) {
     for (;; ++number) {
         key = bind + wxString::Format(" %i", number).ToStdString();
         bool taken = false;
-        for (const kt::parameter_map_t& d : descriptors) taken = taken || bindOf(d) == key;
+        for (const kt::parameter_map_t& d : descriptors)
+            taken = taken || bindOf(d) == key;
         if (!taken) break;
     }
     const kt::ParameterMapVector subs = kt::getParameterSubDefinitions(m_descriptor);
@@ -310,7 +317,8 @@ void MultiMapDescriptorGUI::OnAdd(wxCommandEvent& event) {
     updateDescriptorsName(descriptors);
     kt::parameter_map_t parameters;
     kt::makeDefault(parameters, kt::ParameterMapVector(descriptors), false);
-    for (const auto& entry : m_subPanel->getParameters(false)) parameters[entry.first] = entry.second;
+    for (const auto& entry : m_subPanel->getParameters(false))
+        parameters[entry.first] = entry.second;
     item_callback_t added;
     if (kt::get_param("__add_callback__", m_descriptor, added) && added) added(key);
     m_selected = m_list ? m_list->GetItemCount() : 0;
@@ -327,7 +335,8 @@ void MultiMapDescriptorGUI::OnRemove(wxCommandEvent& event) {
     const size_t k = size_t(subCount());
     if (k * size_t(s) >= descriptors.size()) return;
     item_callback_t removed;
-    if (kt::get_param("__remove_callback__", m_descriptor, removed) && removed) removed(bindOf(descriptors[k * size_t(s)]));
+    if (kt::get_param("__remove_callback__", m_descriptor, removed) && removed)
+        removed(bindOf(descriptors[k * size_t(s)]));
     descriptors.erase(descriptors.begin() + long(k * size_t(s)),
                       descriptors.begin() + long(std::min(descriptors.size(), k * size_t(s) + k)));
     updateDescriptorsName(descriptors);
@@ -388,7 +397,8 @@ void MultiMapDescriptorGUI::OnList(wxListEvent& event) {
     ControlsCreator* creator = m_subPanel->getControlsCreator().get();
     wxAuiNotebook* notebook = creator ? creator->m_subPanelsNotebook : nullptr;
     const long index = event.GetIndex();
-    if (notebook && index >= 0 && index < long(notebook->GetPageCount()) && index != notebook->GetSelection()) {
+    if (notebook && index >= 0 && index < long(notebook->GetPageCount()) &&
+        index != notebook->GetSelection()) {
         notebook->SetSelection(size_t(index));
         m_selected = int(index);
     }
@@ -403,7 +413,8 @@ void MultiMapDescriptorGUI::OnListDeselected(wxListEvent& event) {
 }
 
 void MultiMapDescriptorGUI::notebookSelChanged(int selection) {
-    if (!m_list || selection < 0 || selection >= m_list->GetItemCount() || selectedEntry() == selection) return;
+    if (!m_list || selection < 0 || selection >= m_list->GetItemCount() || selectedEntry() == selection)
+        return;
     CallAfter([this, selection] {
         m_selected = selection;
         selectEntry(selection);

@@ -36,7 +36,8 @@ public:
     void changed() override;
 
     void createTab();
-    bool getListName(const std::string& key, int index, const kt::parameter_map_t& item, std::wstring& out) const;
+    bool getListName(const std::string& key, int index, const kt::parameter_map_t& item,
+                     std::wstring& out) const;
     void updateNameList();
     static void updateDescriptorsName(std::vector<kt::parameter_map_t>& descriptors);
     void swapItems(int index);

@@ -42,13 +42,14 @@ float fparam(const char* key, const kt::parameter_map_t& descriptor) {
 
 } // namespace
 
-NumericDescriptorGUI::NumericDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                                           button_callback_t buttonCallback, units_ptr_t units, int alternative,
-                                           bool labelRight)
+NumericDescriptorGUI::NumericDescriptorGUI(const kt::parameter_map_t& descriptor,
+                                           change_callback_t changeCallback, button_callback_t buttonCallback,
+                                           units_ptr_t units, int alternative, bool labelRight)
     : StringDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative, labelRight) {}
 
-void NumericDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                     int row, int column, bool delayed) {
+void NumericDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                     const ParamDescriptorGUIStyle& style, int row, int column,
+                                     bool delayed) {
     std::wstring button;
     kt::get_param("callback_button", m_descriptor, button);
     m_descriptor["callback_button"] = std::wstring();
@@ -77,7 +78,8 @@ void NumericDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, co
             m_slider->Bind(wxEVT_SLIDER, &NumericDescriptorGUI::OnSliderUpdated, this);
         }
         if (m_rowSizer)
-            m_rowSizer->Add(m_slider, 0, consistentFlags(m_rowSizer, wxEXPAND | wxALIGN_CENTER), style.m_border);
+            m_rowSizer->Add(m_slider, 0, consistentFlags(m_rowSizer, wxEXPAND | wxALIGN_CENTER),
+                            style.m_border);
         else
             addToGrid(sizer, m_slider, row, column + kSliderColumn, wxGBSpan(1, kRowColumns - kSliderColumn),
                       wxEXPAND | wxALIGN_CENTER, style.m_border);
@@ -89,7 +91,8 @@ void NumericDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, co
         const std::wstring text = m_units ? m_units->getCurrentUnit(unit) : unit;
         wxSize size;
         getSize(m_descriptor, "unit_size", size, theme);
-        m_unitLabel = new wxStaticText(parent, wxID_ANY, wxString(text), wxPoint(0, -100), size, 0, "staticText");
+        m_unitLabel =
+            new wxStaticText(parent, wxID_ANY, wxString(text), wxPoint(0, -100), size, 0, "staticText");
         const int flags = wxALIGN_CENTER_VERTICAL | wxRIGHT | wxTOP | wxBOTTOM;
         if (m_rowSizer)
             m_rowSizer->Add(m_unitLabel, 0, consistentFlags(m_rowSizer, flags), style.m_border);
@@ -188,7 +191,8 @@ void NumericDescriptorGUI::sliderUpdated(int position) {
     kt::get_param("type", m_descriptor, type);
     const wxString fallback = type == "int" ? "%.0f" : "%.2f";
     const wxString format = ValuesProcessor::descriptorFormat(m_descriptor, fallback);
-    float value = ValuesProcessor::fromSlider(position, fparam("min", m_descriptor), fparam("max", m_descriptor));
+    float value =
+        ValuesProcessor::fromSlider(position, fparam("min", m_descriptor), fparam("max", m_descriptor));
     std::wstring unit;
     if (m_units && kt::get_param("unit", m_descriptor, unit)) value = m_units->get<float>(value, unit);
     const wxString text = ValuesProcessor::format(format, value, fallback);

@@ -13,7 +13,8 @@ namespace OrvaneWidgets {
 class NumericDescriptorGUI : public StringDescriptorGUI {
 public:
     NumericDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                         button_callback_t buttonCallback, units_ptr_t units, int alternative, bool labelRight);
+                         button_callback_t buttonCallback, units_ptr_t units, int alternative,
+                         bool labelRight);
 
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style, int row,
                    int column, bool delayed) override;

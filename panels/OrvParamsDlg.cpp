@@ -1,9 +1,9 @@
 #include "panels/OrvParamsDlg.h"
 
-#include "widgets/wxHelpers.h"
 #include "params/Descriptors.h"
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvScrollBar.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/display.h>
@@ -31,7 +31,8 @@ int wholeRescale(const theme_ptr_t& theme) {
 } // namespace
 
 OrvParamsWindow::OrvParamsWindow(wxWindow* parent, long windowStyle)
-    : wxDialog(parent, wxID_ANY, wxGetTranslation("Parameters"), wxDefaultPosition, wxDefaultSize, windowStyle) {
+    : wxDialog(parent, wxID_ANY, wxGetTranslation("Parameters"), wxDefaultPosition, wxDefaultSize,
+               windowStyle) {
     m_mainSizer = new wxBoxSizer(wxVERTICAL);
     m_mainSizer->Add(0, 10, 0, wxEXPAND, 5);
     SetSizer(m_mainSizer);
@@ -42,15 +43,15 @@ OrvParamsWindow::~OrvParamsWindow() {
 }
 
 void OrvParamsWindow::createButtonRow() {
-    m_buttonPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN,
-                                "panel");
+    m_buttonPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxTAB_TRAVERSAL | wxCLIP_CHILDREN, "panel");
     m_buttonRow = new wxBoxSizer(wxHORIZONTAL);
     m_buttonRow->AddStretchSpacer(1);
     m_buttons = new wxStdDialogButtonSizer();
-    m_buttons->AddButton(new wxButton(m_buttonPanel, wxID_OK, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                      wxDefaultValidator, "button"));
-    m_buttons->AddButton(new wxButton(m_buttonPanel, wxID_CANCEL, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                      wxDefaultValidator, "button"));
+    m_buttons->AddButton(new wxButton(m_buttonPanel, wxID_OK, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                      0, wxDefaultValidator, "button"));
+    m_buttons->AddButton(new wxButton(m_buttonPanel, wxID_CANCEL, wxEmptyString, wxDefaultPosition,
+                                      wxDefaultSize, 0, wxDefaultValidator, "button"));
     m_buttons->Realize();
     m_buttonRow->Add(m_buttons, 0, wxALL | wxALIGN_CENTER_VERTICAL, 10);
     m_buttonRow->AddStretchSpacer(1);
@@ -59,16 +60,16 @@ void OrvParamsWindow::createButtonRow() {
 }
 
 void OrvParamsWindow::createPanel(wxWindow* panelParent, long panelStyle,
-                                     const std::vector<kt::parameter_map_t>& descriptors,
-                                     const kt::parameter_map_t& parameters, const ParamDescriptorGUIStyle& style,
-                                     const wxString& workingFolder, units_ptr_t units, theme_ptr_t theme,
-                                     button_callback_t buttonCallback) {
+                                  const std::vector<kt::parameter_map_t>& descriptors,
+                                  const kt::parameter_map_t& parameters, const ParamDescriptorGUIStyle& style,
+                                  const wxString& workingFolder, units_ptr_t units, theme_ptr_t theme,
+                                  button_callback_t buttonCallback) {
     m_style = style;
     if (theme) theme->init(m_style);
     boost::function<void(wxWindow*)> placer;
     if (!allReadOnly(descriptors)) placer = [this](wxWindow* widget) { placeDocumentationWidget(widget); };
-    m_panel = new OrvParamsPanel(panelParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, panelStyle, "OrvParamsPanel",
-                                 m_style, buttonCallback, placer);
+    m_panel = new OrvParamsPanel(panelParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, panelStyle,
+                                 "OrvParamsPanel", m_style, buttonCallback, placer);
     setGraphicLayout(theme);
     m_panel->setUnitsManager(units);
     m_panel->m_layoutChangedCallback = [this] { paramsPanelLayoutCallback(); };
@@ -134,13 +135,13 @@ void OrvParamsWindow::OnOK(wxCommandEvent& event) {
 }
 
 OrvParamsDlg::OrvParamsDlg(wxWindow* parent, const std::vector<kt::parameter_map_t>& descriptors,
-                           const kt::parameter_map_t& parameters, long windowStyle, const ParamDescriptorGUIStyle& style,
-                           const wxString& workingFolder, units_ptr_t units, theme_ptr_t theme,
-                           button_callback_t buttonCallback)
+                           const kt::parameter_map_t& parameters, long windowStyle,
+                           const ParamDescriptorGUIStyle& style, const wxString& workingFolder,
+                           units_ptr_t units, theme_ptr_t theme, button_callback_t buttonCallback)
     : OrvParamsWindow(parent, windowStyle) {
     createButtonRow();
-    createPanel(this, wxTAB_TRAVERSAL | wxCLIP_CHILDREN, descriptors, parameters, style, workingFolder, units, theme,
-                buttonCallback);
+    createPanel(this, wxTAB_TRAVERSAL | wxCLIP_CHILDREN, descriptors, parameters, style, workingFolder, units,
+                theme, buttonCallback);
     m_mainSizer->Insert(1, m_panel, 1, wxEXPAND | wxALL, 5);
     finishButtons(descriptors, theme);
     m_buttonPanel->Layout();
@@ -178,28 +179,31 @@ void OrvParamsDlg::OnInitDialog(wxInitDialogEvent&) {
     if (r.GetBottom() + 1 > limit) Move(r.x, limit - r.height);
 }
 
-OrvParamsScrolledDlg::OrvParamsScrolledDlg(wxWindow* parent, const std::vector<kt::parameter_map_t>& descriptors,
+OrvParamsScrolledDlg::OrvParamsScrolledDlg(wxWindow* parent,
+                                           const std::vector<kt::parameter_map_t>& descriptors,
                                            const kt::parameter_map_t& parameters, long windowStyle,
-                                           const ParamDescriptorGUIStyle& style, const wxString& workingFolder,
-                                           units_ptr_t units, theme_ptr_t theme, button_callback_t buttonCallback)
+                                           const ParamDescriptorGUIStyle& style,
+                                           const wxString& workingFolder, units_ptr_t units,
+                                           theme_ptr_t theme, button_callback_t buttonCallback)
     : OrvParamsWindow(parent, windowStyle) {
     auto* area = new wxBoxSizer(wxVERTICAL);
     auto* row1 = new wxBoxSizer(wxHORIZONTAL);
-    m_scrolled = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL, "panel");
+    m_scrolled = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL,
+                                      "panel");
     m_scrolled->SetScrollRate(5, 5);
     auto* inner = new wxBoxSizer(wxVERTICAL);
     inner->AddStretchSpacer(1);
     inner->AddStretchSpacer(1);
     m_scrolled->SetSizer(inner);
     row1->Add(m_scrolled, 1, wxEXPAND | wxALL, 5);
-    m_verticalBar = new OrvScrollBar(this, OrvScrollBar::Vertical, m_scrolled, true, wxID_ANY, wxDefaultPosition,
-                                     wxSize(8, -1), 0, "scrollBar");
+    m_verticalBar = new OrvScrollBar(this, OrvScrollBar::Vertical, m_scrolled, true, wxID_ANY,
+                                     wxDefaultPosition, wxSize(8, -1), 0, "scrollBar");
     row1->Add(m_verticalBar, 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
     area->Add(row1, 1, wxEXPAND, 5);
     auto* row2 = new wxBoxSizer(wxHORIZONTAL);
     row2->Add(5, 0, 0, wxEXPAND, 5);
-    m_horizontalBar = new OrvScrollBar(this, OrvScrollBar::Horizontal, m_scrolled, true, wxID_ANY, wxDefaultPosition,
-                                       wxSize(-1, 8), 0, "scrollBar");
+    m_horizontalBar = new OrvScrollBar(this, OrvScrollBar::Horizontal, m_scrolled, true, wxID_ANY,
+                                       wxDefaultPosition, wxSize(-1, 8), 0, "scrollBar");
     row2->Add(m_horizontalBar, 5, wxALIGN_BOTTOM, 1);
     row2->Add(15, 0, 0, wxEXPAND, 5);
     area->Add(row2, 0, wxEXPAND, 5);

@@ -46,7 +46,8 @@ public:
 
 protected:
     // Builds the panel on `panelParent` and fills it; the caller inserts it into its sizer.
-    void createPanel(wxWindow* panelParent, long panelStyle, const std::vector<kt::parameter_map_t>& descriptors,
+    void createPanel(wxWindow* panelParent, long panelStyle,
+                     const std::vector<kt::parameter_map_t>& descriptors,
                      const kt::parameter_map_t& parameters, const ParamDescriptorGUIStyle& style,
                      const wxString& workingFolder, units_ptr_t units, theme_ptr_t theme,
                      button_callback_t buttonCallback);
@@ -58,8 +59,9 @@ protected:
 class OrvParamsDlg : public OrvParamsWindow {
 public:
     OrvParamsDlg(wxWindow* parent, const std::vector<kt::parameter_map_t>& descriptors,
-                 const kt::parameter_map_t& parameters, long windowStyle, const ParamDescriptorGUIStyle& style,
-                 const wxString& workingFolder, units_ptr_t units, theme_ptr_t theme, button_callback_t buttonCallback);
+                 const kt::parameter_map_t& parameters, long windowStyle,
+                 const ParamDescriptorGUIStyle& style, const wxString& workingFolder, units_ptr_t units,
+                 theme_ptr_t theme, button_callback_t buttonCallback);
     ~OrvParamsDlg() override;
 
     bool showParameter(const std::vector<std::string>& path) override;
@@ -71,9 +73,9 @@ public:
 class OrvParamsScrolledDlg : public OrvParamsWindow {
 public:
     OrvParamsScrolledDlg(wxWindow* parent, const std::vector<kt::parameter_map_t>& descriptors,
-                         const kt::parameter_map_t& parameters, long windowStyle, const ParamDescriptorGUIStyle& style,
-                         const wxString& workingFolder, units_ptr_t units, theme_ptr_t theme,
-                         button_callback_t buttonCallback);
+                         const kt::parameter_map_t& parameters, long windowStyle,
+                         const ParamDescriptorGUIStyle& style, const wxString& workingFolder,
+                         units_ptr_t units, theme_ptr_t theme, button_callback_t buttonCallback);
     ~OrvParamsScrolledDlg() override;
 
     bool showParameter(const std::vector<std::string>& path) override;

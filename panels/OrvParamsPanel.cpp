@@ -60,8 +60,8 @@ OrvParamsPanel::OrvParamsPanel(wxWindow* parent, int id, const wxPoint& pos, con
 }
 
 OrvParamsPanel::OrvParamsPanel(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style,
-                               long descriptorFlags, int direction, int subPanelMode, int border, int notebookBorder,
-                               const wxString& name, button_callback_t buttonCallback)
+                               long descriptorFlags, int direction, int subPanelMode, int border,
+                               int notebookBorder, const wxString& name, button_callback_t buttonCallback)
     : wxPanel(parent, id, pos, size, style, name), m_buttonCallback(buttonCallback),
       m_style(styleFromValues(descriptorFlags, direction, subPanelMode, border, notebookBorder)) {
     construct();
@@ -94,9 +94,9 @@ void OrvParamsPanel::construct() {
     SetSizer(m_mainSizer);
     Layout();
     m_mainSizer->Fit(this);
-    m_controlsCreator = boost::shared_ptr<ControlsCreator>(
-        new ControlsCreator(this, m_gridSizer, m_style, [this](const std::string& bind) { parameterChanged(bind); },
-                            m_buttonCallback, m_documentationWidgetPlacer, m_units, m_workingFolder));
+    m_controlsCreator = boost::shared_ptr<ControlsCreator>(new ControlsCreator(
+        this, m_gridSizer, m_style, [this](const std::string& bind) { parameterChanged(bind); },
+        m_buttonCallback, m_documentationWidgetPlacer, m_units, m_workingFolder));
     Bind(ORV_PARAMS_PANEL_EVT, &OrvParamsPanel::OnOrvParamsPanelEvent, this);
 }
 
@@ -215,7 +215,8 @@ void OrvParamsPanel::carryUp() {
 
 void OrvParamsPanel::syncParameters() {
     // Nested panels first, so a value still being typed several levels down is taken in as well.
-    for (OrvParamsPanel* child : std::set<OrvParamsPanel*>(m_childPanels)) child->syncParameters();
+    for (OrvParamsPanel* child : std::set<OrvParamsPanel*>(m_childPanels))
+        child->syncParameters();
     m_ignoreChanges = true;
     for (const auto& entry : m_controls) {
         entry.second->changed();
@@ -260,7 +261,8 @@ void OrvParamsPanel::selectiveCopy(const kt::parameter_map_t& src, kt::parameter
             continue;
         }
         for (const auto& entry : source)
-            if (entry.first.compare(0, bind.size(), bind) == 0) selectiveCopy(source, dst, descriptor, entry.first);
+            if (entry.first.compare(0, bind.size(), bind) == 0)
+                selectiveCopy(source, dst, descriptor, entry.first);
     }
 }
 
@@ -302,7 +304,8 @@ void OrvParamsPanel::createGUI(const std::vector<kt::parameter_map_t>& descripto
     kt::groupDescriptorsByBind(kt::ParameterMapVector(descriptors), groups);
     kt::getActiveDescriptorIDs(kt::ParameterMapVector(descriptors), groups, parameters, ids);
     disconnedTypeChoices();
-    m_controls = m_controlsCreator->createGUI(descriptors, parameters, groups, ids, m_typeChoices, choiceToRebuild);
+    m_controls =
+        m_controlsCreator->createGUI(descriptors, parameters, groups, ids, m_typeChoices, choiceToRebuild);
     connectTypeChoices();
 }
 
@@ -326,7 +329,8 @@ void OrvParamsPanel::reapplyParameters() {
 bool OrvParamsPanel::visibilityConditionsChanged(const kt::parameter_map_t& parameters) const {
     for (const kt::parameter_map_t& descriptor : m_descriptors) {
         std::vector<std::string> binds;
-        if (!kt::getVisibilityConditionsBind(descriptor, binds) || binds.empty() || !m_controls.count(binds[0]))
+        if (!kt::getVisibilityConditionsBind(descriptor, binds) || binds.empty() ||
+            !m_controls.count(binds[0]))
             continue;
         auto control = m_controls.find(descriptorText(descriptor, "bind"));
         const bool shown = control != m_controls.end() && control->second->isVisible();
@@ -460,7 +464,8 @@ bool OrvParamsPanel::hasChildWindowsOpen() const {
 }
 
 void OrvParamsPanel::enableInputs(bool enable) {
-    for (const auto& entry : m_controls) entry.second->enableInputs(enable);
+    for (const auto& entry : m_controls)
+        entry.second->enableInputs(enable);
 }
 
 namespace {
@@ -628,7 +633,8 @@ void OrvParamsPanel::OnTreeSelChanged(wxTreeEvent& event) {
     m_lastTreeItem = item;
     resetParameterMapStack();
     std::vector<std::string> path;
-    for (wxTreeItemId i = item; i.IsOk() && i != m_treeCtrl->GetRootItem(); i = m_treeCtrl->GetItemParent(i)) {
+    for (wxTreeItemId i = item; i.IsOk() && i != m_treeCtrl->GetRootItem();
+         i = m_treeCtrl->GetItemParent(i)) {
         auto* data = static_cast<StringTreeItemData*>(m_treeCtrl->GetItemData(i));
         path.insert(path.begin(), data ? data->m_bind : std::string());
     }
@@ -646,7 +652,8 @@ void OrvParamsPanel::OnTreeSelChanged(wxTreeEvent& event) {
                 if (id >= 0 && id < descriptors.size() && descriptorText(descriptors[id], "bind") == element)
                     chosen = &descriptors[id];
             auto it = values.find(element);
-            const auto* nested = it == values.end() ? nullptr : boost::any_cast<kt::parameter_map_t>(&it->second);
+            const auto* nested =
+                it == values.end() ? nullptr : boost::any_cast<kt::parameter_map_t>(&it->second);
             if (nested) {
                 m_parameterMapStack.push_back(*nested);
             } else {
@@ -690,9 +697,8 @@ void OrvParamsPanel::selectTreePath(const std::vector<std::string>& path) {
 }
 
 void OrvParamsPanel::OnEditSubParam(wxCommandEvent& event) {
-    auto* data = dynamic_cast<wxStringClientData*>(event.GetEventObject()
-                                                       ? static_cast<wxWindow*>(event.GetEventObject())->GetClientObject()
-                                                       : nullptr);
+    auto* data = dynamic_cast<wxStringClientData*>(
+        event.GetEventObject() ? static_cast<wxWindow*>(event.GetEventObject())->GetClientObject() : nullptr);
     if (!data) return;
     std::vector<std::string> path = m_treePath;
     path.push_back(data->GetData().ToStdString(wxConvUTF8));
@@ -728,7 +734,8 @@ void OrvParamsPanel::newTypeChoice(wxWindow* choice, boost::shared_ptr<ParamDesc
     if (!m_controlsCreator->m_choiceWindows.count(choice) || !control) return;
     const std::string bind = descriptorText(control->m_descriptor, "bind");
     const std::string currentName = descriptorText(control->m_descriptor, "__descriptor_name__");
-    const auto* chosenText = static_cast<const wxString*>(choiceGetClientData(choice, choiceGetSelection(choice)));
+    const auto* chosenText =
+        static_cast<const wxString*>(choiceGetClientData(choice, choiceGetSelection(choice)));
     if (!chosenText) return;
     const std::string chosen = chosenText->ToStdString(wxConvUTF8);
 
@@ -768,7 +775,8 @@ void OrvParamsPanel::newTypeChoice(wxWindow* choice, boost::shared_ptr<ParamDesc
         if (m_externalParameters) (*m_externalParameters)[bind] = value;
     }
     if (m_externalParameters)
-        for (const auto& entry : *m_externalParameters) topMap()[entry.first] = entry.second;
+        for (const auto& entry : *m_externalParameters)
+            topMap()[entry.first] = entry.second;
     m_updating = true;
     carryUp();
     generateTree();
@@ -887,17 +895,21 @@ void OrvParamsPanel::moveOpenSubDialogs(int page) {
     }
 }
 
-void generateMultimapPostfixes(const kt::parameter_map_t& values, bool numbered, std::vector<std::string>& out) {
+void generateMultimapPostfixes(const kt::parameter_map_t& values, bool numbered,
+                               std::vector<std::string>& out) {
     out.assign(1, std::string());
     if (!numbered) return;
-    for (size_t i = 1; i <= values.size(); ++i) out.push_back(wxString::Format(" %i", int(i)).ToStdString());
+    for (size_t i = 1; i <= values.size(); ++i)
+        out.push_back(wxString::Format(" %i", int(i)).ToStdString());
 }
 
 OrvParamsPanel* createNestedPanel(wxWindow* parent, const wxSize& size, const ParamDescriptorGUIStyle& style,
                                   button_callback_t buttonCallback, OrvParamsPanel* parentPanel,
-                                  const wxString& workingFolder, units_ptr_t units, boost::function<void()> changed) {
-    auto* panel = new OrvParamsPanel(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxCLIP_CHILDREN,
-                                     "OrvParamsPanel", style, buttonCallback, boost::function<void(wxWindow*)>());
+                                  const wxString& workingFolder, units_ptr_t units,
+                                  boost::function<void()> changed) {
+    auto* panel =
+        new OrvParamsPanel(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxCLIP_CHILDREN,
+                           "OrvParamsPanel", style, buttonCallback, boost::function<void(wxWindow*)>());
     panel->setParentParamsPanel(parentPanel);
     panel->m_workingFolder = workingFolder;
     if (panel->getControlsCreator()) panel->getControlsCreator()->m_workingFolder = workingFolder;
@@ -913,7 +925,8 @@ wxSizer* notebookPageSizer(wxWindow* page) {
 }
 
 OrvParamsPanel* notebookOwner(wxWindow* page) {
-    return page && page->GetParent() ? dynamic_cast<OrvParamsPanel*>(page->GetParent()->GetParent()) : nullptr;
+    return page && page->GetParent() ? dynamic_cast<OrvParamsPanel*>(page->GetParent()->GetParent())
+                                     : nullptr;
 }
 
 } // namespace OrvaneWidgets

@@ -40,13 +40,14 @@ public:
 // A theme user, so that a theme styling a window hands itself on to the panels inside it.
 class OrvParamsPanel : public wxPanel, public OrvThemeUser {
 public:
-    OrvParamsPanel(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style, const wxString& name,
-                   const ParamDescriptorGUIStyle& descriptorStyle, button_callback_t buttonCallback,
+    OrvParamsPanel(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style,
+                   const wxString& name, const ParamDescriptorGUIStyle& descriptorStyle,
+                   button_callback_t buttonCallback,
                    boost::function<void(wxWindow*)> documentationWidgetPlacer);
     // The style record from its values: descriptor flags bits 0-3 are the four flags in record order.
-    OrvParamsPanel(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style, long descriptorFlags,
-                   int direction, int subPanelMode, int border, int notebookBorder, const wxString& name,
-                   button_callback_t buttonCallback);
+    OrvParamsPanel(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style,
+                   long descriptorFlags, int direction, int subPanelMode, int border, int notebookBorder,
+                   const wxString& name, button_callback_t buttonCallback);
     ~OrvParamsPanel() override;
 
     void setGraphicLayout(theme_ptr_t theme) override;
@@ -55,7 +56,8 @@ public:
     void setUnitsManager(units_ptr_t units);
     static void setDefaultDocumentationCallback(boost::function<void(const std::string&)> callback);
 
-    void setDescriptors(const std::vector<kt::parameter_map_t>& descriptors, const kt::parameter_map_t& parameters);
+    void setDescriptors(const std::vector<kt::parameter_map_t>& descriptors,
+                        const kt::parameter_map_t& parameters);
     void setDescriptorsInternal(const std::vector<kt::parameter_map_t>& descriptors,
                                 const kt::parameter_map_t& parameters);
     void setParameters(const kt::parameter_map_t& parameters);
@@ -184,13 +186,15 @@ private:
 // units manager, and calls `changed` after every change it stores.
 OrvParamsPanel* createNestedPanel(wxWindow* parent, const wxSize& size, const ParamDescriptorGUIStyle& style,
                                   button_callback_t buttonCallback, OrvParamsPanel* parentPanel,
-                                  const wxString& workingFolder, units_ptr_t units, boost::function<void()> changed);
+                                  const wxString& workingFolder, units_ptr_t units,
+                                  boost::function<void()> changed);
 // The sizer of a sub-panel notebook page (made when the page has none), and the panel that owns the
 // notebook: the page's grandparent.
 wxSizer* notebookPageSizer(wxWindow* page);
 OrvParamsPanel* notebookOwner(wxWindow* page);
 
 // The postfixes of a multi-map's entries: the empty text, then " 1", " 2" ... per value when numbered.
-void generateMultimapPostfixes(const kt::parameter_map_t& values, bool numbered, std::vector<std::string>& out);
+void generateMultimapPostfixes(const kt::parameter_map_t& values, bool numbered,
+                               std::vector<std::string>& out);
 
 } // namespace OrvaneWidgets

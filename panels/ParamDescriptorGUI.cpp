@@ -24,8 +24,9 @@ namespace OrvaneWidgets {
 
 bool ParamDescriptorGUI::m_bUseCustomControls = false;
 
-ParamDescriptorGUI::ParamDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                                       button_callback_t buttonCallback, units_ptr_t units, int alternative)
+ParamDescriptorGUI::ParamDescriptorGUI(const kt::parameter_map_t& descriptor,
+                                       change_callback_t changeCallback, button_callback_t buttonCallback,
+                                       units_ptr_t units, int alternative)
     : m_descriptor(descriptor), m_changeCallback(changeCallback), m_buttonCallback(buttonCallback),
       m_units(units), m_alternative(alternative) {}
 
@@ -45,7 +46,8 @@ bool ParamDescriptorGUI::createDelayedGUI() {
     return delayed;
 }
 
-void ParamDescriptorGUI::createGUI(wxWindow*, wxGridBagSizer*, const ParamDescriptorGUIStyle&, int, int, bool) {}
+void ParamDescriptorGUI::createGUI(wxWindow*, wxGridBagSizer*, const ParamDescriptorGUIStyle&, int, int,
+                                   bool) {}
 
 std::string ParamDescriptorGUI::getBind() const {
     std::string bind;
@@ -62,9 +64,11 @@ int consistentFlags(wxSizer* sizer, int flags) {
     if (auto* box = dynamic_cast<wxBoxSizer*>(sizer)) {
         const bool vertical = box->GetOrientation() == wxVERTICAL;
         // Alignment along the box's own direction has no effect, nor across it when the item expands.
-        flags &= vertical ? ~(wxALIGN_BOTTOM | wxALIGN_CENTRE_VERTICAL) : ~(wxALIGN_RIGHT | wxALIGN_CENTRE_HORIZONTAL);
+        flags &= vertical ? ~(wxALIGN_BOTTOM | wxALIGN_CENTRE_VERTICAL)
+                          : ~(wxALIGN_RIGHT | wxALIGN_CENTRE_HORIZONTAL);
         if (flags & wxEXPAND)
-            flags &= vertical ? ~(wxALIGN_RIGHT | wxALIGN_CENTRE_HORIZONTAL) : ~(wxALIGN_BOTTOM | wxALIGN_CENTRE_VERTICAL);
+            flags &= vertical ? ~(wxALIGN_RIGHT | wxALIGN_CENTRE_HORIZONTAL)
+                              : ~(wxALIGN_BOTTOM | wxALIGN_CENTRE_VERTICAL);
     } else if ((flags & wxEXPAND) && (flags & (wxALIGN_BOTTOM | wxALIGN_CENTRE_VERTICAL)) &&
                (flags & (wxALIGN_RIGHT | wxALIGN_CENTRE_HORIZONTAL))) {
         // In a grid, alignment in both directions would cancel the expansion; it expands across.
@@ -80,7 +84,8 @@ wxSizerItem* addItemToGrid(wxGridBagSizer* sizer, Item* item, int row, int colum
                            int flags, int border) {
     if (!sizer || !item) return nullptr;
     int c = std::max(column, 0);
-    while (sizer->CheckForIntersection(wxGBPosition(row, c), span)) ++c;
+    while (sizer->CheckForIntersection(wxGBPosition(row, c), span))
+        ++c;
     return sizer->Add(item, wxGBPosition(row, c), span, consistentFlags(sizer, flags), border);
 }
 
@@ -115,7 +120,8 @@ wxSize PanelGrid::CalcMin() {
         int endRow = 0, endColumn = 0;
         item->GetEndPos(endRow, endColumn);
         int room = GetHGap() * (endColumn - item->GetPos().GetCol());
-        for (int column = item->GetPos().GetCol(); column <= endColumn && column < int(widths.size()); ++column)
+        for (int column = item->GetPos().GetCol(); column <= endColumn && column < int(widths.size());
+             ++column)
             room += widths[column];
         cell->m_askWidth = true;
         const int needed = item->CalcMin().x;
@@ -126,7 +132,8 @@ wxSize PanelGrid::CalcMin() {
 
 SpanningCell* addSpanningCell(wxGridBagSizer* sizer, int row, int column, const wxGBSpan& span) {
     auto* cell = new SpanningCell;
-    addToGrid(sizer, cell, row, column, wxGBSpan(std::max(span.GetRowspan(), 1), std::max(span.GetColspan(), 1)),
+    addToGrid(sizer, cell, row, column,
+              wxGBSpan(std::max(span.GetRowspan(), 1), std::max(span.GetColspan(), 1)),
               wxEXPAND | wxALIGN_CENTER_VERTICAL, 0);
     return cell;
 }
@@ -136,9 +143,9 @@ wxSizerItem* addToGrid(wxGridBagSizer* sizer, wxSizer* item, int row, int column
     return addItemToGrid(sizer, item, row, column, span, flags, border);
 }
 
-bool addLabel(const kt::parameter_map_t& descriptor, theme_ptr_t theme, wxWindow* parent, wxGridBagSizer* sizer,
-              const ParamDescriptorGUIStyle& style, int row, int column, bool alignRight, bool centre,
-              int colSpan, wxStaticText** out, bool place, int flags) {
+bool addLabel(const kt::parameter_map_t& descriptor, theme_ptr_t theme, wxWindow* parent,
+              wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style, int row, int column,
+              bool alignRight, bool centre, int colSpan, wxStaticText** out, bool place, int flags) {
     std::wstring name;
     kt::get_param("name", descriptor, name);
     if (name.empty()) return false;

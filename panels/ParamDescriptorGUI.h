@@ -4,8 +4,8 @@
 // once, then the panel's set. Its widgets are children of the panel (or of a notebook page) and belong to
 // their parent window, never to the control. A control of the base class holds a value and shows nothing.
 
-#include "widgets/ParamDescriptorGUIStyle.h"
 #include "params/ParameterMap.h"
+#include "widgets/ParamDescriptorGUIStyle.h"
 
 #include <boost/any.hpp>
 #include <boost/function.hpp>
@@ -131,7 +131,8 @@ public:
 
 // A label of the label column wraps at this width, so a long name takes two lines, not the panel's width.
 constexpr int kWidestLabel = 108;
-// The widest a spanning drop-down or file field asks for; a longer entry or path is cut, not the panel widened.
+// The widest a spanning drop-down or file field asks for; a longer entry or path is cut, not the panel
+// widened.
 constexpr int kWidestSpanningField = 200;
 constexpr int kNarrowestFileField = 100;
 

@@ -27,9 +27,11 @@ const kt::parameter_map_t& emptyMap() {
 } // namespace
 
 ParameterMapDescriptorGUI::ParameterMapDescriptorGUI(const kt::parameter_map_t& descriptor,
-                                                     change_callback_t changeCallback, button_callback_t buttonCallback,
-                                                     units_ptr_t units, const wxString& workingFolder)
-    : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, -1), m_workingFolder(workingFolder) {
+                                                     change_callback_t changeCallback,
+                                                     button_callback_t buttonCallback, units_ptr_t units,
+                                                     const wxString& workingFolder)
+    : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, -1),
+      m_workingFolder(workingFolder) {
     m_style.m_centerHorizontal = true;
     m_style.m_centerVertical = true;
     m_style.m_border = 5;
@@ -134,8 +136,9 @@ OrvParamsPanel* ParameterMapDescriptorGUI::makeSubPanel(wxWindow* parent, OrvPar
                              [this] { changed(); });
 }
 
-void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                          int row, int column, bool delayed) {
+void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                          const ParamDescriptorGUIStyle& style, int row, int column,
+                                          bool delayed) {
     m_parent = parent;
     m_style = style;
     std::vector<kt::parameter_map_t> scratch;
@@ -158,8 +161,8 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
         if (controlType != "just_button") {
             addLabel(m_descriptor, theme, parent, sizer, style, row, column, false, false, 1, nullptr, true,
                      wxALIGN_CENTER_VERTICAL | wxALL);
-            m_editButton = new wxButton(parent, wxID_ANY, wxGetTranslation("Edit"), wxPoint(0, -100), wxDefaultSize,
-                                        wxBU_EXACTFIT, wxDefaultValidator, "button");
+            m_editButton = new wxButton(parent, wxID_ANY, wxGetTranslation("Edit"), wxPoint(0, -100),
+                                        wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator, "button");
             addToGrid(sizer, m_editButton, row, column + 1, span, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL,
                       style.m_border);
         } else {
@@ -169,7 +172,8 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
                                         wxBU_EXACTFIT, wxDefaultValidator, "button");
             if (m_style.m_centerHorizontal)
                 addToGrid(sizer, m_editButton, row, column, maxSpan,
-                          wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxALL, style.m_border);
+                          wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxALL,
+                          style.m_border);
             else
                 addToGrid(sizer, m_editButton, row, column, span, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL,
                           style.m_border);
@@ -263,7 +267,8 @@ void ParameterMapDescriptorGUI::updateSubDlg() {
     bool readOnly = false;
     kt::get_param("read_only", m_descriptor, readOnly);
     if (m_subDlg) {
-        if (!readOnly && !kt::equal(boost::any(valueMap()), boost::any(m_subDlg->getParameters()), m_descriptor))
+        if (!readOnly &&
+            !kt::equal(boost::any(valueMap()), boost::any(m_subDlg->getParameters()), m_descriptor))
             m_subDlg->setParameters(valueMap());
         return;
     }
@@ -275,11 +280,11 @@ void ParameterMapDescriptorGUI::updateSubDlg() {
     auto* owner = dynamic_cast<OrvParamsPanel*>(m_parent);
     const theme_ptr_t theme = owner ? owner->getGraphicLayout() : getTheme();
     if (scrolled)
-        m_subDlg = new OrvParamsScrolledDlg(m_parent, subs, valueMap(), style, m_style, m_workingFolder, m_units, theme,
-                                            m_buttonCallback);
+        m_subDlg = new OrvParamsScrolledDlg(m_parent, subs, valueMap(), style, m_style, m_workingFolder,
+                                            m_units, theme, m_buttonCallback);
     else
-        m_subDlg = new OrvParamsDlg(m_parent, subs, valueMap(), style, m_style, m_workingFolder, m_units, theme,
-                                    m_buttonCallback);
+        m_subDlg = new OrvParamsDlg(m_parent, subs, valueMap(), style, m_style, m_workingFolder, m_units,
+                                    theme, m_buttonCallback);
     std::string mapStyle;
     kt::get_param("parameter_map_style", m_descriptor, mapStyle);
     if (mapStyle == "popup_rt") m_subDlg->setParamsChangedCallback([this] { changed(); });

@@ -18,7 +18,8 @@ namespace OrvaneWidgets {
 class ParameterMapDescriptorGUI : public ParamDescriptorGUI {
 public:
     ParameterMapDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                              button_callback_t buttonCallback, units_ptr_t units, const wxString& workingFolder);
+                              button_callback_t buttonCallback, units_ptr_t units,
+                              const wxString& workingFolder);
     ~ParameterMapDescriptorGUI() override;
 
     OrvParamsPanel* getSubPanel() const override { return m_subPanel; }

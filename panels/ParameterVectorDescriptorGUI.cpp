@@ -33,9 +33,10 @@ std::wstring elementName(const kt::parameter_map_t& element) {
 
 ParameterVectorDescriptorGUI::ParameterVectorDescriptorGUI(const kt::parameter_map_t& descriptor,
                                                            change_callback_t changeCallback,
-                                                           button_callback_t buttonCallback, units_ptr_t units,
-                                                           const wxString& workingFolder)
-    : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, -1), m_workingFolder(workingFolder) {}
+                                                           button_callback_t buttonCallback,
+                                                           units_ptr_t units, const wxString& workingFolder)
+    : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, -1),
+      m_workingFolder(workingFolder) {}
 
 ParameterVectorDescriptorGUI::~ParameterVectorDescriptorGUI() = default;
 
@@ -55,7 +56,8 @@ void ParameterVectorDescriptorGUI::enableInputs(bool enable) {
 }
 
 void ParameterVectorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
-                                             const ParamDescriptorGUIStyle& style, int row, int column, bool) {
+                                             const ParamDescriptorGUIStyle& style, int row, int column,
+                                             bool) {
     const theme_ptr_t theme = getTheme();
     wxSize size;
     getSize(m_descriptor, "size", size, theme);
@@ -63,8 +65,9 @@ void ParameterVectorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* s
     bool flag = false;
     if (kt::get_param("center_horizontal", m_descriptor, flag)) copy.m_centerHorizontal = flag;
     if (kt::get_param("center_vertical", m_descriptor, flag)) copy.m_centerVertical = flag;
-    m_subPanel = createNestedPanel(parent, size, copy, m_buttonCallback, dynamic_cast<OrvParamsPanel*>(parent),
-                                   m_workingFolder, m_units, [this] { changed(); });
+    m_subPanel =
+        createNestedPanel(parent, size, copy, m_buttonCallback, dynamic_cast<OrvParamsPanel*>(parent),
+                          m_workingFolder, m_units, [this] { changed(); });
     m_subPanel->SetBackgroundColour(parent->GetBackgroundColour());
     m_subPanel->setDescriptors(std::vector<kt::parameter_map_t>(), kt::parameter_map_t());
     std::string mapStyle;
@@ -81,7 +84,8 @@ void ParameterVectorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* s
     }
     const wxGBSpan span = m_creator ? m_creator->getMaxSpan() : wxGBSpan(1, 4);
     addToGrid(sizer, box, row, column, span,
-              copy.m_centerHorizontal ? (wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxALL) : (wxEXPAND | wxALL),
+              copy.m_centerHorizontal ? (wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxALL)
+                                      : (wxEXPAND | wxALL),
               style.m_border);
     box->Add(m_subPanel, 0, consistentFlags(box, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxALL),
              style.m_border);
@@ -113,7 +117,8 @@ void ParameterVectorDescriptorGUI::set(const boost::any& value) {
             const bool hasA = kt::get_param("name", ma, na), hasB = kt::get_param("name", mb, nb);
             if (hasA != hasB || (hasA && *na != *nb)) same = false;
             auto va = ma.find("value"), vb = mb.find("value");
-            if (same && va != ma.end() && vb != mb.end() && !kt::equal(va->second, vb->second, element)) same = false;
+            if (same && va != ma.end() && vb != mb.end() && !kt::equal(va->second, vb->second, element))
+                same = false;
         }
         if (same) return;
     }

@@ -13,7 +13,8 @@ namespace OrvaneWidgets {
 class ParameterVectorDescriptorGUI : public ParamDescriptorGUI {
 public:
     ParameterVectorDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                                 button_callback_t buttonCallback, units_ptr_t units, const wxString& workingFolder);
+                                 button_callback_t buttonCallback, units_ptr_t units,
+                                 const wxString& workingFolder);
     ~ParameterVectorDescriptorGUI() override;
 
     OrvParamsPanel* getSubPanel() const override { return m_subPanel; }

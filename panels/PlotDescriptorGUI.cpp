@@ -40,7 +40,8 @@ std::wstring valueText(const PlotDescriptorGUIControlValue& v, const units_ptr_t
     if (v.m_unit.empty()) return text + formatNumber(v.m_format, v.m_value);
     // Without a units manager the value stays in the unit it is stored in.
     const float shown = units ? units->get<float>(v.m_value, v.m_unit) : v.m_value;
-    return text + formatNumber(v.m_format, shown) + L" " + (units ? units->getCurrentUnit(v.m_unit) : v.m_unit);
+    return text + formatNumber(v.m_format, shown) + L" " +
+           (units ? units->getCurrentUnit(v.m_unit) : v.m_unit);
 }
 
 void reportExportFailure(wxWindow* parent, const wxString& path) {
@@ -51,8 +52,8 @@ void reportExportFailure(wxWindow* parent, const wxString& path) {
 
 } // namespace
 
-PlotDescriptorGUIControl::PlotDescriptorGUIControl(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
-                                                   long style, const wxString& name)
+PlotDescriptorGUIControl::PlotDescriptorGUIControl(wxWindow* parent, int id, const wxPoint& pos,
+                                                   const wxSize& size, long style, const wxString& name)
     : wxWindow(parent, id, pos, size, style, name) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &PlotDescriptorGUIControl::OnPaint, this);
@@ -78,7 +79,8 @@ double PlotDescriptorGUIControl::toScreenX(double x, const wxRect& r, double off
     return r.x + (x + offset) * scale * r.width;
 }
 
-double PlotDescriptorGUIControl::toScreenY(double y, const wxRect& r, double offset, double scale, bool upward) {
+double PlotDescriptorGUIControl::toScreenY(double y, const wxRect& r, double offset, double scale,
+                                           bool upward) {
     const double t = (y + offset) * scale;
     return upward ? r.y + t * r.height : r.y + r.height - t * r.height;
 }
@@ -112,7 +114,8 @@ void PlotDescriptorGUIControl::computeRects(const plot_input_ptr_t& input, const
     plot.Inflate(-margin, -margin);
 }
 
-void PlotDescriptorGUIControl::computeOffsetAndScale(const plot_input_ptr_t& input, kt::math::vec2<float>& offset,
+void PlotDescriptorGUIControl::computeOffsetAndScale(const plot_input_ptr_t& input,
+                                                     kt::math::vec2<float>& offset,
                                                      kt::math::vec2<float>& scale) {
     double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
     auto widen = [&](const kt::math::vec2<float>& p) {
@@ -122,8 +125,10 @@ void PlotDescriptorGUIControl::computeOffsetAndScale(const plot_input_ptr_t& inp
         maxY = std::max(maxY, double(p.y));
     };
     for (const auto& curve : input->m_curves)
-        for (const auto& p : curve.m_points) widen(p);
-    for (const auto& v : input->m_values) widen(v.m_position);
+        for (const auto& p : curve.m_points)
+            widen(p);
+    for (const auto& v : input->m_values)
+        widen(v.m_position);
     offset = kt::math::vec2<float>(float(-minX), float(-minY));
     scale = kt::math::vec2<float>(0, 0);
     const double eps = 1.1920928955078125e-7;
@@ -160,7 +165,8 @@ bool PlotDescriptorGUIControl::checkValueVisibility(const wxPoint& position, con
             first = false;
             if (column->first > x + w) break;
             key = column->first;
-            // The nearest label of a column: the first at or below y - h - 1; it overlaps when it is within h.
+            // The nearest label of a column: the first at or below y - h - 1; it overlaps when it is within
+            // h.
             auto nearest = [&](occupancy_t::iterator c) { return c->second.lower_bound(y - h - 1); };
             auto overlaps = [&](occupancy_t::iterator c, std::map<int, int>::iterator e) {
                 return e != c->second.end() && e->first < y + h && e->first + h > y;
@@ -171,8 +177,8 @@ bool PlotDescriptorGUIControl::checkValueVisibility(const wxPoint& position, con
                 --d;
                 entry = nearest(d);
             }
-            if (entry != d->second.end() && d->first < x + w && entry->first < y + h && entry->first + h > y &&
-                d->first + entry->second > x)
+            if (entry != d->second.end() && d->first < x + w && entry->first < y + h &&
+                entry->first + h > y && d->first + entry->second > x)
                 return false;
             if (column->first == key && std::next(column) == occupancy.end()) break;
         }
@@ -181,9 +187,9 @@ bool PlotDescriptorGUIControl::checkValueVisibility(const wxPoint& position, con
     return true;
 }
 
-void PlotDescriptorGUIControl::computeValues(const plot_input_ptr_t& input, units_ptr_t units, occupancy_t& occupancy,
-                                             const measure_t& measure, PlotDescriptorGUIControlPrecomputation& p,
-                                             bool upward) {
+void PlotDescriptorGUIControl::computeValues(const plot_input_ptr_t& input, units_ptr_t units,
+                                             occupancy_t& occupancy, const measure_t& measure,
+                                             PlotDescriptorGUIControlPrecomputation& p, bool upward) {
     int widest = 0;
     for (size_t i = 0; i < input->m_values.size(); ++i) {
         const PlotDescriptorGUIControlValue& v = input->m_values[i];
@@ -202,8 +208,8 @@ void PlotDescriptorGUIControl::computeValues(const plot_input_ptr_t& input, unit
 }
 
 void PlotDescriptorGUIControl::precompute(const plot_input_ptr_t& input, units_ptr_t units, const wxRect& r,
-                                          measure_t measure, bool upward, PlotDescriptorGUIControlPrecomputation& p,
-                                          double scale) {
+                                          measure_t measure, bool upward,
+                                          PlotDescriptorGUIControlPrecomputation& p, double scale) {
     if (p.m_done || !input) return;
     p.m_windowRect = wxRect(r.x, r.y, int(r.width * scale), int(r.height * scale));
     computeRects(input, p.m_windowRect, p.m_plotRect, p.m_legendRect, upward, scale);
@@ -273,24 +279,27 @@ void PlotDescriptorGUIControl::precompute(const plot_input_ptr_t& input, units_p
             if (plot.height + 1 > image.m_height * k)
                 picture.Rescale(plot.width, std::max(1, int(image.m_height * k)), wxIMAGE_QUALITY_HIGH);
             else
-                picture.Rescale(std::max(1, int(image.m_width * (double(plot.height) / image.m_height))), plot.height,
-                                wxIMAGE_QUALITY_HIGH);
+                picture.Rescale(std::max(1, int(image.m_width * (double(plot.height) / image.m_height))),
+                                plot.height, wxIMAGE_QUALITY_HIGH);
         }
         p.m_backgroundBitmap = wxBitmap(picture, -1, 1.0);
     }
     p.m_done = true;
 }
 
-void PlotDescriptorGUIControl::render(wxDC* dc, const wxRect& r, const plot_input_ptr_t& input, units_ptr_t units,
+void PlotDescriptorGUIControl::render(wxDC* dc, const wxRect& r, const plot_input_ptr_t& input,
+                                      units_ptr_t units,
                                       boost::shared_ptr<PlotDescriptorGUIControlPrecomputation> out) {
     // An empty rectangle has nothing to show.
     if (!dc || !input || r.width <= 0 || r.height <= 0) return;
     dc->SetBrush(*wxWHITE_BRUSH);
     dc->DrawRectangle(r);
-    dc->SetFont(wxFont(input->m_fontHeight, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false));
+    dc->SetFont(
+        wxFont(input->m_fontHeight, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false));
     PlotDescriptorGUIControlPrecomputation p;
-    precompute(input, units, r, [dc](const wxString& text, int& w, int& h) { getTextExtent(dc, text, w, h); }, false, p,
-               1.0);
+    precompute(
+        input, units, r, [dc](const wxString& text, int& w, int& h) { getTextExtent(dc, text, w, h); }, false,
+        p, 1.0);
     if (out) *out = p;
     dc->SetPen(*wxBLACK_PEN);
     dc->SetBrush(*wxTRANSPARENT_BRUSH);
@@ -302,7 +311,8 @@ void PlotDescriptorGUIControl::render(wxDC* dc, const wxRect& r, const plot_inpu
     if (!input->m_title.empty()) {
         int w = 0, h = 0;
         getTextExtent(dc, wxString(input->m_title), w, h);
-        dc->DrawText(wxString(input->m_title), p.m_windowRect.x + p.m_windowRect.width / 2 - w / 2, p.m_titleY);
+        dc->DrawText(wxString(input->m_title), p.m_windowRect.x + p.m_windowRect.width / 2 - w / 2,
+                     p.m_titleY);
     }
     dc->SetClippingRegion(plot.x - 2, plot.y - 2, plot.width + 4, plot.height + 4);
     for (size_t i = 0; i < input->m_axisLegends.size(); ++i) {
@@ -365,8 +375,8 @@ void PlotDescriptorGUIControl::getExpandArrowInfo(const wxRect& rect, int& size,
     cy = rect.y + 3 * (size / 2);
 }
 
-void PlotDescriptorGUIControl::getExportButtonInfo(wxDC* dc, wxString& label, wxPoint& spacing, wxSize& textSize,
-                                                   int& border) const {
+void PlotDescriptorGUIControl::getExportButtonInfo(wxDC* dc, wxString& label, wxPoint& spacing,
+                                                   wxSize& textSize, int& border) const {
     label = wxGetTranslation("Export");
     if (dc) {
         wxCoord w = 0, h = 0;
@@ -428,8 +438,9 @@ void PlotDescriptorGUIControl::OnPaint(wxPaintEvent&) {
     dc.SetFont(font);
 }
 
-void PlotDescriptorGUIControl::sample(const plot_input_ptr_t& input, float pixelX, float dataX, const wxRect& plot,
-                                      const kt::math::vec2<float>& offset, const kt::math::vec2<float>& scale,
+void PlotDescriptorGUIControl::sample(const plot_input_ptr_t& input, float pixelX, float dataX,
+                                      const wxRect& plot, const kt::math::vec2<float>& offset,
+                                      const kt::math::vec2<float>& scale,
                                       std::vector<kt::math::vec2<float>>& values,
                                       std::vector<kt::math::vec2<float>>& points, bool upward) {
     if (!input) return;
@@ -443,8 +454,9 @@ void PlotDescriptorGUIControl::sample(const plot_input_ptr_t& input, float pixel
         const kt::math::vec2<float> p1 = pts[size_t(above->second)], p0 = pts[size_t(below->second)];
         const float f = (dataX - p0.x) / (p1.x - p0.x);
         const float y = p1.y * f + p0.y * (1 - f);
-        const float py = float(upward ? (offset.y + y) * double(scale.y) * plot.height + plot.y
-                                      : plot.y + plot.height - (offset.y + y) * double(scale.y) * plot.height);
+        const float py =
+            float(upward ? (offset.y + y) * double(scale.y) * plot.height + plot.y
+                         : plot.y + plot.height - (offset.y + y) * double(scale.y) * plot.height);
         if (points.empty() || std::fabs(py - points.back().y) >= 15) {
             values.push_back(kt::math::vec2<float>(p1.x * f + p0.x * (1 - f), y));
             points.push_back(kt::math::vec2<float>(pixelX, py));
@@ -459,7 +471,8 @@ void PlotDescriptorGUIControl::OnMouseMotion(wxMouseEvent& event) {
     if (m_input && m_lastPlotRect.width > 0 && m_lastScale.x != 0) {
         const float x = float(event.GetX());
         const float dataX = (x - m_lastPlotRect.x) / (m_lastPlotRect.width * m_lastScale.x) - m_lastOffset.x;
-        sample(m_input, x, dataX, m_lastPlotRect, m_lastOffset, m_lastScale, m_hoverValues, m_hoverPoints, false);
+        sample(m_input, x, dataX, m_lastPlotRect, m_lastOffset, m_lastScale, m_hoverValues, m_hoverPoints,
+               false);
     }
     Refresh();
 }
@@ -498,7 +511,8 @@ bool PlotDescriptorGUIControl::exportTo(const wxString& path, int filterIndex) {
         }
     }
     const wxString extension = wxFileName(path).GetExt().Lower();
-    const wxBitmapType type = extension == "jpg" || extension == "jpeg" ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG;
+    const wxBitmapType type =
+        extension == "jpg" || extension == "jpeg" ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG;
     wxLogNull quiet;
     return bitmap.ConvertToImage().SaveFile(path, type);
 }
@@ -512,7 +526,8 @@ void PlotDescriptorGUIControl::OnMouseLeftDown(wxMouseEvent& event) {
     const wxPoint at = event.GetPosition();
     if (at.x >= cx - size && at.x <= cx + size && at.y >= cy - size && at.y <= cy + size) {
         PlotDescriptorGUIExpandedDlg dialog(this, m_input, m_units, wxID_ANY, wxGetTranslation("Plot"),
-                                            wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+                                            wxDefaultPosition, wxDefaultSize,
+                                            wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
         if (m_theme) OrvGraphicLayout::resizeFontRelative(wxSize(70, 40), &dialog, 0);
         dialog.ShowModal();
         return;
@@ -522,7 +537,9 @@ void PlotDescriptorGUIControl::OnMouseLeftDown(wxMouseEvent& event) {
     wxSize text;
     int m = 0;
     getExportButtonInfo(nullptr, label, pos, text, m);
-    if (at.x < pos.x - m || at.x > pos.x + text.x + 2 * m || at.y < pos.y - m || at.y > pos.y + text.y + 2 * m) return;
+    if (at.x < pos.x - m || at.x > pos.x + text.x + 2 * m || at.y < pos.y - m ||
+        at.y > pos.y + text.y + 2 * m)
+        return;
     wxFileDialog dialog(this, "Select a file", wxEmptyString, wxEmptyString,
                         "png files (*.png)|*.png|jpeg files (*.jpeg)|*.jpg|csv files (*.csv)|*.csv",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -535,9 +552,9 @@ void PlotDescriptorGUIControl::exportChosen(const wxString& path, int filterInde
     if (!exportTo(path, filterIndex)) reportExportFailure(this, path);
 }
 
-PlotDescriptorGUIExpandedDlg::PlotDescriptorGUIExpandedDlg(wxWindow* parent, plot_input_ptr_t input, units_ptr_t units,
-                                                           int id, const wxString& title, const wxPoint& pos,
-                                                           const wxSize& size, long style)
+PlotDescriptorGUIExpandedDlg::PlotDescriptorGUIExpandedDlg(wxWindow* parent, plot_input_ptr_t input,
+                                                           units_ptr_t units, int id, const wxString& title,
+                                                           const wxPoint& pos, const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style, "dialog") {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_plot = new PlotDescriptorGUIControl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -554,7 +571,8 @@ PlotDescriptorGUIExpandedDlg::PlotDescriptorGUIExpandedDlg(wxWindow* parent, plo
 PlotDescriptorGUIExpandedDlg::~PlotDescriptorGUIExpandedDlg() = default;
 
 PlotDescriptorGUI::PlotDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                                     button_callback_t buttonCallback, units_ptr_t units, int alternative, bool)
+                                     button_callback_t buttonCallback, units_ptr_t units, int alternative,
+                                     bool)
     : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative) {}
 
 PlotDescriptorGUI::~PlotDescriptorGUI() = default;
@@ -563,13 +581,14 @@ void PlotDescriptorGUI::getTopLeftCorner(wxPoint& point) const {
     if (m_plot) point = m_plot->GetPosition();
 }
 
-void PlotDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                  int row, int column, bool) {
+void PlotDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                  const ParamDescriptorGUIStyle& style, int row, int column, bool) {
     wxSize size;
     getSize(m_descriptor, "size", size, getTheme());
     if (size.x == -1) size.x = 600;
     if (size.y == -1) size.y = 300;
-    m_plot = new PlotDescriptorGUIControl(parent, wxID_ANY, wxPoint(0, -100), size, 0, "PlotDescriptorGUIControl");
+    m_plot =
+        new PlotDescriptorGUIControl(parent, wxID_ANY, wxPoint(0, -100), size, 0, "PlotDescriptorGUIControl");
     m_plot->m_units = m_units;
     m_plot->m_theme = getTheme();
     m_plot->SetMinSize(size);

@@ -70,8 +70,9 @@ public:
 
     static void render(wxDC* dc, const wxRect& rect, const plot_input_ptr_t& input, units_ptr_t units,
                        boost::shared_ptr<PlotDescriptorGUIControlPrecomputation> out);
-    static void precompute(const plot_input_ptr_t& input, units_ptr_t units, const wxRect& rect, measure_t measure,
-                           bool upward, PlotDescriptorGUIControlPrecomputation& p, double scale);
+    static void precompute(const plot_input_ptr_t& input, units_ptr_t units, const wxRect& rect,
+                           measure_t measure, bool upward, PlotDescriptorGUIControlPrecomputation& p,
+                           double scale);
     static void getTextExtent(wxDC* dc, const wxString& text, int& width, int& height);
     // The chart through OpenGL into the current context, whose projection maps one unit to a pixel with y
     // growing upwards; cursor is the data x at which the curves are read out.
@@ -89,18 +90,21 @@ public:
                              bool upward, double scale);
     static void computeOffsetAndScale(const plot_input_ptr_t& input, kt::math::vec2<float>& offset,
                                       kt::math::vec2<float>& scale);
-    static void computeCurvePoints(const plot_input_ptr_t& input, const wxRect& plot, const kt::math::vec2<float>& offset,
-                                   const kt::math::vec2<float>& scale, bool upward,
-                                   std::vector<std::vector<wxPoint>>& out);
+    static void computeCurvePoints(const plot_input_ptr_t& input, const wxRect& plot,
+                                   const kt::math::vec2<float>& offset, const kt::math::vec2<float>& scale,
+                                   bool upward, std::vector<std::vector<wxPoint>>& out);
     static void computeValues(const plot_input_ptr_t& input, units_ptr_t units, occupancy_t& occupancy,
-                              const measure_t& measure, PlotDescriptorGUIControlPrecomputation& p, bool upward);
-    static bool checkValueVisibility(const wxPoint& position, const wxSize& size, int widest, occupancy_t& occupancy);
+                              const measure_t& measure, PlotDescriptorGUIControlPrecomputation& p,
+                              bool upward);
+    static bool checkValueVisibility(const wxPoint& position, const wxSize& size, int widest,
+                                     occupancy_t& occupancy);
     static void sample(const plot_input_ptr_t& input, float pixelX, float dataX, const wxRect& plot,
                        const kt::math::vec2<float>& offset, const kt::math::vec2<float>& scale,
                        std::vector<kt::math::vec2<float>>& values, std::vector<kt::math::vec2<float>>& points,
                        bool upward);
     static void getExpandArrowInfo(const wxRect& rect, int& size, int& cx, int& cy);
-    void getExportButtonInfo(wxDC* dc, wxString& label, wxPoint& spacing, wxSize& textSize, int& border) const;
+    void getExportButtonInfo(wxDC* dc, wxString& label, wxPoint& spacing, wxSize& textSize,
+                             int& border) const;
 
     // Writes the chart's data as CSV; false (and nothing left half-written) when the file cannot be written.
     bool saveToCSV(const wxString& path) const;

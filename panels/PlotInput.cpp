@@ -29,7 +29,8 @@ std::wstring wide(const kt::parameter_map_t& map, const char* key, const std::ws
 template <class T> T number(const kt::parameter_map_t& map, const char* key, T fallback) {
     double d = 0;
     auto it = map.find(key);
-    if (it == map.end() || !kt::get_param(it->second, d, boost::integral_constant<bool, true>())) return fallback;
+    if (it == map.end() || !kt::get_param(it->second, d, boost::integral_constant<bool, true>()))
+        return fallback;
     return static_cast<T>(d);
 }
 
@@ -37,7 +38,8 @@ template <class T> void readList(const kt::parameter_map_t& map, const char* key
     const auto it = map.find(key);
     if (it == map.end()) return;
     if (const auto* list = boost::any_cast<list_t>(&it->second))
-        for (const boost::any& element : *list) out.push_back(T(element));
+        for (const boost::any& element : *list)
+            out.push_back(T(element));
 }
 
 std::string quoted(const std::string& field) {
@@ -76,9 +78,14 @@ bool PlotDescriptorGUIControlCurve::toColor(const boost::any& value, kt::math::v
     if (const auto* n = boost::any_cast<std::string>(&value)) name.assign(n->begin(), n->end());
     if (boost::any_cast<std::wstring>(&value) || boost::any_cast<std::string>(&value)) {
         static const std::map<std::wstring, kt::math::vec4<float>> names = {
-            {L"red", {1, 0, 0, 1}},          {L"green", {0, 1, 0, 1}},          {L"blue", {0, 0, 1, 1}},
-            {L"white", {1, 1, 1, 1}},        {L"black", {0, 0, 0, 1}},          {L"gray", {0.5f, 0.5f, 0.5f, 1}},
-            {L"grey", {0.5f, 0.5f, 0.5f, 1}}, {L"light_gray", {0.8f, 0.8f, 0.8f, 1}},
+            {L"red", {1, 0, 0, 1}},
+            {L"green", {0, 1, 0, 1}},
+            {L"blue", {0, 0, 1, 1}},
+            {L"white", {1, 1, 1, 1}},
+            {L"black", {0, 0, 0, 1}},
+            {L"gray", {0.5f, 0.5f, 0.5f, 1}},
+            {L"grey", {0.5f, 0.5f, 0.5f, 1}},
+            {L"light_gray", {0.8f, 0.8f, 0.8f, 1}},
             {L"light_grey", {0.8f, 0.8f, 0.8f, 1}}};
         auto it = names.find(name);
         if (it == names.end()) return false;
@@ -87,7 +94,8 @@ bool PlotDescriptorGUIControlCurve::toColor(const boost::any& value, kt::math::v
     }
     const auto* list = boost::any_cast<list_t>(&value);
     if (!list || list->size() < 3) return false;
-    for (size_t i = 0; i < 4 && i < list->size(); ++i) colour[int(i)] = toFloat((*list)[i]);
+    for (size_t i = 0; i < 4 && i < list->size(); ++i)
+        colour[int(i)] = toFloat((*list)[i]);
     return true;
 }
 
@@ -139,7 +147,8 @@ PlotDescriptorGUIControlAxisLegend::PlotDescriptorGUIControlAxisLegend(const boo
     if (colour != map->end()) PlotDescriptorGUIControlCurve::toColor(colour->second, m_color);
 }
 
-const std::wstring& PlotDescriptorGUIControlAxisLegend::getValue(boost::shared_ptr<kt::UnitsManager> units) const {
+const std::wstring&
+PlotDescriptorGUIControlAxisLegend::getValue(boost::shared_ptr<kt::UnitsManager> units) const {
     if (m_unit.empty()) return m_text;
     // Without a units manager the value is shown in the unit it is stored in.
     const float shown = units ? units->get<float>(m_axisValue, m_unit) : m_axisValue;
@@ -178,14 +187,16 @@ PlotDescriptorGUIControlInput::PlotDescriptorGUIControlInput(const boost::any& v
     readList(*map, "axis_legends", m_axisLegends);
     m_seed = number<int>(*map, "__seed__", 0);
     auto image = map->find("background_image");
-    if (image != map->end() && asMap(image->second)) m_backgroundImage = PlotDescriptorGUIControlImage(image->second);
+    if (image != map->end() && asMap(image->second))
+        m_backgroundImage = PlotDescriptorGUIControlImage(image->second);
 }
 
 const std::vector<std::map<float, int>>& PlotDescriptorGUIControlInput::getPointsMaps() const {
     if (m_pointsMaps.size() == m_curves.size()) return m_pointsMaps;
     m_pointsMaps.assign(m_curves.size(), std::map<float, int>());
     for (size_t c = 0; c < m_curves.size(); ++c)
-        for (size_t i = 0; i < m_curves[c].m_points.size(); ++i) m_pointsMaps[c][m_curves[c].m_points[i].x] = int(i);
+        for (size_t i = 0; i < m_curves[c].m_points.size(); ++i)
+            m_pointsMaps[c][m_curves[c].m_points[i].x] = int(i);
     return m_pointsMaps;
 }
 
@@ -200,7 +211,8 @@ std::wstring formatNumber(const std::wstring& format, double value) {
 std::string plotToCSV(const PlotDescriptorGUIControlInput& input) {
     std::string out;
     auto line = [&out](const std::vector<std::string>& fields) {
-        for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + quoted(fields[i]);
+        for (size_t i = 0; i < fields.size(); ++i)
+            out += (i ? "," : "") + quoted(fields[i]);
         out += "\n";
     };
     if (!input.m_curves.empty()) {
@@ -214,7 +226,8 @@ std::string plotToCSV(const PlotDescriptorGUIControlInput& input) {
             line(header);
         }
         size_t rows = 0;
-        for (const auto& curve : input.m_curves) rows = std::max(rows, curve.m_points.size());
+        for (const auto& curve : input.m_curves)
+            rows = std::max(rows, curve.m_points.size());
         for (size_t i = 0; i < rows; ++i) {
             std::vector<std::string> fields;
             for (const auto& curve : input.m_curves) {
@@ -231,7 +244,8 @@ std::string plotToCSV(const PlotDescriptorGUIControlInput& input) {
         for (int y = 0; y < image.m_height; ++y) {
             std::vector<std::string> fields;
             for (int x = 0; x < image.m_width; ++x)
-                fields.push_back(numberText(double(image.m_values[size_t(y) * size_t(image.m_width) + size_t(x)])));
+                fields.push_back(
+                    numberText(double(image.m_values[size_t(y) * size_t(image.m_width) + size_t(x)])));
             line(fields);
         }
         out += "\n";

@@ -14,17 +14,18 @@
 
 namespace OrvaneWidgets {
 
-StringDescriptorGUI::StringDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                                         button_callback_t buttonCallback, units_ptr_t units, int alternative,
-                                         bool labelRight)
-    : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative), m_labelRight(labelRight) {
+StringDescriptorGUI::StringDescriptorGUI(const kt::parameter_map_t& descriptor,
+                                         change_callback_t changeCallback, button_callback_t buttonCallback,
+                                         units_ptr_t units, int alternative, bool labelRight)
+    : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, alternative),
+      m_labelRight(labelRight) {
     kt::get_param("choices", m_descriptor, m_choices);
 }
 
 StringDescriptorGUI::~StringDescriptorGUI() = default;
 
-void StringDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                    int row, int column, bool) {
+void StringDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                    const ParamDescriptorGUIStyle& style, int row, int column, bool) {
     bool readOnly = false, centred = false;
     kt::get_param("read_only", m_descriptor, readOnly);
     kt::get_param("center_horizontal", m_descriptor, centred);
@@ -32,15 +33,14 @@ void StringDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, con
     getSpan(m_descriptor, span);
     const theme_ptr_t theme = getTheme();
     int labelCols = 0;
-    if (!centred &&
-        addLabel(m_descriptor, theme, parent, sizer, style, row, column, m_labelRight, false, 1, &m_label, true,
-                 wxALIGN_CENTER_VERTICAL | wxALL))
+    if (!centred && addLabel(m_descriptor, theme, parent, sizer, style, row, column, m_labelRight, false, 1,
+                             &m_label, true, wxALIGN_CENTER_VERTICAL | wxALL))
         labelCols = 1;
     const int shift = m_alternative == 1 ? 1 : 0;
     const bool singleCell = span.GetRowspan() == 1 && span.GetColspan() == 1 && !centred && m_choices.empty();
     if (singleCell) {
-        m_textCtrl =
-            addTextControl(m_descriptor, theme, parent, sizer, style, row, column + labelCols + shift, true, true, true);
+        m_textCtrl = addTextControl(m_descriptor, theme, parent, sizer, style, row,
+                                    column + labelCols + shift, true, true, true);
         m_usedRows = 1;
         m_usedCols = labelCols + shift + 1;
     } else {
@@ -48,18 +48,19 @@ void StringDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, con
         wxSize size;
         getSize(m_descriptor, "size", size, theme);
         if (centred) {
-            if (addLabel(m_descriptor, theme, parent, sizer, style, row, column, m_labelRight, false, 1, &m_label,
-                         false, 0))
+            if (addLabel(m_descriptor, theme, parent, sizer, style, row, column, m_labelRight, false, 1,
+                         &m_label, false, 0))
                 m_rowSizer->Add(m_label, 0,
                                 consistentFlags(m_rowSizer, wxALIGN_CENTER_VERTICAL | wxALL |
                                                                 (m_labelRight ? wxALIGN_RIGHT : 0)),
                                 style.m_border);
             m_rowSizer->SetMinSize(size);
         }
-        m_textCtrl = addTextControl(m_descriptor, theme, parent, sizer, style, row, column + labelCols, !centred, true,
-                                    false);
+        m_textCtrl = addTextControl(m_descriptor, theme, parent, sizer, style, row, column + labelCols,
+                                    !centred, true, false);
         wxWindow* field = m_textCtrl->GetParent() != parent ? m_textCtrl->GetParent() : m_textCtrl;
-        m_rowSizer->Add(field, 1, consistentFlags(m_rowSizer, wxALIGN_CENTER_VERTICAL | wxALL), style.m_border);
+        m_rowSizer->Add(field, 1, consistentFlags(m_rowSizer, wxALIGN_CENTER_VERTICAL | wxALL),
+                        style.m_border);
         wxGBSpan rowSpan = span;
         if (!(span.GetRowspan() == 1 && span.GetColspan() == 1 && !m_choices.empty())) {
             rowSpan = m_creator ? m_creator->getMaxSpan() : wxGBSpan(1, 4);
@@ -83,14 +84,16 @@ void StringDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, con
     if (!m_choices.empty()) {
         wxArrayString entries;
         entries.Add("...");
-        for (const std::wstring& choice : m_choices) entries.Add(wxString(choice));
+        for (const std::wstring& choice : m_choices)
+            entries.Add(wxString(choice));
         bool themed = false;
         m_choice = createChoiceWindow(theme, parent, wxID_ANY, wxDefaultSize, entries, themed);
         if (themed) m_customControl = true;
         m_choice->Bind(choiceEventType(m_choice), &StringDescriptorGUI::OnChoice, this);
         choiceSetSelection(m_choice, 0);
         m_choice->Enable(!readOnly);
-        m_rowSizer->Add(m_choice, 1, consistentFlags(m_rowSizer, wxALIGN_CENTER_VERTICAL | wxRIGHT | wxTOP | wxBOTTOM),
+        m_rowSizer->Add(m_choice, 1,
+                        consistentFlags(m_rowSizer, wxALIGN_CENTER_VERTICAL | wxRIGHT | wxTOP | wxBOTTOM),
                         style.m_border);
         ++m_usedCols;
     }
@@ -101,7 +104,8 @@ void StringDescriptorGUI::createCallbackButton(wxWindow* parent, wxGridBagSizer*
                                                const ParamDescriptorGUIStyle& style, int row, int column) {
     std::wstring label;
     if (!m_buttonCallback || !kt::get_param("callback_button", m_descriptor, label) || label.empty()) return;
-    m_callbackButton = new wxButton(parent, wxID_ANY, wxString(label), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    m_callbackButton =
+        new wxButton(parent, wxID_ANY, wxString(label), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     const int fieldHeight = m_textCtrl ? m_textCtrl->GetSize().y : -1;
     m_callbackButton->SetMaxSize(wxSize(-1, fieldHeight + 1));
     const int flags = wxALIGN_CENTER_VERTICAL | wxRIGHT | wxTOP | wxBOTTOM;
@@ -205,7 +209,8 @@ void StringDescriptorGUI::OnButtonCallback(wxCommandEvent& event) {
     event.Skip();
 }
 
-SeparatorDescriptorGUI::SeparatorDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
+SeparatorDescriptorGUI::SeparatorDescriptorGUI(const kt::parameter_map_t& descriptor,
+                                               change_callback_t changeCallback,
                                                button_callback_t buttonCallback, units_ptr_t units)
     : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, -1) {}
 
@@ -213,8 +218,8 @@ void SeparatorDescriptorGUI::getTopLeftCorner(wxPoint& point) const {
     if (m_line) point = m_line->GetPosition();
 }
 
-void SeparatorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                       int row, int column, bool) {
+void SeparatorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                       const ParamDescriptorGUIStyle& style, int row, int column, bool) {
     wxGBSpan span(1, 1);
     getSpan(m_descriptor, span);
     wxSize size;
@@ -228,8 +233,8 @@ void SeparatorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, 
         addToGrid(sizer, m_line, row, column, span, flags, style.m_border);
     } else {
         auto* box = new wxBoxSizer(wxHORIZONTAL);
-        box->Add(createSeparatorLine(theme, parent, size), 1, consistentFlags(box, wxALIGN_CENTER_VERTICAL | wxRIGHT),
-                 style.m_border);
+        box->Add(createSeparatorLine(theme, parent, size), 1,
+                 consistentFlags(box, wxALIGN_CENTER_VERTICAL | wxRIGHT), style.m_border);
         auto* caption = new wxStaticText(parent, wxID_ANY, wxString(name));
         applyLabelTheme(theme, caption);
         box->Add(caption, 0, consistentFlags(box, wxALIGN_CENTER_VERTICAL), 0);

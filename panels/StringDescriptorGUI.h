@@ -21,7 +21,8 @@ namespace OrvaneWidgets {
 class StringDescriptorGUI : public ParamDescriptorGUI {
 public:
     StringDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                        button_callback_t buttonCallback, units_ptr_t units, int alternative, bool labelRight);
+                        button_callback_t buttonCallback, units_ptr_t units, int alternative,
+                        bool labelRight);
     ~StringDescriptorGUI() override;
 
     void checkValue(boost::any& value) const override;

@@ -18,18 +18,19 @@
 
 namespace OrvaneWidgets {
 
-
 StringListDescriptorGUI::StringListDescriptorGUI(const kt::parameter_map_t& descriptor,
-                                                 change_callback_t changeCallback, button_callback_t buttonCallback,
-                                                 units_ptr_t units, const wxString& resourceFolder)
-    : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, -1), m_resourceFolder(resourceFolder) {
+                                                 change_callback_t changeCallback,
+                                                 button_callback_t buttonCallback, units_ptr_t units,
+                                                 const wxString& resourceFolder)
+    : ParamDescriptorGUI(descriptor, changeCallback, buttonCallback, units, -1),
+      m_resourceFolder(resourceFolder) {
     Bind(ORV_PARAMS_PANEL_EVT, &StringListDescriptorGUI::OnOrvParamsPanelEvent, this);
 }
 
 StringListDescriptorGUI::~StringListDescriptorGUI() = default;
 
-void StringListDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
-                                        int row, int column, bool) {
+void StringListDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                        const ParamDescriptorGUIStyle& style, int row, int column, bool) {
     wxSize size = wxDefaultSize;
     kt::get_param("size", m_descriptor, size);
     std::wstring name;
@@ -53,18 +54,23 @@ void StringListDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     };
     const ButtonSpec specs[] = {
         {&m_addButton, "paramsPanelPlus.png", wxART_PLUS, &StringListDescriptorGUI::OnAddStringListItem},
-        {&m_removeButton, "paramsPanelMinus.png", wxART_MINUS, &StringListDescriptorGUI::OnRemoveStringListItem},
+        {&m_removeButton, "paramsPanelMinus.png", wxART_MINUS,
+         &StringListDescriptorGUI::OnRemoveStringListItem},
         {&m_upButton, "paramsPanelUp.png", wxART_GO_UP, &StringListDescriptorGUI::OnUpStringListItem},
         {&m_downButton, "paramsPanelDown.png", wxART_GO_DOWN, &StringListDescriptorGUI::OnDownStringListItem},
     };
     for (const ButtonSpec& spec : specs) {
-        *spec.button = new wxBitmapButton(holder, wxID_ANY, loadPanelIcon(m_resourceFolder, spec.file, spec.stock));
+        *spec.button =
+            new wxBitmapButton(holder, wxID_ANY, loadPanelIcon(m_resourceFolder, spec.file, spec.stock));
         (*spec.button)->Bind(wxEVT_BUTTON, spec.handler, this);
-        buttons->Add(*spec.button, 0, consistentFlags(buttons, wxEXPAND | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL));
+        buttons->Add(
+            *spec.button, 0,
+            consistentFlags(buttons, wxEXPAND | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL));
     }
     box->Add(buttons, 0, consistentFlags(box, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxALL),
              style.m_border);
-    addToGrid(sizer, box, row, column, wxGBSpan(1, 3), wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, style.m_border);
+    addToGrid(sizer, box, row, column, wxGBSpan(1, 3), wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL,
+              style.m_border);
     m_usedRows = 1;
     m_usedCols = 3;
 }
@@ -72,7 +78,8 @@ void StringListDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
 void StringListDescriptorGUI::checkValue(boost::any& value) const {
     if (const auto* wide = boost::any_cast<std::vector<std::wstring>>(&value)) {
         std::vector<std::string> narrow;
-        for (const std::wstring& text : *wide) narrow.push_back(kt::stdStringToUTF8(text));
+        for (const std::wstring& text : *wide)
+            narrow.push_back(kt::stdStringToUTF8(text));
         value = narrow;
         return;
     }
@@ -99,7 +106,8 @@ void StringListDescriptorGUI::set(const boost::any& value) {
 void StringListDescriptorGUI::changed() {
     if (m_list) {
         std::vector<std::wstring> texts;
-        for (long i = 0; i < m_list->GetItemCount(); ++i) texts.push_back(m_list->GetItemText(i, 0).ToStdWstring());
+        for (long i = 0; i < m_list->GetItemCount(); ++i)
+            texts.push_back(m_list->GetItemText(i, 0).ToStdWstring());
         m_value = texts;
     }
     ParamDescriptorGUI::changed();
@@ -110,7 +118,8 @@ void StringListDescriptorGUI::getTopLeftCorner(wxPoint& point) const {
 }
 
 void StringListDescriptorGUI::enableInputs(bool enable) {
-    for (wxWindow* window : std::initializer_list<wxWindow*>{m_list, m_addButton, m_removeButton, m_upButton, m_downButton})
+    for (wxWindow* window :
+         std::initializer_list<wxWindow*>{m_list, m_addButton, m_removeButton, m_upButton, m_downButton})
         if (window) window->Enable(enable);
 }
 

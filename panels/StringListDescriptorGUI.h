@@ -19,7 +19,8 @@ namespace OrvaneWidgets {
 class StringListDescriptorGUI : public ParamDescriptorGUI {
 public:
     StringListDescriptorGUI(const kt::parameter_map_t& descriptor, change_callback_t changeCallback,
-                            button_callback_t buttonCallback, units_ptr_t units, const wxString& resourceFolder);
+                            button_callback_t buttonCallback, units_ptr_t units,
+                            const wxString& resourceFolder);
     ~StringListDescriptorGUI() override;
 
     void checkValue(boost::any& value) const override;

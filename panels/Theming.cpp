@@ -67,7 +67,8 @@ wxWindow* createChoiceWindow(theme_ptr_t theme, wxWindow* parent, wxWindowID id,
                              const wxArrayString& items, bool& isThemed) {
     isThemed = ParamDescriptorGUI::m_bUseCustomControls;
     if (isThemed) {
-        auto* combo = new OrvComboBox(parent, id, wxPoint(0, -100), size, items, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+        auto* combo = new OrvComboBox(parent, id, wxPoint(0, -100), size, items,
+                                      wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
         if (theme) theme->initControl(combo);
         return combo;
     }
@@ -119,8 +120,8 @@ wxWindow* createCheckBox(theme_ptr_t theme, wxWindow* parent, bool& isThemed) {
         if (theme) theme->initControl(box);
         return box;
     }
-    return new wxCheckBox(parent, wxID_ANY, wxEmptyString, wxPoint(0, -100), wxDefaultSize, 0, wxDefaultValidator,
-                          "check");
+    return new wxCheckBox(parent, wxID_ANY, wxEmptyString, wxPoint(0, -100), wxDefaultSize, 0,
+                          wxDefaultValidator, "check");
 }
 
 bool checkBoxGetValue(wxWindow* checkBox) {
@@ -170,7 +171,8 @@ int sliderGetValue(wxWindow* slider) {
 
 wxWindow* createSeparatorLine(theme_ptr_t theme, wxWindow* parent, const wxSize& size) {
     if (themed(theme)) {
-        auto* bar = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 2), wxTAB_TRAVERSAL | wxBORDER_NONE);
+        auto* bar =
+            new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 2), wxTAB_TRAVERSAL | wxBORDER_NONE);
         bar->SetBackgroundColour(theme->m_colours[OrvGraphicLayout::GridLines]);
         return bar;
     }

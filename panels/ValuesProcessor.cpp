@@ -84,7 +84,8 @@ bool formatChecked(const wxString& fmt, double value, wxString& out) {
             ++i;
             if (digits(spec) > 2) return false;
         }
-        while (i < f.size() && (f[i] == L'l' || f[i] == L'L' || f[i] == L'h')) ++i;
+        while (i < f.size() && (f[i] == L'l' || f[i] == L'L' || f[i] == L'h'))
+            ++i;
         if (i >= f.size()) return false;
         const wchar_t conversion = f[i++];
         std::vector<char> buffer;

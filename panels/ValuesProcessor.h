@@ -29,8 +29,8 @@ public:
                              int& position, units_t units);
     static void processValue(const kt::parameter_map_t& descriptor, double value, wxString& shown,
                              int& position, units_t units);
-    static void processValue(const kt::parameter_map_t& descriptor, int value, wxString& shown,
-                             int& position, units_t units);
+    static void processValue(const kt::parameter_map_t& descriptor, int value, wxString& shown, int& position,
+                             units_t units);
 
     static int toSlider(float value, float min, float max);
     static int toSlider(double value, double min, double max);

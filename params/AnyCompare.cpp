@@ -134,11 +134,12 @@ template <class T> bool any_compare_fn(const boost::any& a, const boost::any& b)
     X(std::string)                                                                                           \
     X(bool)                                                                                                  \
     X(int)                                                                                                   \
-    X(float) X(sml::mat<float, 2, 1>) X(sml::mat<float, 3, 1>) X(sml::mat<float, 4, 1>)                      \
-        X(sml::mat<float, 3, 3>) X(sml::mat<float, 3, 4>) X(sml::mat<float, 4, 4>) X(sml::mat<int, 2, 1>)    \
-            X(sml::mat<int, 3, 1>) X(sml::mat<int, 4, 1>) X(double) X(sml::mat<double, 2, 1>)                \
-                X(sml::mat<double, 3, 1>) X(sml::mat<double, 4, 1>) X(sml::mat<double, 3, 3>)                \
-                    X(sml::mat<double, 3, 4>) X(sml::mat<double, 4, 4>) X(math::vec<int, 2, math::use_simd>) \
+    X(float)                                                                                                 \
+    X(sml::mat<float, 2, 1>) X(sml::mat<float, 3, 1>) X(sml::mat<float, 4, 1>) X(sml::mat<float, 3, 3>)      \
+        X(sml::mat<float, 3, 4>) X(sml::mat<float, 4, 4>) X(sml::mat<int, 2, 1>) X(sml::mat<int, 3, 1>)      \
+            X(sml::mat<int, 4, 1>) X(double) X(sml::mat<double, 2, 1>) X(sml::mat<double, 3, 1>)             \
+                X(sml::mat<double, 4, 1>) X(sml::mat<double, 3, 3>) X(sml::mat<double, 3, 4>)                \
+                    X(sml::mat<double, 4, 4>) X(math::vec<int, 2, math::use_simd>)                           \
                         X(math::vec<int, 3, math::use_simd>) X(math::vec<int, 4, math::use_simd>)            \
                             X(math::vec<float, 2, math::use_simd>) X(math::vec<float, 3, math::use_simd>)    \
                                 X(math::vec<float, 4, math::use_simd>) X(math::QuaternionT<float>)           \

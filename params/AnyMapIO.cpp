@@ -49,9 +49,10 @@ typedef iptr<i_unknown_t> unknown_ptr_t;
     X(1, std::string)                                                                                        \
     X(2, bool)                                                                                               \
     X(3, int)                                                                                                \
-    X(4, float) X(5, m2f) X(6, m3f) X(7, m4f) X(8, m33f) X(9, m34f) X(10, m44f) X(11, m2i) X(12, m3i)        \
-        X(13, m4i) X(14, double) X(15, m2d) X(16, m3d) X(17, m4d) X(18, m33d) X(19, m34d) X(20, m44d)        \
-            X(21, v2i) X(22, v3i) X(23, v4i) X(24, v2f) X(25, v3f) X(26, v4f) X(27, quatf) X(28, linear3f)   \
+    X(4, float)                                                                                              \
+    X(5, m2f) X(6, m3f) X(7, m4f) X(8, m33f) X(9, m34f) X(10, m44f) X(11, m2i) X(12, m3i) X(13, m4i)         \
+        X(14, double) X(15, m2d) X(16, m3d) X(17, m4d) X(18, m33d) X(19, m34d) X(20, m44d) X(21, v2i)        \
+            X(22, v3i) X(23, v4i) X(24, v2f) X(25, v3f) X(26, v4f) X(27, quatf) X(28, linear3f)              \
                 X(29, affine3f) X(31, long long) X(40, kt::parameter_map_t) X(41, map_vector_t)              \
                     X(42, ustring) X(43, uany_map_t) X(44, uany_map_vector_t) X(45, byte_vector_t)           \
                         X(46, any_vector_t) X(47, unknown_ptr_t)

@@ -1,7 +1,7 @@
 #include "params/AnySerializer.h"
 
-#include "params/BoundedArchive.h"
 #include "base/StringUtils.h"
+#include "params/BoundedArchive.h"
 
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/serialization/map.hpp>

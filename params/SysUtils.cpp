@@ -1,8 +1,8 @@
 #include "params/SysUtils.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -85,11 +85,13 @@ bool replaceableTarget(const std::string& target, struct stat& existing) {
 // may give it away, the group where it belongs to it.
 void keepPermissions(int fd, const struct stat& existing, const std::string& path) {
     if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
-        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0 && ::fchown(fd, uid_t(-1), existing.st_gid) != 0) {
+        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0 &&
+            ::fchown(fd, uid_t(-1), existing.st_gid) != 0) {
             // Left as the process's own: the file is still the user's to read and write.
         }
     }
-    if (::fchmod(fd, existing.st_mode & 07777) != 0) throw fileError("cannot set the permissions of", path, errno);
+    if (::fchmod(fd, existing.st_mode & 07777) != 0)
+        throw fileError("cannot set the permissions of", path, errno);
 }
 
 // The name's first bytes that fit in `room`, never ending inside a UTF-8 sequence.
@@ -190,8 +192,10 @@ bool copyToNewFile(const std::string& file, const std::string& copy) {
         for (ssize_t done = 0; ok && done < n;) {
             const ssize_t written = ::write(out, buffer + done, size_t(n - done));
             if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) ok = false;
-            else done += written;
+            if (written <= 0)
+                ok = false;
+            else
+                done += written;
         }
         if (!ok) break;
     }

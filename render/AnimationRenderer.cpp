@@ -235,9 +235,10 @@ void animation_renderer_t::doWork() {
         if (video) {
             RenderTimer timer(&RenderTimes::saving);
             const size_t rowBytes = size_t(image.width) * 3;
-            if (!(direct ? m_encoder->encodeImage(image.data + size_t(image.height - 1) * rowBytes, image.width,
-                                                  image.height, -std::ptrdiff_t(rowBytes))
-                         : m_encoder->encodeImage(picture.GetData(), picture.GetWidth(), picture.GetHeight()))) {
+            if (!(direct
+                      ? m_encoder->encodeImage(image.data + size_t(image.height - 1) * rowBytes, image.width,
+                                               image.height, -std::ptrdiff_t(rowBytes))
+                      : m_encoder->encodeImage(picture.GetData(), picture.GetWidth(), picture.GetHeight()))) {
                 fail(fileName() + ": " + m_encoder->error());
                 return;
             }

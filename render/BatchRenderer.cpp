@@ -127,7 +127,8 @@ batch_renderer_t::batch_renderer_t(RendererHost* host, wxWindow* parent,
     : m_host(host), m_layout(layout) {
     boost::system::error_code ec;
     fs::current_path(m_host->extensionFolder(), ec);
-    m_progressFrame = new AnimationProgressFrame(parent, boost::bind(&batch_renderer_t::stop, this), m_layout);
+    m_progressFrame =
+        new AnimationProgressFrame(parent, boost::bind(&batch_renderer_t::stop, this), m_layout);
     m_progressFrame->SetTitle(tr("Batch Progress"));
 }
 
@@ -405,8 +406,8 @@ void batch_renderer_t::doWork() {
         std::string error;
         if (!m_runError.empty()) {
             m_failedFiles.push_back(file);
-            m_unrendered.push_back(sceneLabel(*m_host, m_selectedScenes[size_t(m_index)]) +
-                                   ": " + m_runError);
+            m_unrendered.push_back(sceneLabel(*m_host, m_selectedScenes[size_t(m_index)]) + ": " +
+                                   m_runError);
         } else {
             wxImage preview = previewImage();
             showPreview(preview);

@@ -42,8 +42,8 @@ bool folderExists(const std::string& file) {
 
 } // namespace
 
-AnimationDialogGUI::AnimationDialogGUI(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-                                       const wxSize& size, long style)
+AnimationDialogGUI::AnimationDialogGUI(wxWindow* parent, wxWindowID id, const wxString& title,
+                                       const wxPoint& pos, const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style) {
     SetSizeHints(wxDefaultSize, wxDefaultSize);
     auto* box = new wxBoxSizer(wxVERTICAL);
@@ -52,9 +52,9 @@ AnimationDialogGUI::AnimationDialogGUI(wxWindow* parent, wxWindowID id, const wx
     m_rows.build(this, m_grid);
 
     limnex::addGridLabel(this, m_grid, 2, "Frame rate");
-    m_frameRateCombo = field(new wxComboBox(this, wxID_ANY, "25", wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                                            wxCB_READONLY),
-                             m_grid, 2);
+    m_frameRateCombo = field(
+        new wxComboBox(this, wxID_ANY, "25", wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY),
+        m_grid, 2);
     m_grid->Add(new wxStaticText(this, wxID_ANY, tr("fps")), wxGBPosition(2, 2), wxGBSpan(1, 1),
                 wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 5);
     limnex::addGridLabel(this, m_grid, 3, "Mode");
@@ -64,13 +64,15 @@ AnimationDialogGUI::AnimationDialogGUI(wxWindow* parent, wxWindowID id, const wx
     limnex::addGridLabel(this, m_grid, 5, "End scene");
     m_endSceneChoice = field(new wxChoice(this, wxID_ANY), m_grid, 5);
     limnex::addGridLabel(this, m_grid, 6, "Output file");
-    m_fileText = field(new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_RIGHT), m_grid, 6);
+    m_fileText =
+        field(new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_RIGHT), m_grid, 6);
     wxBitmap browse;
     {
         wxLogNull quiet;
         browse.LoadFile("icons/browse_24x16.png", wxBITMAP_TYPE_ANY);
     }
-    m_browseButton = new wxBitmapButton(this, wxID_ANY, browse, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW);
+    m_browseButton =
+        new wxBitmapButton(this, wxID_ANY, browse, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW);
     m_grid->Add(m_browseButton, wxGBPosition(6, 2), wxGBSpan(1, 1), wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     box->Add(m_grid, 1, wxEXPAND | wxALL, 5);
     box->Add(0, 10, 0, wxEXPAND, 5);
@@ -98,21 +100,21 @@ AnimationDialog::AnimationDialog(wxWindow* parent, const kt::parameter_map_t& pa
                                  const limnex::RenderDialogHost& host)
     : AnimationDialogGUI(parent, wxID_ANY, tr("Render Animation"), wxDefaultPosition, wxDefaultSize,
                          wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP | wxCLIP_CHILDREN),
-      m_parameters(parameters),
-      m_frameRates{15, 25, 30},
-      m_host(host) {
+      m_parameters(parameters), m_frameRates{15, 25, 30}, m_host(host) {
     limnex::setToolIcon(this);
     wxBitmap browse;
     {
         wxLogNull quiet;
-        if (OrvaneWidgets::OrvGraphicLayout::getScaledBitmap(browse, "browse_24x16.png", int(getIconScale(this)))) {
+        if (OrvaneWidgets::OrvGraphicLayout::getScaledBitmap(browse, "browse_24x16.png",
+                                                             int(getIconScale(this)))) {
             m_browseButton->SetBitmapLabel(browse);
             m_browseButton->SetBitmapPosition(wxLEFT);
         }
     }
     if (!browse.IsOk()) browse = m_browseButton->GetBitmapLabel();
     // The toolkit's button pads its bitmap; it keeps room for the whole bitmap.
-    const int width = browse.IsOk() ? std::max(int(browse.GetLogicalWidth()), m_browseButton->GetBestSize().x) : -1;
+    const int width =
+        browse.IsOk() ? std::max(int(browse.GetLogicalWidth()), m_browseButton->GetBestSize().x) : -1;
     m_browseButton->SetMaxSize(wxSize(width, m_fileText->GetSize().y));
     m_fileText->SetMinSize(wxSize(200, -1));
     for (int rate : m_frameRates)
@@ -227,7 +229,8 @@ void AnimationDialog::updateControls() {
 void AnimationDialog::updateParams() {
     m_rows.updateParams(m_parameters, m_resolutionKey, m_qualityKey);
     long rate = 0;
-    if (m_frameRateCombo->GetValue().ToLong(&rate, 10)) kt::set_param(m_frameRateKey, m_parameters, int(rate));
+    if (m_frameRateCombo->GetValue().ToLong(&rate, 10))
+        kt::set_param(m_frameRateKey, m_parameters, int(rate));
     kt::set_param(m_bitrateKey, m_parameters, int(m_modeChoice->GetSelection()));
     kt::set_param(m_startSceneKey, m_parameters, int(m_startSceneChoice->GetSelection()));
     kt::set_param(m_endSceneKey, m_parameters, int(m_endSceneChoice->GetSelection()));
@@ -253,13 +256,14 @@ void AnimationDialog::fixBitrate() {
 
 void AnimationDialog::OnPredefinedResChoice(wxCommandEvent& event) {
     event.Skip();
-    m_rows.presetChosen(event.GetSelection(), m_parameters, m_resolutionKey, [this] { updateParams(); },
-                        [this] { updateControls(); });
+    m_rows.presetChosen(
+        event.GetSelection(), m_parameters, m_resolutionKey, [this] { updateParams(); },
+        [this] { updateControls(); });
 }
 
 void AnimationDialog::OnGetViewportSize(wxCommandEvent& event) {
-    m_rows.viewportAsked(m_host, m_parameters, m_resolutionKey, [this] { updateParams(); },
-                         [this] { updateControls(); });
+    m_rows.viewportAsked(
+        m_host, m_parameters, m_resolutionKey, [this] { updateParams(); }, [this] { updateControls(); });
     event.Skip();
 }
 

@@ -61,7 +61,8 @@ public:
     };
 
     AnimationDialog(wxWindow* parent, const kt::parameter_map_t& parameters,
-                    boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout, const limnex::RenderDialogHost& host);
+                    boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout,
+                    const limnex::RenderDialogHost& host);
 
     void setParmBinds(const std::string& resolution, const std::string& quality, const std::string& frameRate,
                       const std::string& bitrate, const std::string& startScene, const std::string& endScene,

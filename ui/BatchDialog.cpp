@@ -59,8 +59,7 @@ BatchDialog::BatchDialog(wxWindow* parent, const kt::parameter_map_t& parameters
                          const limnex::RenderDialogHost& host)
     : BatchDialogGUI(parent, wxID_ANY, tr("Batch Rendering"), wxDefaultPosition, wxDefaultSize,
                      wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP | wxCLIP_CHILDREN),
-      m_parameters(parameters),
-      m_host(host) {
+      m_parameters(parameters), m_host(host) {
     limnex::setToolIcon(this);
     m_sceneList->AppendTextColumn(tr("Scenes"), wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_DEFAULT, wxALIGN_LEFT,
                                   wxDATAVIEW_COL_RESIZABLE);
@@ -132,12 +131,13 @@ void BatchDialog::updateParams() {
 
 void BatchDialog::OnPredefinedResChoice(wxCommandEvent& event) {
     event.Skip();
-    m_rows.presetChosen(event.GetSelection(), m_parameters, m_resolutionKey, [this] { updateParams(); },
-                        [this] { updateControls(); });
+    m_rows.presetChosen(
+        event.GetSelection(), m_parameters, m_resolutionKey, [this] { updateParams(); },
+        [this] { updateControls(); });
 }
 
 void BatchDialog::OnGetViewportSize(wxCommandEvent& event) {
-    m_rows.viewportAsked(m_host, m_parameters, m_resolutionKey, [this] { updateParams(); },
-                         [this] { updateControls(); });
+    m_rows.viewportAsked(
+        m_host, m_parameters, m_resolutionKey, [this] { updateParams(); }, [this] { updateControls(); });
     event.Skip();
 }

@@ -21,8 +21,8 @@ class RenderDialogHost;
 // and Cancel / Start.
 class BatchDialogGUI : public wxDialog {
 public:
-    BatchDialogGUI(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
-                   long style);
+    BatchDialogGUI(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                   const wxSize& size, long style);
     ~BatchDialogGUI() override;
 
 protected:
@@ -42,10 +42,12 @@ public:
 // reads the chosen scenes with selectedPages() and copies the map back when the result is wxID_OK.
 class BatchDialog : public BatchDialogGUI {
 public:
-    BatchDialog(wxWindow* parent, const kt::parameter_map_t& parameters, const std::vector<std::string>& sceneNames,
-                const std::vector<int>& selectedScenes, const limnex::RenderDialogHost& host);
+    BatchDialog(wxWindow* parent, const kt::parameter_map_t& parameters,
+                const std::vector<std::string>& sceneNames, const std::vector<int>& selectedScenes,
+                const limnex::RenderDialogHost& host);
 
-    void setParmBinds(const std::string& resolution, const std::string& quality, const std::string& imageType);
+    void setParmBinds(const std::string& resolution, const std::string& quality,
+                      const std::string& imageType);
     int ShowModal() override;
     // The selected rows, which are scene indices, in ascending order.
     std::vector<int> selectedPages() const;

@@ -18,6 +18,7 @@ void getInstalledStylesPaths(std::vector<boost::filesystem::path>& paths);
 // A picture of width x height logical pixels at the content scale, made once from the ".jpg" beside the
 // style and kept as "<stem>_<W>x<H>.png" in "Style Thumbnails" of the temporary folder. False, with the
 // bitmap unchanged, when there is no preview or a file cannot be read or written.
-bool getStyleThumbnail(const boost::filesystem::path& style, int width, int height, double scale, wxBitmap& bitmap);
+bool getStyleThumbnail(const boost::filesystem::path& style, int width, int height, double scale,
+                       wxBitmap& bitmap);
 
 } // namespace limnex

@@ -187,20 +187,26 @@ void ItemPickerList::OnKeyDown(wxKeyEvent& event) {
     }
     long next = m_current < 0 ? 0 : m_current;
     switch (event.GetKeyCode()) {
-        case WXK_LEFT: next = std::max(0L, next - 1); break;
-        case WXK_RIGHT: next = std::min(count - 1, next + (m_current < 0 ? 0 : 1)); break;
-        case WXK_UP:
-            next = verticalNeighbour(next, -1);
-            break;
-        case WXK_DOWN:
-            next = verticalNeighbour(next, 1);
-            break;
-        case WXK_RETURN:
-        case WXK_NUMPAD_ENTER:
-        case WXK_SPACE:
-            if (m_current >= 0) pick(m_current);
-            return;
-        default: event.Skip(); return;
+    case WXK_LEFT:
+        next = std::max(0L, next - 1);
+        break;
+    case WXK_RIGHT:
+        next = std::min(count - 1, next + (m_current < 0 ? 0 : 1));
+        break;
+    case WXK_UP:
+        next = verticalNeighbour(next, -1);
+        break;
+    case WXK_DOWN:
+        next = verticalNeighbour(next, 1);
+        break;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+    case WXK_SPACE:
+        if (m_current >= 0) pick(m_current);
+        return;
+    default:
+        event.Skip();
+        return;
     }
     m_current = next;
     Refresh();

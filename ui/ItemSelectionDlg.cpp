@@ -10,8 +10,8 @@
 
 namespace limnex {
 
-ItemSelectionDlgBase::ItemSelectionDlgBase(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
-                                           const wxSize& size, long style)
+ItemSelectionDlgBase::ItemSelectionDlgBase(wxWindow* parent, int id, const wxString& title,
+                                           const wxPoint& pos, const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style, "dialog") {
     SetSizeHints(wxDefaultSize, wxDefaultSize);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -20,8 +20,8 @@ ItemSelectionDlgBase::ItemSelectionDlgBase(wxWindow* parent, int id, const wxStr
     m_listCtrl = new ItemPickerList(this, wxID_ANY);
     sizer->Add(m_listCtrl, 1, wxEXPAND | wxALL, 5);
     m_buttonSizer = new wxStdDialogButtonSizer();
-    m_cancelButton = new wxButton(this, wxID_CANCEL, wxGetStockLabel(wxID_CANCEL), wxDefaultPosition, wxDefaultSize,
-                                  0, wxDefaultValidator, "button");
+    m_cancelButton = new wxButton(this, wxID_CANCEL, wxGetStockLabel(wxID_CANCEL), wxDefaultPosition,
+                                  wxDefaultSize, 0, wxDefaultValidator, "button");
     m_buttonSizer->SetCancelButton(m_cancelButton);
     m_buttonSizer->Realize();
     sizer->Add(m_buttonSizer, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);

@@ -14,8 +14,8 @@ class ItemPickerList;
 
 class ItemSelectionDlgBase : public wxDialog {
 public:
-    ItemSelectionDlgBase(wxWindow* parent, int id, const wxString& title, const wxPoint& pos, const wxSize& size,
-                         long style);
+    ItemSelectionDlgBase(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
+                         const wxSize& size, long style);
     ~ItemSelectionDlgBase() override;
 
 protected:

@@ -21,12 +21,13 @@ const int kCancelId = wxID_CANCEL;
 const int kLastType = 27;
 
 // The registry category each family entry lists, in the order of the family choice.
-const int kFamilyCategories[] = {LayerInfo::CategoryFilter, LayerInfo::CategoryImage, LayerInfo::CategoryMask};
+const int kFamilyCategories[] = {LayerInfo::CategoryFilter, LayerInfo::CategoryImage,
+                                 LayerInfo::CategoryMask};
 
 } // namespace
 
-LayerSelectionDlgBase::LayerSelectionDlgBase(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
-                                             const wxSize& size, long style)
+LayerSelectionDlgBase::LayerSelectionDlgBase(wxWindow* parent, int id, const wxString& title,
+                                             const wxPoint& pos, const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style, "dialog") {
     SetSizeHints(wxDefaultSize, wxDefaultSize);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -38,8 +39,9 @@ LayerSelectionDlgBase::LayerSelectionDlgBase(wxWindow* parent, int id, const wxS
                                 wxDefaultValidator, "choice");
     m_typeChoice->SetSelection(0);
     sizer->Add(m_typeChoice, 0, wxEXPAND | wxALL, 5);
-    m_description = new wxStaticText(this, wxID_ANY, _("-"), wxDefaultPosition, wxDefaultSize,
-                                     wxBORDER_SIMPLE | wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE, "staticText");
+    m_description =
+        new wxStaticText(this, wxID_ANY, _("-"), wxDefaultPosition, wxDefaultSize,
+                         wxBORDER_SIMPLE | wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE, "staticText");
     m_description->Wrap(-1);
     sizer->Add(m_description, 0, wxEXPAND | wxALL, 5);
     sizer->Add(0, 10, 0, wxEXPAND, 5);
@@ -47,8 +49,8 @@ LayerSelectionDlgBase::LayerSelectionDlgBase(wxWindow* parent, int id, const wxS
     m_okButton = new wxButton(this, kOkId, wxGetStockLabel(wxID_OK), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "button");
     m_buttonSizer->SetAffirmativeButton(m_okButton);
-    m_cancelButton = new wxButton(this, kCancelId, wxGetStockLabel(wxID_CANCEL), wxDefaultPosition, wxDefaultSize,
-                                  0, wxDefaultValidator, "button");
+    m_cancelButton = new wxButton(this, kCancelId, wxGetStockLabel(wxID_CANCEL), wxDefaultPosition,
+                                  wxDefaultSize, 0, wxDefaultValidator, "button");
     m_buttonSizer->SetCancelButton(m_cancelButton);
     m_buttonSizer->Realize();
     sizer->Add(m_buttonSizer, 0, wxALIGN_CENTER_HORIZONTAL, 5);
@@ -69,7 +71,8 @@ LayerSelectionDlgBase::~LayerSelectionDlgBase() {
 LayerSelectionDlg::LayerSelectionDlg(wxWindow* parent)
     : LayerSelectionDlgBase(parent, -1, _("Effect"), wxDefaultPosition, wxSize(300, -1),
                             wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
-    for (const char* family : {"Filters", "Images", "Masks"}) m_familyChoice->Append(wxGetTranslation(family));
+    for (const char* family : {"Filters", "Images", "Masks"})
+        m_familyChoice->Append(wxGetTranslation(family));
     m_familyChoice->SetSelection(0);
     updateTypeChoice();
     updateDescription();
@@ -89,7 +92,8 @@ void LayerSelectionDlg::updateTypeChoice() {
     for (int type = 1; type <= kLastType; ++type) {
         const LayerInfo& info = LayerInfo::getLayerInfo(type);
         if (category != LayerInfo::CategoryNone && info.category == category)
-            m_typeChoice->Append(wxString::FromUTF8(info.title), reinterpret_cast<void*>(std::intptr_t(type)));
+            m_typeChoice->Append(wxString::FromUTF8(info.title),
+                                 reinterpret_cast<void*>(std::intptr_t(type)));
     }
     if (!m_typeChoice->IsEmpty()) m_typeChoice->SetSelection(0);
 }

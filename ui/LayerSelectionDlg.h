@@ -13,8 +13,8 @@ namespace limnex {
 
 class LayerSelectionDlgBase : public wxDialog {
 public:
-    LayerSelectionDlgBase(wxWindow* parent, int id, const wxString& title, const wxPoint& pos, const wxSize& size,
-                          long style);
+    LayerSelectionDlgBase(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
+                          const wxSize& size, long style);
     ~LayerSelectionDlgBase() override;
 
 protected:

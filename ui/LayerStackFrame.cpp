@@ -29,15 +29,15 @@
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/imaglist.h>
-#include <wx/listctrl.h>
-#include <wx/utils.h>
 #include <wx/intl.h>
+#include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 #include <wx/wupdlock.h>
 
 #include <boost/filesystem/operations.hpp>
@@ -45,11 +45,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
-#include <map>
 #include <exception>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <tuple>
 #include <utility>
 
@@ -191,12 +190,14 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
 
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     m_titleSizer = new wxBoxSizer(wxHORIZONTAL);
-    m_titleToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL, "toolbar");
+    m_titleToolBar =
+        new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL, "toolbar");
     m_titleIcon = new wxStaticBitmap(m_titleToolBar, wxID_ANY, wxNullBitmap);
     m_titleToolBar->AddControl(m_titleIcon, "");
     m_titleToolBar->Realize();
     m_titleSizer->Add(m_titleToolBar, 1, wxEXPAND, 5);
-    m_closeToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL, "toolbar");
+    m_closeToolBar =
+        new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL, "toolbar");
     m_closeToolBar->AddTool(kCloseToolId, _("tool"), loadIcon("close_16x16.png", 16, 16), wxNullBitmap,
                             wxITEM_NORMAL, "", "");
     m_closeToolBar->Realize();
@@ -207,15 +208,16 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
     m_effectsHeaderPanel = titledPanel(this, m_effectsHeaderText, _("Effects list"));
 
     auto* listRow = new wxBoxSizer(wxHORIZONTAL);
-    m_effectsList = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL,
-                                         "effectsList");
+    m_effectsList =
+        new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL, "effectsList");
     m_effectsList->SetScrollRate(5, 5);
     m_effectsList->SetMinSize(wxSize(390, 200));
     m_effectsListSizer = new wxBoxSizer(wxVERTICAL);
     m_effectsList->SetSizer(m_effectsListSizer);
     listRow->Add(m_effectsList, 1, wxEXPAND, 3);
-    m_effectsScrollBar = new OrvaneWidgets::OrvScrollBar(this, OrvaneWidgets::OrvScrollBar::Vertical, m_effectsList, true,
-                                                         wxID_ANY, wxDefaultPosition, wxSize(8, -1), 0, "scrollBar");
+    m_effectsScrollBar =
+        new OrvaneWidgets::OrvScrollBar(this, OrvaneWidgets::OrvScrollBar::Vertical, m_effectsList, true,
+                                        wxID_ANY, wxDefaultPosition, wxSize(8, -1), 0, "scrollBar");
     listRow->Add(m_effectsScrollBar, 0, wxEXPAND | wxALL, 1);
 
     m_paramTitlePanel = titledPanel(this, m_paramTitle, "");
@@ -226,9 +228,9 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
     m_paramPanelHost->SetScrollRate(0, 5);
     auto* hostSizer = new wxBoxSizer(wxVERTICAL);
     hostSizer->Add(0, 0, 1, wxEXPAND, 5);
-    m_paramsPanel = new OrvaneWidgets::OrvParamsPanel(m_paramPanelHost, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                                      wxCLIP_CHILDREN | wxTAB_TRAVERSAL, 15, 0, 0, 2, 5,
-                                                      "OrvParamsPanel", OrvaneWidgets::button_callback_t());
+    m_paramsPanel = new OrvaneWidgets::OrvParamsPanel(
+        m_paramPanelHost, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxTAB_TRAVERSAL, 15,
+        0, 0, 2, 5, "OrvParamsPanel", OrvaneWidgets::button_callback_t());
     hostSizer->Add(m_paramsPanel, 0, wxEXPAND, 5);
     hostSizer->Add(0, 0, 1, wxEXPAND, 5);
     m_paramPanelHost->SetSizer(hostSizer);
@@ -252,7 +254,8 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
     m_gaugePanel->Layout();
     gaugeSizer->Fit(m_gaugePanel);
 
-    m_optionsPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxTAB_TRAVERSAL);
+    m_optionsPanel =
+        new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxTAB_TRAVERSAL);
     auto* optionsSizer = new wxBoxSizer(wxHORIZONTAL);
     optionsSizer->Add(0, 0, 1, wxEXPAND, 5);
     m_autoUpdateCheckBox = new wxCheckBox(m_optionsPanel, wxID_ANY, _("Auto update"));
@@ -308,13 +311,14 @@ LayerStackFrameBase::~LayerStackFrameBase() {
 
 LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
     : LayerStackFrameBase(parent, -1, _("Limnex"), wxDefaultPosition, wxSize(-1, -1),
-                          wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR |
-                              wxCLIP_CHILDREN | wxTAB_TRAVERSAL),
+                          wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT |
+                              wxFRAME_NO_TASKBAR | wxCLIP_CHILDREN | wxTAB_TRAVERSAL),
       m_owner(owner) {
     enterExtensionFolder();
     // Every descriptor control of every parameter panel in the process is drawn by the widget library.
     OrvaneWidgets::ParamDescriptorGUI::m_bUseCustomControls = true;
-    m_graphicLayout = boost::make_shared<OrvaneWidgets::OrvGraphicLayout>(true, GetContentScaleFactor() > 1.5 ? 2 : 1, 1);
+    m_graphicLayout =
+        boost::make_shared<OrvaneWidgets::OrvGraphicLayout>(true, GetContentScaleFactor() > 1.5 ? 2 : 1, 1);
     m_graphicLayout->enableButtonsFGRecolor(true);
     m_graphicLayout->installWindowPalette();
     m_graphicLayout->m_buttonCornerRadius = 0;
@@ -341,9 +345,10 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
     m_gauge->setGaugeColor(wxColour(60, 120, 60));
 
     m_paramsPanel->m_paramsChangedCallback = [this] { layerParamsChangedCallback(); };
-    m_paramsPanel->setButtonCallback([this](const std::string& bind, OrvaneWidgets::ParamDescriptorGUI* control) {
-        layerParamsPanelButtonCallback(bind, control);
-    });
+    m_paramsPanel->setButtonCallback(
+        [this](const std::string& bind, OrvaneWidgets::ParamDescriptorGUI* control) {
+            layerParamsPanelButtonCallback(bind, control);
+        });
 
     wxImage productIcon;
     if (wxFileExists("icons/toolEx.png") && productIcon.LoadFile("icons/toolEx.png", wxBITMAP_TYPE_PNG)) {
@@ -612,9 +617,8 @@ void LayerStackFrame::generateLayerControl(const boost::shared_ptr<Layer>& layer
     auto* row = new wxPanel(m_effectsList, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0x00680000);
     row->SetBackgroundColour(kRowColour);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    auto* button = new wxBitmapButton(row, wxID_ANY,
-                                      layer->visible() ? m_visibleBitmap : m_invisibleBitmap, wxDefaultPosition,
-                                      wxDefaultSize, wxBORDER_NONE);
+    auto* button = new wxBitmapButton(row, wxID_ANY, layer->visible() ? m_visibleBitmap : m_invisibleBitmap,
+                                      wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
     sizer->Add(button, 0, wxALL, 3);
     if (layer->getParent()) sizer->Add(15, -1, 0, 0, 0);
     // A long name is cut with an ellipsis to the room the row has: it never widens the rows past the list.
@@ -625,9 +629,11 @@ void LayerStackFrame::generateLayerControl(const boost::shared_ptr<Layer>& layer
     const char* iconName = layer->canHaveChildren() ? "image_20x20.png"
                            : layer->isMask()        ? "mask_20x8.png"
                                                     : "effect_20x20.png";
-    auto* icon = new wxStaticBitmap(row, wxID_ANY, themedIcon(*m_graphicLayout, iconName, 20, layer->isMask() ? 8 : 20));
+    auto* icon = new wxStaticBitmap(row, wxID_ANY,
+                                    themedIcon(*m_graphicLayout, iconName, 20, layer->isMask() ? 8 : 20));
     sizer->Add(icon, 0, wxALL, 3);
-    for (wxWindow* w : {static_cast<wxWindow*>(row), static_cast<wxWindow*>(name), static_cast<wxWindow*>(icon)}) {
+    for (wxWindow* w :
+         {static_cast<wxWindow*>(row), static_cast<wxWindow*>(name), static_cast<wxWindow*>(icon)}) {
         w->Bind(wxEVT_LEFT_DOWN, &LayerStackFrame::OnLayerLeftDown, this);
         w->Bind(wxEVT_LEFT_UP, &LayerStackFrame::OnLayerLeftUp, this);
     }
@@ -662,7 +668,8 @@ void LayerStackFrame::updateSelection(bool scroll) {
             m_effectsList->CalcUnscrolledPosition(row->GetPosition().x, row->GetPosition().y, &x, &y);
             m_effectsList->Scroll(0, unitY > 0 ? y / unitY : 0);
         }
-        for (wxWindow* child : row->GetChildren()) child->SetBackgroundColour(row->GetBackgroundColour());
+        for (wxWindow* child : row->GetChildren())
+            child->SetBackgroundColour(row->GetBackgroundColour());
         row->Refresh();
     }
 }
@@ -858,8 +865,8 @@ void LayerStackFrame::layerParamsChangedCallbackFunc() {
         const boost::shared_ptr<Layer> layer = getSelectedLayer();
         if (!layer) return;
         const kt::parameter_map_t& panelValues = m_paramsPanel->getParameters(false);
-        if (kt::equal(layer->getParameters(), panelValues, kt::ParameterMapVector(layer->getParameterDescriptors()),
-                      false))
+        if (kt::equal(layer->getParameters(), panelValues,
+                      kt::ParameterMapVector(layer->getParameterDescriptors()), false))
             return;
         const bool wasVisible = layer->visible();
         const std::string oldName = layer->getName();
@@ -872,7 +879,8 @@ void LayerStackFrame::layerParamsChangedCallbackFunc() {
         bool shortened = false;
         for (const kt::parameter_map_t& descriptor : descriptors) {
             std::string type, bind, path;
-            if (!kt::get_param("type", descriptor, type) || type != "file" || !kt::get_param("bind", descriptor, bind))
+            if (!kt::get_param("type", descriptor, type) || type != "file" ||
+                !kt::get_param("bind", descriptor, bind))
                 continue;
             if (!kt::get_param(bind.c_str(), copy, path) || !makePathModelRelative(path)) continue;
             if (copy[bind].type() == typeid(std::wstring))
@@ -902,7 +910,8 @@ bool LayerStackFrame::makePathModelRelative(std::string& path) const {
     return makePathRelativeTo(folder.generic_string(), path);
 }
 
-void LayerStackFrame::layerParamsPanelButtonCallback(const std::string& bind, OrvaneWidgets::ParamDescriptorGUI*) {
+void LayerStackFrame::layerParamsPanelButtonCallback(const std::string& bind,
+                                                     OrvaneWidgets::ParamDescriptorGUI*) {
     guarded("Choose a file", [&] {
         const boost::shared_ptr<Layer> layer = getSelectedLayer();
         if (!layer) return;

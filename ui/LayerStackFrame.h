@@ -101,8 +101,8 @@ private:
 
 class LayerStackFrameBase : public wxFrame {
 public:
-    LayerStackFrameBase(wxWindow* parent, int id, const wxString& title, const wxPoint& pos, const wxSize& size,
-                        long style);
+    LayerStackFrameBase(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
+                        const wxSize& size, long style);
     ~LayerStackFrameBase() override;
 
 protected:
@@ -160,7 +160,9 @@ public:
     bool fullUpdate() const;
     bool running() const;
     bool stoppable() const;
-    const boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout>& getGraphicLayout() const { return m_graphicLayout; }
+    const boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout>& getGraphicLayout() const {
+        return m_graphicLayout;
+    }
 
     // Effects list.
     void generateControls();

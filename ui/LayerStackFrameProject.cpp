@@ -53,8 +53,8 @@ bool completeName(wxWindow* parent, wxString& path, const std::string& extension
     if (completed == path) return true;
     path = completed;
     if (!wxFileName::Exists(path)) return true;
-    return wxMessageBox(wxString::Format(_("%s already exists.\nDo you want to replace it?"), path), _("Warning"),
-                        wxYES_NO, parent) == wxYES;
+    return wxMessageBox(wxString::Format(_("%s already exists.\nDo you want to replace it?"), path),
+                        _("Warning"), wxYES_NO, parent) == wxYES;
 }
 
 wxString folderOf(const wxString& path) {
@@ -165,8 +165,8 @@ bool LayerStackFrame::load(const fs::path& file) {
 void LayerStackFrame::loadDefaultPreset() {
     if (!m_layerStack) return;
     const std::string name = setting("default_preset_name", "Pencil 1");
-    takeFile(existingSettingOr("default_preset", installedPresetsFolder() / "Pencil 1.lmx"), StackFile::preset,
-             false);
+    takeFile(existingSettingOr("default_preset", installedPresetsFolder() / "Pencil 1.lmx"),
+             StackFile::preset, false);
     kt::parameter_map_t parameters = m_layerStack->getParameters();
     parameters.erase("animation_file_name");
     m_layerStack->setParameters(parameters);
@@ -283,7 +283,8 @@ void LayerStackFrame::OnSaveImage(wxCommandEvent& event) {
         wxString path = chosenPath(dialog);
         const int filter = dialog.GetFilterIndex();
         const bool known = filter >= 0 && size_t(filter) < imageExtensions().size();
-        if (!completeName(this, path, known ? imageExtensions()[size_t(filter)] : "png", imageNameExtensions()))
+        if (!completeName(this, path, known ? imageExtensions()[size_t(filter)] : "png",
+                          imageNameExtensions()))
             return;
         const boost::shared_ptr<Image> image = m_layerProcessor ? m_layerProcessor->getImage() : nullptr;
         if (image && image->isOk()) {
@@ -304,8 +305,7 @@ void LayerStackFrame::OnSaveImage(wxCommandEvent& event) {
                           (error.empty() ? wxString() : "\n" + wxString::FromUTF8(error)));
             }
         }
-        if (known)
-            storeSetting("default_image_extension", imageExtensions()[size_t(filter)]);
+        if (known) storeSetting("default_image_extension", imageExtensions()[size_t(filter)]);
         setDefaultFolder("image", folderOf(path));
     });
 }

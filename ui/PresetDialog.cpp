@@ -1,8 +1,8 @@
 #include "ui/PresetDialog.h"
 
-#include "widgets/ClientData.h"
 #include "engine/PictureFile.h"
 #include "ui/ProjectFiles.h"
+#include "widgets/ClientData.h"
 #include "widgets/OrvGauge.h"
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvScrollBar.h"

@@ -97,7 +97,8 @@ void PresetRows::updateControls(kt::parameter_map_t& map, const std::string& res
         // The custom entry carries no size of its own: a typed size never selects it as a preset.
         int match = -1;
         for (int i = 0; i < custom; ++i)
-            if (m_resolutions[size_t(i)].width == size[0] && m_resolutions[size_t(i)].height == size[1]) match = i;
+            if (m_resolutions[size_t(i)].width == size[0] && m_resolutions[size_t(i)].height == size[1])
+                match = i;
         const bool preset = match >= 0 && remembered != custom;
         m_resolutionChoice->SetSelection(preset ? match : custom);
         m_resolutionBox->Show(m_sizeRow, !preset, true);
@@ -114,7 +115,8 @@ void PresetRows::updateControls(kt::parameter_map_t& map, const std::string& res
         m_qualityChoice->Append(tr("From model"));
         int quality = -1;
         kt::get_param(qualityKey.c_str(), map, quality);
-        m_qualityChoice->SetSelection(quality >= 0 && quality < int(m_qualities.size()) ? quality : wxNOT_FOUND);
+        m_qualityChoice->SetSelection(quality >= 0 && quality < int(m_qualities.size()) ? quality
+                                                                                        : wxNOT_FOUND);
     }
 }
 

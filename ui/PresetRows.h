@@ -41,16 +41,19 @@ public:
                         const std::string& qualityKey);
     void updateParams(kt::parameter_map_t& map, const std::string& resolutionKey,
                       const std::string& qualityKey) const;
-    void addResolution(const std::string& label, int width, int height) { m_resolutions.push_back({label, width, height}); }
+    void addResolution(const std::string& label, int width, int height) {
+        m_resolutions.push_back({label, width, height});
+    }
     void addQuality(const std::string& label, float value) { m_qualities.push_back({label, value}); }
 
     // The dialog's handlers of the size choice and of the viewport button: the dialog's fields are written
     // back, the chosen size is stored (a preset's, never the custom entry's; the view's), and the dialog's
     // controls are refilled.
     void presetChosen(int index, kt::parameter_map_t& map, const std::string& resolutionKey,
-                      const std::function<void()>& updateParams, const std::function<void()>& updateControls) const;
-    void viewportAsked(const RenderDialogHost& host, kt::parameter_map_t& map, const std::string& resolutionKey,
-                       const std::function<void()>& updateParams,
+                      const std::function<void()>& updateParams,
+                      const std::function<void()>& updateControls) const;
+    void viewportAsked(const RenderDialogHost& host, kt::parameter_map_t& map,
+                       const std::string& resolutionKey, const std::function<void()>& updateParams,
                        const std::function<void()>& updateControls) const;
     // The host's view size under the key; nothing changes without an active view.
     static void storeViewportSize(const RenderDialogHost& host, kt::parameter_map_t& map,

@@ -29,8 +29,8 @@ AnimationProgressFrameGUI::AnimationProgressFrameGUI(wxWindow* parent, wxWindowI
                                 wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
     box->Add(m_status, 0, wxEXPAND | wxTOP | wxLEFT | wxRIGHT, 5);
     box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 5);
-    m_preview = new OrvStaticBitmap(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE,
-                                    "OrvStaticBitmap");
+    m_preview = new OrvStaticBitmap(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, wxDefaultSize,
+                                    wxBORDER_SIMPLE, "OrvStaticBitmap");
     box->Add(m_preview, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 5);
     m_cancel = new wxButton(this, wxID_ANY, limnex::tr("Cancel"));
@@ -50,7 +50,8 @@ AnimationProgressFrameGUI::~AnimationProgressFrameGUI() {
 AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, boost::function<void()> stop,
                                                boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout>)
     : AnimationProgressFrameGUI(parent, wxID_ANY, limnex::tr("Animation Progress"), wxDefaultPosition,
-                                wxSize(500, -1), wxCAPTION | wxSTAY_ON_TOP | wxCLIP_CHILDREN | wxTAB_TRAVERSAL),
+                                wxSize(500, -1),
+                                wxCAPTION | wxSTAY_ON_TOP | wxCLIP_CHILDREN | wxTAB_TRAVERSAL),
       m_stop(stop) {
     limnex::setToolIcon(this);
     Bind(wxEVT_SHOW, &AnimationProgressFrame::OnShow, this);

@@ -98,7 +98,8 @@ std::string withTypeExtension(const std::string& path, const std::string& extens
                               const std::vector<std::string>& kept) {
     std::string own = fs::path(path).extension().string();
     if (!own.empty()) own.erase(0, 1);
-    std::transform(own.begin(), own.end(), own.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(own.begin(), own.end(), own.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     if (!own.empty() && std::find(kept.begin(), kept.end(), own) != kept.end()) return path;
     return path + (!path.empty() && path.back() == '.' ? "" : ".") + extension;
 }

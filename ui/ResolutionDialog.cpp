@@ -281,13 +281,15 @@ wxString ResolutionDlg::problem() const {
     else if (!heightFits && !heightFollows)
         why = wxString::Format(_("The height, %s pixels, is outside this range."), heightText);
     else if (!widthFits)
-        why = wxString::Format(_("The width would be %i pixels: it follows from the height of %i pixels and the "
-                                 "proportions of the view (%i x %i)."),
-                               width, height, viewportWidth, viewportHeight);
+        why = wxString::Format(
+            _("The width would be %i pixels: it follows from the height of %i pixels and the "
+              "proportions of the view (%i x %i)."),
+            width, height, viewportWidth, viewportHeight);
     else
-        why = wxString::Format(_("The height would be %i pixels: it follows from the width of %i pixels and the "
-                                 "proportions of the view (%i x %i)."),
-                               height, width, viewportWidth, viewportHeight);
+        why = wxString::Format(
+            _("The height would be %i pixels: it follows from the width of %i pixels and the "
+              "proportions of the view (%i x %i)."),
+            height, width, viewportWidth, viewportHeight);
     return _("Resolution must be between 64 and 16000.") + "\n" + why;
 }
 

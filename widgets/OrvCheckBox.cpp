@@ -69,7 +69,8 @@ void OrvCheckBox::onPaint(wxPaintEvent&) {
     const wxColour enabledBox = m_enabledBox.IsOk() ? m_enabledBox : wxColour(200, 200, 200);
     const wxColour disabledBox = m_disabledBox.IsOk() ? m_disabledBox : wxColour(150, 150, 150);
     const wxColour box = IsEnabled() ? enabledBox : disabledBox;
-    const wxColour mark = IsEnabled() ? GetForegroundColour() : kt::wx::interpolate(GetForegroundColour(), box, 0.5);
+    const wxColour mark =
+        IsEnabled() ? GetForegroundColour() : kt::wx::interpolate(GetForegroundColour(), box, 0.5);
     const double inset = b / 5.0, radius = b / 15.0;
     const double top = (size.y - b) / 2.0;
 

@@ -1,18 +1,18 @@
 #include "widgets/OrvColorPanel.h"
 
-#include "widgets/wxHelpers.h"
 #include "params/KTTranslation.h"
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvSlider.h"
 #include "widgets/OrvTextCtrl.h"
 #include "widgets/cocoa/OrvCocoaStyling.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
 #include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/sizer.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <boost/make_shared.hpp>
@@ -95,16 +95,23 @@ vec3 hsvToRgb(float h, float s, float v) {
     const float f = k - i;
     const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (i) {
-    case 0: return vec3(v, t, p);
-    case 1: return vec3(q, v, p);
-    case 2: return vec3(p, v, t);
-    case 3: return vec3(p, q, v);
-    case 4: return vec3(t, p, v);
-    default: return vec3(v, p, q);
+    case 0:
+        return vec3(v, t, p);
+    case 1:
+        return vec3(q, v, p);
+    case 2:
+        return vec3(p, v, t);
+    case 3:
+        return vec3(p, q, v);
+    case 4:
+        return vec3(t, p, v);
+    default:
+        return vec3(v, p, q);
     }
 }
 
-ColorWheelPanel::ColorWheelPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+ColorWheelPanel::ColorWheelPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                                 long style)
     : wxPanel(parent, id, pos, size, style, "panel") {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &ColorWheelPanel::OnPaint, this);
@@ -141,8 +148,8 @@ void ColorWheelPanel::OnPaint(wxPaintEvent&) {
                    static_cast<int>(cy + (square.y - 1) * (v - 0.5f)) - 2, 4, 4);
 }
 
-ColorListPanel::ColorListPanel(const std::list<vec3>& colours, wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                               const wxSize& size, long style)
+ColorListPanel::ColorListPanel(const std::list<vec3>& colours, wxWindow* parent, wxWindowID id,
+                               const wxPoint& pos, const wxSize& size, long style)
     : wxPanel(parent, id, pos, size, style, "panel"), m_colours(&colours) {
     Bind(wxEVT_PAINT, &ColorListPanel::OnPaint, this);
 }
@@ -159,8 +166,9 @@ void ColorListPanel::OnPaint(wxPaintEvent&) {
     const float w = n ? static_cast<float>(size.x) / n : 0;
     size_t i = 0;
     for (const vec3& c : *m_colours) {
-        dc.SetBrush(wxBrush(wxColour(static_cast<unsigned char>(c.x * 255), static_cast<unsigned char>(c.y * 255),
-                                     static_cast<unsigned char>(c.z * 255), 255)));
+        dc.SetBrush(
+            wxBrush(wxColour(static_cast<unsigned char>(c.x * 255), static_cast<unsigned char>(c.y * 255),
+                             static_cast<unsigned char>(c.z * 255), 255)));
         const int x0 = static_cast<int>(i * w);
         const int x1 = i + 1 == n ? size.x : static_cast<int>((i + 1) * w);
         dc.DrawRectangle(x0, 0, x1 - x0, size.y);
@@ -170,17 +178,17 @@ void ColorListPanel::OnPaint(wxPaintEvent&) {
 
 OrvColorPanel::OrvColorPanel(wxWindow* parent, boost::shared_ptr<OrvGraphicLayout> theme,
                              const std::list<vec3>& common, const std::list<vec3>& history, bool continuous)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE | wxCLIP_CHILDREN,
-              "panel"),
-      m_history(history),
-      m_common(common),
-      m_continuous(continuous) {
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+              wxTAB_TRAVERSAL | wxBORDER_NONE | wxCLIP_CHILDREN, "panel"),
+      m_history(history), m_common(common), m_continuous(continuous) {
     const int fs = static_cast<int>(OrvGraphicLayout::getFontSize(this) * 4.0 / 5.0);
     const wxSize fieldSize = GetTextExtent("XXXXX");
     const wxSize sliderSize(20 * fs, 2 * fs);
 
-    if (!m_pHBitmap150) m_pHBitmap150 = loadHueRing("Images/OrvColorPanelHueWheel_150x150.png", GetContentScaleFactor());
-    if (!m_pHBitmap300) m_pHBitmap300 = loadHueRing("Images/OrvColorPanelHueWheel_300x300.png", GetContentScaleFactor());
+    if (!m_pHBitmap150)
+        m_pHBitmap150 = loadHueRing("Images/OrvColorPanelHueWheel_150x150.png", GetContentScaleFactor());
+    if (!m_pHBitmap300)
+        m_pHBitmap300 = loadHueRing("Images/OrvColorPanelHueWheel_300x300.png", GetContentScaleFactor());
     m_hueBitmap = theme && theme->contentRescale() > 1.0 ? m_pHBitmap300 : m_pHBitmap150;
     if (!m_hueBitmap) m_hueBitmap = boost::make_shared<wxBitmap>();
 
@@ -208,7 +216,8 @@ OrvColorPanel::OrvColorPanel(wxWindow* parent, boost::shared_ptr<OrvGraphicLayou
     const char* letters[ChannelCount] = {"R", "G", "B", "H", "S", "V"};
     for (int c = 0; c < ChannelCount; ++c) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
-        m_letters[c] = new wxStaticText(this, wxID_ANY, letters[c], wxDefaultPosition, wxSize(15, -1), 0, "staticText");
+        m_letters[c] =
+            new wxStaticText(this, wxID_ANY, letters[c], wxDefaultPosition, wxSize(15, -1), 0, "staticText");
         m_letters[c]->Wrap(-1);
         row->Add(m_letters[c], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
         row->Add(textField(&m_fields[c], wxTE_PROCESS_ENTER | wxTE_CENTRE, fieldSize), 0,
@@ -249,7 +258,8 @@ OrvColorPanel::OrvColorPanel(wxWindow* parent, boost::shared_ptr<OrvGraphicLayou
     m_previousSwatch = swatch();
     m_previousSwatch->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVECAPTION));
     m_historyLabel = label("History");
-    m_historyStrip = new ColorListPanel(m_history, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    m_historyStrip =
+        new ColorListPanel(m_history, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     m_historyStrip->SetBackgroundColour(GetBackgroundColour());
     grid->Add(m_historyStrip, 0, wxEXPAND | wxALL, 2);
     main->Add(grid, 0, wxEXPAND | wxALL, 5);
@@ -275,8 +285,9 @@ OrvColorPanel::OrvColorPanel(wxWindow* parent, boost::shared_ptr<OrvGraphicLayou
         field->Bind(wxEVT_TEXT_ENTER, &OrvColorPanel::OnFieldTextEnter, this);
     }
     Bind(wxEVT_PAINT, &OrvColorPanel::OnPaint, this);
-    for (wxWindow* window : {static_cast<wxWindow*>(m_commonStrip), static_cast<wxWindow*>(m_historyStrip),
-                             static_cast<wxWindow*>(m_previousSwatch), static_cast<wxWindow*>(m_currentSwatch)})
+    for (wxWindow* window :
+         {static_cast<wxWindow*>(m_commonStrip), static_cast<wxWindow*>(m_historyStrip),
+          static_cast<wxWindow*>(m_previousSwatch), static_cast<wxWindow*>(m_currentSwatch)})
         window->Bind(wxEVT_LEFT_DOWN, &OrvColorPanel::OnPickColour, this);
     m_wheel->Bind(wxEVT_LEFT_DOWN, &OrvColorPanel::OnColourWheelLeftDown, this);
     m_wheel->Bind(wxEVT_LEFT_UP, &OrvColorPanel::OnColourWheelLeftUp, this);
@@ -305,7 +316,8 @@ void OrvColorPanel::setRGB(const vec3& rgb) {
 
 void OrvColorPanel::setHistory(const std::list<vec3>& history) {
     m_history = history;
-    m_previousSwatch->SetBackgroundColour(history.empty() ? wxColour(255, 255, 255, 255) : toColour(history.back()));
+    m_previousSwatch->SetBackgroundColour(history.empty() ? wxColour(255, 255, 255, 255)
+                                                          : toColour(history.back()));
 }
 
 void OrvColorPanel::setGraphicLayout(const wxColour& text, const wxColour& label, const wxColour& field,
@@ -417,8 +429,8 @@ void OrvColorPanel::commitHex() {
         updateControls();
         return;
     }
-    const vec3 colour(clampFloat(((n >> 16) & 255) / 255.0f, 0, 1), clampFloat(((n >> 8) & 255) / 255.0f, 0, 1),
-                      clampFloat((n & 255) / 255.0f, 0, 1));
+    const vec3 colour(clampFloat(((n >> 16) & 255) / 255.0f, 0, 1),
+                      clampFloat(((n >> 8) & 255) / 255.0f, 0, 1), clampFloat((n & 255) / 255.0f, 0, 1));
     if (colour == m_colour) {
         updateControls();
         return;
@@ -599,8 +611,10 @@ void OrvColorPanel::pick_sv(const wxMouseEvent& event) {
     const wxSize size = m_wheel->GetSize();
     const wxSize square = kt::wx::getLogicalSize(m_svBitmap);
     if (square.x < 2 || square.y < 2) return;
-    const float s = clampFloat(static_cast<float>((event.GetX() + 0.5 - size.x / 2.0) / (square.x - 1) + 0.5), kTrace, 1);
-    const float v = clampFloat(static_cast<float>((event.GetY() + 0.5 - size.y / 2.0) / (square.y - 1) + 0.5), kTrace, 1);
+    const float s =
+        clampFloat(static_cast<float>((event.GetX() + 0.5 - size.x / 2.0) / (square.x - 1) + 0.5), kTrace, 1);
+    const float v =
+        clampFloat(static_cast<float>((event.GetY() + 0.5 - size.y / 2.0) / (square.y - 1) + 0.5), kTrace, 1);
     float h, s0, v0;
     rgbToHsv(m_colour, h, s0, v0);
     change(hsvToRgb(h, s, v), event.GetEventType() == wxEVT_MOTION);

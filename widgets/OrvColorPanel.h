@@ -55,8 +55,8 @@ public:
     enum Channel { R = 0, G, B, H, S, V, ChannelCount };
 
     OrvColorPanel(wxWindow* parent, boost::shared_ptr<OrvGraphicLayout> theme,
-                  const std::list<kt::math::vec3<float>>& common, const std::list<kt::math::vec3<float>>& history,
-                  bool continuous);
+                  const std::list<kt::math::vec3<float>>& common,
+                  const std::list<kt::math::vec3<float>>& history, bool continuous);
     ~OrvColorPanel() override;
 
     void setRGB(const kt::math::vec3<float>& rgb);

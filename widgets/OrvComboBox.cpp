@@ -1,9 +1,9 @@
 #include "widgets/OrvComboBox.h"
 
 #include "widgets/ClientData.h"
-#include "widgets/wxHelpers.h"
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvTextCtrl.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/display.h>
@@ -29,8 +29,8 @@ OrvComboPopup::OrvComboPopup(wxWindow* parent) : wxPopupWindow(parent, wxBORDER_
     SetName("dialog");
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     m_list = new wxListView(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxBORDER_NONE, wxDefaultValidator,
-                            "listCtrl");
+                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxBORDER_NONE,
+                            wxDefaultValidator, "listCtrl");
     sizer->Add(m_list, 1, wxEXPAND);
     SetSizer(sizer);
     Layout();
@@ -183,8 +183,8 @@ void OrvComboPopup::OnLeaveWindow(wxMouseEvent& event) {
     m_pointerLeft = true;
 }
 
-OrvComboBox::OrvComboBox(wxWindow* parent, bool readOnly, wxWindowID id, const wxPoint& pos, const wxSize& size,
-                         long style, const wxString& name)
+OrvComboBox::OrvComboBox(wxWindow* parent, bool readOnly, wxWindowID id, const wxPoint& pos,
+                         const wxSize& size, long style, const wxString& name)
     : wxPanel(parent, id, pos, size, style, name) {
     init(readOnly);
 }
@@ -205,8 +205,8 @@ void OrvComboBox::init(bool readOnly) {
                           wxTAB_TRAVERSAL | wxBORDER_NONE | wxCLIP_CHILDREN, "panel");
     auto* innerSizer = new wxBoxSizer(wxHORIZONTAL);
     m_text = new OrvTextCtrl(m_inner, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                             wxTE_PROCESS_ENTER | wxBORDER_NONE | (readOnly ? wxTE_READONLY : 0), wxDefaultValidator,
-                             "text");
+                             wxTE_PROCESS_ENTER | wxBORDER_NONE | (readOnly ? wxTE_READONLY : 0),
+                             wxDefaultValidator, "text");
     innerSizer->Add(m_text, 1, wxEXPAND | wxALL, 1);
     m_inner->SetSizer(innerSizer);
 
@@ -286,7 +286,8 @@ void OrvComboBox::SetSelection(int n) {
 }
 
 wxString OrvComboBox::GetStringSelection() const {
-    return m_selection >= 0 && m_selection < static_cast<int>(m_items.size()) ? m_text->GetValue() : wxString();
+    return m_selection >= 0 && m_selection < static_cast<int>(m_items.size()) ? m_text->GetValue()
+                                                                              : wxString();
 }
 
 void* OrvComboBox::GetClientData(unsigned int index) const {
@@ -363,8 +364,8 @@ void OrvComboBox::setGraphicLayout(const wxColour& background, const wxColour& b
     }
     kt::wx::filterBitmapButtonAlpha(m_arrow, m_arrow->GetForegroundColour(), wxNullColour,
                                     m_arrow->GetBackgroundColour(), hover, m_arrow->GetBackgroundColour(),
-                                    wxNullColour, m_arrow->GetBackgroundColour(), wxNullColour, border, 1, 0, 1.0f,
-                                    127, 1);
+                                    wxNullColour, m_arrow->GetBackgroundColour(), wxNullColour, border, 1, 0,
+                                    1.0f, 127, 1);
     m_popup->SetBorderColour(border);
     m_popup->setSelectionColor(selection);
 }

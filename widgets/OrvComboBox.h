@@ -57,8 +57,9 @@ private:
 
 class OrvComboBox : public wxPanel {
 public:
-    OrvComboBox(wxWindow* parent, bool readOnly, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
-                const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = "comboBox");
+    OrvComboBox(wxWindow* parent, bool readOnly, wxWindowID id = wxID_ANY,
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
+                const wxString& name = "comboBox");
     OrvComboBox(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                 const wxArrayString& choices, long style = 0, const wxString& name = "comboBox");
     ~OrvComboBox() override;

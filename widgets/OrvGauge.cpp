@@ -10,10 +10,9 @@
 
 namespace OrvaneWidgets {
 
-OrvGauge::OrvGauge(wxWindow* parent, wxWindowID id, int range, const wxPoint& pos, const wxSize& size, long style,
-                   const wxValidator&, const wxString& name)
-    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE, name),
-      m_range(range),
+OrvGauge::OrvGauge(wxWindow* parent, wxWindowID id, int range, const wxPoint& pos, const wxSize& size,
+                   long style, const wxValidator&, const wxString& name)
+    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE, name), m_range(range),
       m_vertical((style & wxGA_VERTICAL) ? 1 : 0) {
     Bind(wxEVT_PAINT, &OrvGauge::onPaint, this);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -67,7 +66,8 @@ void OrvGauge::onPaint(wxPaintEvent&) {
         }
         if (drawText) {
             gc->SetFont(GetFont(), GetForegroundColour());
-            gc->DrawText(text, bar.x + bar.width / 2.0 - extent.x / 2.0, bar.y + bar.height / 2.0 - extent.y / 2.0);
+            gc->DrawText(text, bar.x + bar.width / 2.0 - extent.x / 2.0,
+                         bar.y + bar.height / 2.0 - extent.y / 2.0);
         }
     } else {
         dc.SetPen(*wxTRANSPARENT_PEN);

@@ -33,8 +33,9 @@ private:
 
 class OrvStaticBitmap : public wxPanel {
 public:
-    OrvStaticBitmap(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxPoint& pos = wxDefaultPosition,
-                    const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = "staticBitmap");
+    OrvStaticBitmap(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap,
+                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                    long style = 0, const wxString& name = "staticBitmap");
     ~OrvStaticBitmap() override;
 
     void setBitmap(const wxBitmap& bitmap) { m_bitmap = bitmap; }

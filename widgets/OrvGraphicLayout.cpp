@@ -1,7 +1,6 @@
 #include "widgets/OrvGraphicLayout.h"
 
 #include "widgets/ClientData.h"
-#include "widgets/wxHelpers.h"
 #include "widgets/OrvCheckBox.h"
 #include "widgets/OrvColorCtrl.h"
 #include "widgets/OrvComboBox.h"
@@ -12,6 +11,7 @@
 #include "widgets/ParamDescriptorGUIStyle.h"
 #include "widgets/ToolImages.h"
 #include "widgets/cocoa/OrvCocoaStyling.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
@@ -113,9 +113,10 @@ void OrvGraphicLayout::initControl(wxBitmapButton* button, bool applyContrast) {
         button->SetBitmapPosition(wxLEFT);
     }
     button->SetBitmapMargins(0, 0);
-    kt::wx::filterBitmapButtonAlpha(button, icon, m_colours[ButtonIconKey], m_colours[ButtonBackground], hoverIcon,
-                                    m_colours[ButtonHover], disabledIcon, m_colours[ButtonDisabled], pressedIcon,
-                                    m_colours[ButtonOutline], ceilNonNegative(m_buttonCornerRadius * s),
+    kt::wx::filterBitmapButtonAlpha(button, icon, m_colours[ButtonIconKey], m_colours[ButtonBackground],
+                                    hoverIcon, m_colours[ButtonHover], disabledIcon,
+                                    m_colours[ButtonDisabled], pressedIcon, m_colours[ButtonOutline],
+                                    ceilNonNegative(m_buttonCornerRadius * s),
                                     ceilNonNegative(m_buttonMargin * s), contrast, m_buttonContrastPivot,
                                     ceilNonNegative(m_buttonStrokeWidth * s));
 #if LIMNEX_COCOA_STYLING
@@ -180,7 +181,8 @@ void OrvGraphicLayout::initControl(wxStdDialogButtonSizer* sizer) {
 void OrvGraphicLayout::initControl(wxAuiNotebook* notebook) {
     if (m_tabArt) notebook->SetArtProvider(m_tabArt->Clone());
     if (m_colours[NotebookBorder].IsOk())
-        notebook->GetAuiManager().GetArtProvider()->SetColour(wxAUI_DOCKART_BORDER_COLOUR, m_colours[NotebookBorder]);
+        notebook->GetAuiManager().GetArtProvider()->SetColour(wxAUI_DOCKART_BORDER_COLOUR,
+                                                              m_colours[NotebookBorder]);
     notebook->SetBackgroundColour(m_colours[Background]);
     notebook->SetForegroundColour(m_colours[Foreground]);
     for (size_t i = 0; i < notebook->GetPageCount(); ++i) {
@@ -220,7 +222,8 @@ void OrvGraphicLayout::initControl(OrvScrollBar* scrollBar) {
     scrollBar->SetBackgroundColour(m_colours[Background]);
     scrollBar->setColors(m_colours[ScrollThumb], m_colours[ScrollTrack]);
     const int t = static_cast<int>(m_scrollBarSize * contentRescale());
-    scrollBar->SetMinSize(scrollBar->getOrientation() == OrvScrollBar::Horizontal ? wxSize(-1, t) : wxSize(t, -1));
+    scrollBar->SetMinSize(scrollBar->getOrientation() == OrvScrollBar::Horizontal ? wxSize(-1, t)
+                                                                                  : wxSize(t, -1));
 }
 
 void OrvGraphicLayout::initControl(wxGrid* grid) {
@@ -301,9 +304,11 @@ void OrvGraphicLayout::highlightButton(bool on, wxBitmapButton* button) const {
 }
 
 void OrvGraphicLayout::highlightToolBarItem(bool highlighted, bool toggled, wxAuiToolBarItem* tool) const {
-    const wxColour& colour = !highlighted ? m_colours[Tool] : toggled ? m_colours[ToolToggled] : m_colours[ToolHighlight];
-    kt::wx::filterToolConstantColor(tool, colour, m_colours[ToolKey], m_colours[ToolHover], m_colours[ToolDisabled],
-                                    m_colours[ToolOutline], 0);
+    const wxColour& colour = !highlighted ? m_colours[Tool]
+                             : toggled    ? m_colours[ToolToggled]
+                                          : m_colours[ToolHighlight];
+    kt::wx::filterToolConstantColor(tool, colour, m_colours[ToolKey], m_colours[ToolHover],
+                                    m_colours[ToolDisabled], m_colours[ToolOutline], 0);
 }
 
 void OrvGraphicLayout::initWindowChildren(wxWindow* parent) {
@@ -352,7 +357,8 @@ void OrvGraphicLayout::OnButtonMouseEnter(wxMouseEvent& event) {
 
 void OrvGraphicLayout::OnButtonMouseLeave(wxMouseEvent& event) {
     auto* button = dynamic_cast<wxAnyButton*>(event.GetEventObject());
-    if (button && !dynamic_cast<wxToggleButton*>(button)) setButtonBackground(button, m_colours[ButtonBackground]);
+    if (button && !dynamic_cast<wxToggleButton*>(button))
+        setButtonBackground(button, m_colours[ButtonBackground]);
 }
 
 void OrvGraphicLayout::setButtonBackground(wxAnyButton* button, const wxColour& colour) {
@@ -368,23 +374,25 @@ wxPanel* OrvGraphicLayout::createOrvTextCtrlStatic(wxWindow* parent, OrvTextCtrl
     auto* holder = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxTAB_TRAVERSAL | wxBORDER_NONE | wxCLIP_CHILDREN, "panel");
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    auto* text = new OrvTextCtrl(holder, wxID_ANY, wxEmptyString, wxDefaultPosition, size, style | wxBORDER_NONE,
-                                 wxDefaultValidator, "text");
+    auto* text = new OrvTextCtrl(holder, wxID_ANY, wxEmptyString, wxDefaultPosition, size,
+                                 style | wxBORDER_NONE, wxDefaultValidator, "text");
     sizer->Add(text, 1, wxEXPAND | wxALL, 1);
     holder->SetSizer(sizer);
     *out = text;
     return holder;
 }
 
-wxPanel* OrvGraphicLayout::createOrvTextCtrl(wxWindow* parent, OrvTextCtrl** out, long style, const wxSize& size) {
+wxPanel* OrvGraphicLayout::createOrvTextCtrl(wxWindow* parent, OrvTextCtrl** out, long style,
+                                             const wxSize& size) {
     wxPanel* holder = createOrvTextCtrlStatic(parent, out, style, size);
     initControl(*out);
     return holder;
 }
 
 wxButton* OrvGraphicLayout::createButton(wxWindow* parent, const wxString& label) {
-    auto* button = new wxButton(parent, wxID_ANY, label, wxDefaultPosition, wxSize(-1, getFontSize(parent) + 4),
-                                wxBORDER_NONE | wxBU_EXACTFIT, wxDefaultValidator, "button");
+    auto* button =
+        new wxButton(parent, wxID_ANY, label, wxDefaultPosition, wxSize(-1, getFontSize(parent) + 4),
+                     wxBORDER_NONE | wxBU_EXACTFIT, wxDefaultValidator, "button");
     button->SetForegroundColour(m_colours[Foreground]);
     setButtonBackground(button, m_colours[ButtonBackground]);
     return button;
@@ -504,8 +512,8 @@ bool OrvGraphicLayout::rescaleBitmap(wxBitmap& bitmap, const wxString& name, dou
     // With no file to look for, the bitmap stays as it is.
     if (name.empty()) return true;
     const wxString stem = sized ? name.BeforeLast(separator) : name.BeforeLast('.');
-    const wxString variant = stem + wxString(separator) + wxString::Format("%ix%i", static_cast<int>(targetW),
-                                                                           static_cast<int>(targetH)) +
+    const wxString variant = stem + wxString(separator) +
+                             wxString::Format("%ix%i", static_cast<int>(targetW), static_cast<int>(targetH)) +
                              "." + name.AfterLast('.');
     // GTK lays out in logical pixels: the pre-scaled picture keeps the nominal size on the screen through its
     // scale factor. Without one the bitmap stays as it is, drawn at its own size.
@@ -543,11 +551,13 @@ void filterToolConstantColor(wxAuiToolBarItem* tool, const wxColour& colour, con
     wxImage normal = normalBitmap.ConvertToImage();
     wxImage hoverImage = normal.Copy();
     wxImage disabledImage = disabledBitmap.IsOk() ? disabledBitmap.ConvertToImage() : wxImage();
-    filterToolImagesConstantColor(normal, hoverImage, disabledImage, colour, key, hover, disabled, stroke, strokeWidth);
+    filterToolImagesConstantColor(normal, hoverImage, disabledImage, colour, key, hover, disabled, stroke,
+                                  strokeWidth);
     const double scale = normalBitmap.GetScaleFactor();
     tool->SetBitmap(wxBitmap(normal, -1, scale));
     tool->SetHoverBitmap(wxBitmap(hoverImage, -1, scale));
-    if (disabledImage.IsOk()) tool->SetDisabledBitmap(wxBitmap(disabledImage, -1, disabledBitmap.GetScaleFactor()));
+    if (disabledImage.IsOk())
+        tool->SetDisabledBitmap(wxBitmap(disabledImage, -1, disabledBitmap.GetScaleFactor()));
 }
 
 } // namespace wx

@@ -55,21 +55,21 @@ class OrvGraphicLayout : public wxEvtHandler, public boost::enable_shared_from_t
 public:
     // The palette slots (indexes into m_colours).
     enum Colour {
-        Background = 0,        // windows, controls, bitmap buttons, grid cells
-        Foreground = 1,        // text of every control
-        StaticText = 2,        // static texts, grid labels, list-box border, static boxes
-        ToolHighlight = 3,     // highlighted tool; list-box selection
-        ToolToggled = 4,       // highlighted toggled tool; icon under the pointer; combo hover; gauge
-        GridLines = 5,         // grid lines and label background
-        ButtonIcon = 6,        // bitmap-button icon
-        ButtonIconKey = 7,     // the icon colour that recolouring replaces
-        ButtonBackground = 8,  // buttons, gauge background, enabled check box
-        ButtonHover = 9,       // button under the pointer
-        ButtonDisabled = 10,   // disabled bitmap button and check box
-        ButtonActive = 11,     // highlighted button
-        ButtonOutline = 12,    // inside stroke of bitmap-button icons
-        FieldFrame = 13,       // combo border, colour-control fields, text-control holder
-        Field = 14,            // combo and text-control background
+        Background = 0,       // windows, controls, bitmap buttons, grid cells
+        Foreground = 1,       // text of every control
+        StaticText = 2,       // static texts, grid labels, list-box border, static boxes
+        ToolHighlight = 3,    // highlighted tool; list-box selection
+        ToolToggled = 4,      // highlighted toggled tool; icon under the pointer; combo hover; gauge
+        GridLines = 5,        // grid lines and label background
+        ButtonIcon = 6,       // bitmap-button icon
+        ButtonIconKey = 7,    // the icon colour that recolouring replaces
+        ButtonBackground = 8, // buttons, gauge background, enabled check box
+        ButtonHover = 9,      // button under the pointer
+        ButtonDisabled = 10,  // disabled bitmap button and check box
+        ButtonActive = 11,    // highlighted button
+        ButtonOutline = 12,   // inside stroke of bitmap-button icons
+        FieldFrame = 13,      // combo border, colour-control fields, text-control holder
+        Field = 14,           // combo and text-control background
         SliderTrack = 15,
         SliderThumb = 16,
         NotebookBorder = 17,

@@ -31,14 +31,14 @@ wxScrollHelperBase* scrolled(wxWindow* window) {
 } // namespace
 
 OrvScrollBar::OrvScrollBar(wxWindow* parent, Orientation orientation, wxWindow* target, bool bindTargetPaint,
-                           wxWindowID id, const wxPoint& pos, const wxSize& size, long style, const wxString& name)
-    : wxWindow(parent, id, pos, size, style, name),
-      m_orientation(orientation),
-      m_target(target),
+                           wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
+                           const wxString& name)
+    : wxWindow(parent, id, pos, size, style, name), m_orientation(orientation), m_target(target),
       m_bindTargetPaint(bindTargetPaint) {
     if (wxScrollHelperBase* helper = scrolled(target)) {
         helper->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
-        if (bindTargetPaint) helper->GetTargetWindow()->Bind(wxEVT_PAINT, &OrvScrollBar::onTargetWindowPaint, this);
+        if (bindTargetPaint)
+            helper->GetTargetWindow()->Bind(wxEVT_PAINT, &OrvScrollBar::onTargetWindowPaint, this);
     }
     if (target) {
         // Windows are destroyed in child order, so the target may go first; the bar then lets it be.
@@ -65,7 +65,8 @@ OrvScrollBar::~OrvScrollBar() {
     if (HasCapture()) ReleaseMouse();
     // The target outlives the bar; its bindings to the bar go with the bar.
     if (wxScrollHelperBase* helper = scrolled(m_target))
-        if (m_bindTargetPaint) helper->GetTargetWindow()->Unbind(wxEVT_PAINT, &OrvScrollBar::onTargetWindowPaint, this);
+        if (m_bindTargetPaint)
+            helper->GetTargetWindow()->Unbind(wxEVT_PAINT, &OrvScrollBar::onTargetWindowPaint, this);
     if (m_target) {
         m_target->Unbind(wxEVT_DESTROY, &OrvScrollBar::onTargetDestroyed, this);
         m_target->Unbind(wxEVT_SIZE, &OrvScrollBar::onScrolledWindowSize, this);
@@ -255,7 +256,8 @@ void OrvScrollBar::onPaint(wxPaintEvent&) {
     } else {
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(track));
-        dc.DrawRectangle(static_cast<int>(tx), static_cast<int>(ty), static_cast<int>(tw), static_cast<int>(th));
+        dc.DrawRectangle(static_cast<int>(tx), static_cast<int>(ty), static_cast<int>(tw),
+                         static_cast<int>(th));
         if (hasThumb()) {
             dc.SetBrush(wxBrush(thumb));
             dc.DrawRoundedRectangle(r, radius);

@@ -17,12 +17,8 @@ constexpr int kArrowGap = 3;
 
 OrvSlider::OrvSlider(wxWindow* parent, wxWindowID id, int value, int minimum, int maximum, const wxPoint& pos,
                      const wxSize& size, long style, const wxValidator&, const wxString& name)
-    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE, name),
-      m_value(value),
-      m_min(minimum),
-      m_max(maximum),
-      m_vertical((style & wxSL_VERTICAL) ? 1 : 0),
-      m_spinStep((maximum - minimum) / 10) {
+    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE, name), m_value(value), m_min(minimum),
+      m_max(maximum), m_vertical((style & wxSL_VERTICAL) ? 1 : 0), m_spinStep((maximum - minimum) / 10) {
     Bind(wxEVT_PAINT, &OrvSlider::onPaint, this);
     Bind(wxEVT_LEFT_DOWN, &OrvSlider::onMouseLeftDown, this);
     Bind(wxEVT_LEFT_UP, &OrvSlider::onMouseLeftUp, this);
@@ -139,7 +135,8 @@ void OrvSlider::onPaint(wxPaintEvent&) {
 
     const unsigned char alpha = (m_pointerInside || !m_useTransparency || m_dragState) ? 255 : 100;
     const wxColour normal(m_thumbColour.Red(), m_thumbColour.Green(), m_thumbColour.Blue(), alpha);
-    const wxColour highlight(std::min(255, m_thumbColour.Red() + 60), std::min(255, m_thumbColour.Green() + 60),
+    const wxColour highlight(std::min(255, m_thumbColour.Red() + 60),
+                             std::min(255, m_thumbColour.Green() + 60),
                              std::min(255, m_thumbColour.Blue() + 60), 255);
     const wxColour track(m_trackColour.Red(), m_trackColour.Green(), m_trackColour.Blue(), alpha);
 
@@ -150,7 +147,8 @@ void OrvSlider::onPaint(wxPaintEvent&) {
             gc->DrawRectangle(x, y, w, h);
         } else {
             dc.SetBrush(wxBrush(c));
-            dc.DrawRectangle(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
+            dc.DrawRectangle(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                             static_cast<int>(h));
         }
     };
     auto fillPolygon = [&](const wxColour& c, const std::vector<wxPoint>& points) {
@@ -208,7 +206,8 @@ void OrvSlider::onPaint(wxPaintEvent&) {
     if (P > 0 && !m_vertical) {
         const int K = (H - P) / 2;
         fillPolygon(hover == Low ? highlight : normal,
-                    {wxPoint(o.x, o.y + K + P / 2), wxPoint(o.x + P - 2, o.y + K), wxPoint(o.x + P - 2, o.y + K + P)});
+                    {wxPoint(o.x, o.y + K + P / 2), wxPoint(o.x + P - 2, o.y + K),
+                     wxPoint(o.x + P - 2, o.y + K + P)});
         fillPolygon(hover == High ? highlight : normal,
                     {wxPoint(o.x + W - 2, o.y + K + P / 2), wxPoint(o.x + W - P + 1, o.y + K),
                      wxPoint(o.x + W - P + 1, o.y + K + P)});
@@ -220,8 +219,9 @@ void OrvSlider::onPaint(wxPaintEvent&) {
     case ThumbPointer:
     case ThumbPointerLowered:
         if (m_vertical) {
-            fillPolygon(fill, {wxPoint(x, y + h - 1), wxPoint(x + 2 * (w / 3), y + h - 1),
-                               wxPoint(x + w - 1, (2 * y + h) / 2), wxPoint(x + 2 * (w / 3), y), wxPoint(x, y)});
+            fillPolygon(fill,
+                        {wxPoint(x, y + h - 1), wxPoint(x + 2 * (w / 3), y + h - 1),
+                         wxPoint(x + w - 1, (2 * y + h) / 2), wxPoint(x + 2 * (w / 3), y), wxPoint(x, y)});
         } else {
             const int dy = m_thumbType == ThumbPointerLowered ? h / 2 : 0;
             fillPolygon(fill, {wxPoint(x, y + h - 1 + dy), wxPoint(x + w, y + h - 1 + dy),

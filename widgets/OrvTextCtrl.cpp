@@ -6,7 +6,8 @@ namespace OrvaneWidgets {
 
 OrvTextCtrl::OrvTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
                          const wxSize& size, long style, const wxValidator& validator, const wxString& name)
-    : wxTextCtrl(parent, id, value, pos, size, style, validator, name), m_readOnly((style & wxTE_READONLY) != 0) {}
+    : wxTextCtrl(parent, id, value, pos, size, style, validator, name),
+      m_readOnly((style & wxTE_READONLY) != 0) {}
 
 OrvTextCtrl::~OrvTextCtrl() = default;
 

@@ -16,9 +16,9 @@ void filterToolImagesConstantColor(wxImage& normal, wxImage& hover, wxImage& dis
                                    const wxColour& disabledColour, const wxColour& strokeColour,
                                    int strokeRadius) {
     const wxColour disabledFill =
-        disabledColour.IsOk() ? disabledColour
-                              : wxColour((colour.Red() + 255) >> 1, (colour.Green() + 255) >> 1,
-                                         (colour.Blue() + 255) >> 1);
+        disabledColour.IsOk()
+            ? disabledColour
+            : wxColour((colour.Red() + 255) >> 1, (colour.Green() + 255) >> 1, (colour.Blue() + 255) >> 1);
     if (normal.IsOk()) filterImageConstantColor(normal, colour, sourceColour, 3);
     if (hover.IsOk() && hoverColour.IsOk()) filterImageConstantColor(hover, hoverColour, sourceColour, 3);
     if (disabled.IsOk()) filterImageConstantColor(disabled, disabledFill, wxNullColour, 3);
@@ -34,7 +34,8 @@ wxBitmap currentBitmap(const wxToolBarToolBase* tool) {
 
 void filterToolsConstantColor(wxToolBar* toolbar, const wxColour& colour, const wxColour& sourceColour,
                               const wxColour& hoverColour, const wxColour& disabledColour,
-                              const wxColour& strokeColour, int strokeRadius, const std::set<int>& excludedIds) {
+                              const wxColour& strokeColour, int strokeRadius,
+                              const std::set<int>& excludedIds) {
     for (size_t i = 0; i < toolbar->GetToolsCount(); ++i) {
         const wxToolBarToolBase* tool = toolbar->GetToolByPos(static_cast<int>(i));
         const wxBitmap current = currentBitmap(tool);
@@ -43,8 +44,8 @@ void filterToolsConstantColor(wxToolBar* toolbar, const wxColour& colour, const 
         wxImage normal = current.ConvertToImage();
         wxImage hover;
         wxImage disabled = disabledBitmap.IsOk() ? disabledBitmap.ConvertToImage() : wxImage();
-        filterToolImagesConstantColor(normal, hover, disabled, colour, sourceColour, hoverColour, disabledColour,
-                                      strokeColour, strokeRadius);
+        filterToolImagesConstantColor(normal, hover, disabled, colour, sourceColour, hoverColour,
+                                      disabledColour, strokeColour, strokeRadius);
         const int id = tool->GetId();
         if (normal.IsOk()) toolbar->SetToolNormalBitmap(id, wxBitmap(normal, -1, current.GetScaleFactor()));
         if (disabled.IsOk())
@@ -67,13 +68,13 @@ void reinsertTools(wxToolBar* toolbar) {
         if (tool->IsSeparator() || tool->IsControl()) continue;
         const wxBitmap bitmap = currentBitmap(tool);
         if (!bitmap.IsOk()) continue;
-        tools.push_back(ToolInfo{tool->GetId(), tool->GetLabel(), bitmap, tool->GetDisabledBitmap(), tool->GetKind(),
-                                 tool->GetShortHelp()});
+        tools.push_back(ToolInfo{tool->GetId(), tool->GetLabel(), bitmap, tool->GetDisabledBitmap(),
+                                 tool->GetKind(), tool->GetShortHelp()});
     }
     toolbar->ClearTools();
     for (const ToolInfo& tool : tools)
-        toolbar->AddTool(tool.id, tool.label, tool.bitmap, tool.disabledBitmap, tool.kind, tool.shortHelp, wxString(),
-                         nullptr);
+        toolbar->AddTool(tool.id, tool.label, tool.bitmap, tool.disabledBitmap, tool.kind, tool.shortHelp,
+                         wxString(), nullptr);
 }
 
 } // namespace wx

@@ -19,7 +19,8 @@ void filterToolImagesConstantColor(wxImage& normal, wxImage& hover, wxImage& dis
 // caller realizes the toolbar afterwards.
 void filterToolsConstantColor(wxToolBar* toolbar, const wxColour& colour, const wxColour& sourceColour,
                               const wxColour& hoverColour, const wxColour& disabledColour,
-                              const wxColour& strokeColour, int strokeRadius, const std::set<int>& excludedIds);
+                              const wxColour& strokeColour, int strokeRadius,
+                              const std::set<int>& excludedIds);
 
 // Rebuilds the toolbar from its tools that have a bitmap (separators and controls go), keeping their
 // order, label, bitmaps, kind and tooltip; the caller realizes the toolbar afterwards.

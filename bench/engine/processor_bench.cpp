@@ -30,8 +30,8 @@
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -350,7 +350,11 @@ void presetIndicesViewAndRender(benchmark::internal::Benchmark* b) {
 // First, so that its peak is its own when the whole file runs.
 BENCHMARK(BM_TenLayers4K)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK(BM_PresetPeakMemory)->Apply(presetIndicesViewAndRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PresetPeakMemory)
+    ->Apply(presetIndicesViewAndRender)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 BENCHMARK(BM_Processor)
     ->Arg(1)

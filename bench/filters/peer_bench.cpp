@@ -6,9 +6,9 @@
 #include "bench/Threads.h"
 #include "engine/Image.h"
 #include "engine/simd/Level.h"
+#include "layers/common/LayerGradient.h"
 #include "layers/filters/LayerBloom.h"
 #include "layers/filters/LayerBlur.h"
-#include "layers/common/LayerGradient.h"
 #include "layers/filters/LayerHSV.h"
 #include "layers/filters/LayerSharpen.h"
 
@@ -36,7 +36,8 @@ double seconds(const std::function<void()>& run) {
 }
 
 // Times ours and the peer's alternately, so that both see the same machine; the iteration time is ours.
-void againstPeer(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer) {
+void againstPeer(benchmark::State& state, const std::function<void()>& ours,
+                 const std::function<void()>& peer) {
     limnex::bench::ThreadScope threads(int(state.range(0)));
     cv::setNumThreads(state.range(0) == 1 ? 1 : -1);
     double oursTotal = 0.0, peerTotal = 0.0;

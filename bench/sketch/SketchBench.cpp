@@ -1,7 +1,7 @@
-// The sketch layer's whole evaluation (its ten steps, more on large images) with the pencil defaults, on a flat-shaded render and
-// on a photo-like texture, with one paint thread and with all threads. Time is wall time; counters:
-// "cpu_ms", the CPU time of the whole process (paint and worker threads included); "step_ms_max", the
-// longest single step; "step0_ms", the preparation step.
+// The sketch layer's whole evaluation (its ten steps, more on large images) with the pencil defaults, on a
+// flat-shaded render and on a photo-like texture, with one paint thread and with all threads. Time is wall
+// time; counters: "cpu_ms", the CPU time of the whole process (paint and worker threads included);
+// "step_ms_max", the longest single step; "step0_ms", the preparation step.
 #include "engine/Filter.h"
 #include "engine/Image.h"
 #include "layers/sketch/LayerSketch.h"

@@ -42,16 +42,21 @@ ScopedLevel::~ScopedLevel() {
 
 std::vector<Level> supportedLevels() {
     std::vector<Level> levels;
-    for (int l = 0; l <= static_cast<int>(supported()); ++l) levels.push_back(static_cast<Level>(l));
+    for (int l = 0; l <= static_cast<int>(supported()); ++l)
+        levels.push_back(static_cast<Level>(l));
     return levels;
 }
 
 const char* name(Level level) {
     switch (level) {
-    case Level::Baseline: return "baseline";
-    case Level::Avx2: return "avx2";
-    case Level::Avx512: return "avx512";
-    case Level::Avx512Vbmi: return "avx512vbmi";
+    case Level::Baseline:
+        return "baseline";
+    case Level::Avx2:
+        return "avx2";
+    case Level::Avx512:
+        return "avx512";
+    case Level::Avx512Vbmi:
+        return "avx512vbmi";
     }
     return "?";
 }

@@ -344,8 +344,8 @@ VALUE ambientOcclusion(VALUE, VALUE depth, VALUE width, VALUE height, VALUE sett
     });
 }
 
-int g_pumping = 0;          // pump_glib calls under way
-VALUE g_modalTick = Qnil;   // the Ruby block that runs the host's due timers
+int g_pumping = 0;        // pump_glib calls under way
+VALUE g_modalTick = Qnil; // the Ruby block that runs the host's due timers
 guint g_modalSource = 0;
 
 // One pass over GLib's default main context, so that GTK (and wxWidgets on it) gets its events.
@@ -375,7 +375,8 @@ gboolean modalTick(gpointer) {
     if (state) {
         VALUE error = rb_errinfo();
         rb_set_errinfo(Qnil);
-        VALUE text = rb_protect([](VALUE e) { return rb_funcall(e, rb_intern("inspect"), 0); }, error, &state);
+        VALUE text =
+            rb_protect([](VALUE e) { return rb_funcall(e, rb_intern("inspect"), 0); }, error, &state);
         if (!state && RB_TYPE_P(text, T_STRING))
             fprintf(stderr, "hostsim: error in a timer during a modal loop: %s\n", StringValueCStr(text));
         rb_set_errinfo(Qnil);
@@ -394,10 +395,13 @@ VALUE setModalTimers(VALUE, VALUE block) {
 VALUE modalLoop(VALUE, VALUE seconds) {
     const double s = NUM2DBL(seconds);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    g_timeout_add(static_cast<guint>(std::max(0.0, s) * 1000.0), [](gpointer l) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(l));
-        return G_SOURCE_REMOVE;
-    }, loop);
+    g_timeout_add(
+        static_cast<guint>(std::max(0.0, s) * 1000.0),
+        [](gpointer l) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(l));
+            return G_SOURCE_REMOVE;
+        },
+        loop);
     g_main_loop_run(loop);
     g_main_loop_unref(loop);
     return Qnil;

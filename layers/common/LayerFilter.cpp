@@ -111,5 +111,4 @@ int LayerFilter::fail(const char* message) {
     return 2;
 }
 
-
 } // namespace limnex

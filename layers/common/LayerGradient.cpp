@@ -2,8 +2,8 @@
 
 #include "engine/Filter.h"
 #include "engine/ImageBuffers.h"
-#include "layers/common/LayerFilter.h"
 #include "engine/simd/Level.h"
+#include "layers/common/LayerFilter.h"
 #include "layers/common/kernels/Gradient.h"
 #include "params/MathTypes.h"
 
@@ -61,8 +61,8 @@ struct RowProducts {
             std::vector<float>&ar = a[slot[k]], &br = b[slot[k]];
             ar.resize(count + 2 * source.channels);
             br.resize(count + 2 * source.channels);
-            gradient::products(level, ProductsJob{source.data + size_t(r) * count, count,
-                                                          source.channels, ar.data(), br.data()});
+            gradient::products(level, ProductsJob{source.data + size_t(r) * count, count, source.channels,
+                                                  ar.data(), br.data()});
             held[slot[k]] = r;
         }
         MagnitudeJob j{};

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/Filter.h"
-#include "layers/filters/FilterFunctorChannelTable.h"
 #include "layers/common/LayerFilter.h"
+#include "layers/filters/FilterFunctorChannelTable.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "layers/filters/FilterFunctorChannelTable.h"
 #include "layers/common/LayerFilter.h"
+#include "layers/filters/FilterFunctorChannelTable.h"
 
 namespace limnex {
 

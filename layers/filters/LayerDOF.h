@@ -7,8 +7,8 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace limnex {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/Filter.h"
+#include "layers/common/LayerFilter.h"
 #include "layers/common/kernels/Fog.h"
 #include "layers/filters/LayerDOF.h"
-#include "layers/common/LayerFilter.h"
 
 namespace limnex {
 

@@ -126,7 +126,8 @@ int LayerSketch::step0(boost::shared_ptr<Image>& parentImage, boost::shared_ptr<
         kt::get_param("background_color", m_parameters, color);
         targetImage->fillRGB(color);
     }
-    if (m_sharedData->pixelCount() > size_t(kSketchBands) * m_stepPixels && m_sharedData->m_detailSize > FLT_EPSILON)
+    if (m_sharedData->pixelCount() > size_t(kSketchBands) * m_stepPixels &&
+        m_sharedData->m_detailSize > FLT_EPSILON)
         m_nextBlurPlane = 0;
     else
         precompute(*m_sharedData);

@@ -24,20 +24,20 @@ LayerImageFile::LayerImageFile(int id) : LayerImage(id) {
 }
 
 int LayerImageFile::process(boost::shared_ptr<Image>& image, int step, int& steps) {
-    return runSourceStep(
-        *this, image, step, steps, translate("Invalid image"),
-        [this](const boost::shared_ptr<Image>& below, const unsigned char* mask) {
-            std::string fileName;
-            bool preserveProportion = false;
-            kt::get_param("file_name", m_parameters, fileName);
-            kt::get_param("preserve_proportion", m_parameters, preserveProportion);
-            std::string reason;
-            initImageFromFile(fileName, below->width, below->height, mask, preserveProportion, m_layerImage,
-                              &reason);
-            if (m_layerImage && m_layerImage->isOk()) return true;
-            m_errorMessage = fileName.empty() ? translate("No image specified") : pictureError(fileName, reason);
-            return false;
-        });
+    return runSourceStep(*this, image, step, steps, translate("Invalid image"),
+                         [this](const boost::shared_ptr<Image>& below, const unsigned char* mask) {
+                             std::string fileName;
+                             bool preserveProportion = false;
+                             kt::get_param("file_name", m_parameters, fileName);
+                             kt::get_param("preserve_proportion", m_parameters, preserveProportion);
+                             std::string reason;
+                             initImageFromFile(fileName, below->width, below->height, mask,
+                                               preserveProportion, m_layerImage, &reason);
+                             if (m_layerImage && m_layerImage->isOk()) return true;
+                             m_errorMessage = fileName.empty() ? translate("No image specified")
+                                                               : pictureError(fileName, reason);
+                             return false;
+                         });
 }
 
 } // namespace limnex

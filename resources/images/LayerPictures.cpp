@@ -19,7 +19,8 @@ namespace {
 
 // An integer hash of a lattice point: the same numbers on every machine, unlike the library's generators.
 uint32_t hash(int32_t x, int32_t y, uint32_t seed) {
-    uint32_t h = seed * 0x9E3779B9u ^ static_cast<uint32_t>(x) * 0x85EBCA6Bu ^ static_cast<uint32_t>(y) * 0xC2B2AE35u;
+    uint32_t h =
+        seed * 0x9E3779B9u ^ static_cast<uint32_t>(x) * 0x85EBCA6Bu ^ static_cast<uint32_t>(y) * 0xC2B2AE35u;
     h ^= h >> 16;
     h *= 0x7FEB352Du;
     h ^= h >> 15;
@@ -70,7 +71,9 @@ struct Heights {
     int width, height;
     std::vector<float> values;
     Heights(int w, int h) : width(w), height(h), values(static_cast<size_t>(w) * static_cast<size_t>(h)) {}
-    float& at(int x, int y) { return values[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    float& at(int x, int y) {
+        return values[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
     float at(int x, int y) const {
         x = std::clamp(x, 0, width - 1);
         y = std::clamp(y, 0, height - 1);
@@ -91,8 +94,8 @@ void setPixel(wxImage& image, int x, int y, const float (&colour)[3], float k) {
 }
 
 // A picture lit from the upper left over its height field, with a slow change of tone across it.
-wxImage embossed(const Heights& heights, const float (&colour)[3], float depth, float mottleCell, float mottle,
-                 uint32_t seed) {
+wxImage embossed(const Heights& heights, const float (&colour)[3], float depth, float mottleCell,
+                 float mottle, uint32_t seed) {
     wxImage image(heights.width, heights.height);
     for (int y = 0; y < heights.height; ++y)
         for (int x = 0; x < heights.width; ++x) {
@@ -155,13 +158,15 @@ wxImage kraftPaper(int width, int height) {
     std::vector<float> shade(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            shade[static_cast<size_t>(y) * width + x] = 1.0f + 0.14f * (fractalNoise(x, y, 90.0f, 5, 41) - 0.5f) +
-                                                       0.05f * (unit(hash(x, y, 42)) - 0.5f);
+            shade[static_cast<size_t>(y) * width + x] = 1.0f +
+                                                        0.14f * (fractalNoise(x, y, 90.0f, 5, 41) - 0.5f) +
+                                                        0.05f * (unit(hash(x, y, 42)) - 0.5f);
     // Fibres lie mostly along the direction the paper ran through the machine.
     const int fibres = width * height / 120;
     for (int f = 0; f < fibres; ++f) {
         const float x0 = unit(hash(f, 0, 43)) * width, y0 = unit(hash(f, 1, 43)) * height;
-        const float angle = (unit(hash(f, 2, 43)) - 0.5f) * 1.4f, length = 3.0f + 12.0f * unit(hash(f, 3, 43));
+        const float angle = (unit(hash(f, 2, 43)) - 0.5f) * 1.4f,
+                    length = 3.0f + 12.0f * unit(hash(f, 3, 43));
         const float change = unit(hash(f, 4, 43)) < 0.6f ? -0.035f : 0.03f;
         const float dx = std::cos(angle), dy = std::sin(angle);
         for (float t = 0; t < length; t += 1.0f) {
@@ -251,7 +256,8 @@ bool writePicture(const InstalledPicture& picture, const fs::path& folder) {
     }
     try {
         const wxStreamBuffer* bytes = encoded.GetOutputStreamBuffer();
-        sys::replaceFile(target.string(), static_cast<const char*>(bytes->GetBufferStart()), encoded.GetLength());
+        sys::replaceFile(target.string(), static_cast<const char*>(bytes->GetBufferStart()),
+                         encoded.GetLength());
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return false;

@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
         // Pictures the list no longer has go.
         limnex::resources::removeStaleFiles(folder, [](const fs::path& file) {
             const auto& pictures = limnex::pictures::installedPictures();
-            return std::none_of(pictures.begin(), pictures.end(),
-                                [&](const InstalledPicture& picture) { return picture.file == file.filename(); });
+            return std::none_of(pictures.begin(), pictures.end(), [&](const InstalledPicture& picture) {
+                return picture.file == file.filename();
+            });
         });
         bool ok = true;
         for (const InstalledPicture& picture : limnex::pictures::installedPictures())

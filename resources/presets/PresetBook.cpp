@@ -16,8 +16,8 @@
 
 #include <boost/any.hpp>
 
-#include <sstream>
 #include <initializer_list>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = boost::filesystem;

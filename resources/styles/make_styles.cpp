@@ -51,7 +51,8 @@ bool renderPreviews(const fs::path& folder, const std::vector<fs::path>& styles,
         if (!ok) break;
         const fs::path preview = scratch / (style.stem().string() + ".jpg");
         if (!fs::is_regular_file(preview)) {
-            std::cerr << "limnex_make_styles: no preview was rendered for " << style.filename().string() << "\n";
+            std::cerr << "limnex_make_styles: no preview was rendered for " << style.filename().string()
+                      << "\n";
             ok = false;
         }
     }

@@ -1,7 +1,7 @@
-#include "params/AnySerializer.h"
-#include "params/BoundedArchive.h"
 #include "base/PictureHeader.h"
 #include "base/bmp_image.h"
+#include "params/AnySerializer.h"
+#include "params/BoundedArchive.h"
 
 #include <boost/archive/archive_exception.hpp>
 
@@ -12,8 +12,9 @@
 #include <stdexcept>
 #include <string>
 
-// Feeds the bytes to the BMP and PNG readers, to the picture header reader and, as a stored value, to the archive reader. A successful
-// image read must give a consistent image; the archive reader may only refuse with its own errors.
+// Feeds the bytes to the BMP and PNG readers, to the picture header reader and, as a stored value, to the
+// archive reader. A successful image read must give a consistent image; the archive reader may only refuse
+// with its own errors.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kt::image::bmp_image::setLoadLimit(8u << 20);
     for (int reader = 0; reader < 2; ++reader) {

@@ -421,7 +421,8 @@ TEST_F(ImageFiles, CraftedPngFilesAreRefusedAndLeaveTheImage) {
 TEST_F(ImageFiles, PngsBeyondTheLargestRenderedSideAreRefused) {
     bmp_image wide;
     EXPECT_FALSE(wide.load(write("wide.png", makePng(16001, 1, 8, 0, {Bytes(16001, '\0')}))));
-    EXPECT_FALSE(wide.load(write("tall.png", makePng(1, 16001, 8, 0, std::vector<Bytes>(16001, Bytes(1, 'a'))))));
+    EXPECT_FALSE(
+        wide.load(write("tall.png", makePng(1, 16001, 8, 0, std::vector<Bytes>(16001, Bytes(1, 'a'))))));
     ASSERT_TRUE(wide.load(write("edge.png", makePng(16000, 1, 8, 0, {Bytes(16000, '\x7f')}))));
     EXPECT_EQ(wide.width, 16000);
 }
@@ -441,18 +442,20 @@ TEST(PictureHeaders, SizesComeFromTheHeaderOfEachFormat) {
     const Bytes jpegFrame = Bytes("\xFF\xC0", 2) + Bytes("\x00\x11\x08", 3) + Bytes("\x65\x90", 2) +
                             Bytes("\x4E\x20", 2) + Bytes(12, '\x01');
     const Bytes jpeg = Bytes("\xFF\xD8", 2) + Bytes("\xFF\xE0\x00\x04", 4) + "ab" + jpegFrame;
-    const Bytes gifFrame = Bytes("\x2C", 1) + Bytes(4, '\0') + le16(30000) + le16(2) + Bytes("\0\x02\x01\x00\x00", 5);
+    const Bytes gifFrame =
+        Bytes("\x2C", 1) + Bytes(4, '\0') + le16(30000) + le16(2) + Bytes("\0\x02\x01\x00\x00", 5);
     const Bytes gif = "GIF89a" + le16(4) + le16(3) + Bytes("\x80\0\0", 3) + Bytes(6, '\0') +
                       Bytes("\x21\xF9\x04\0\0\0\0\0", 8) + gifFrame + ";";
-    const Bytes tiffLE = Bytes("II\x2A\0\x08\0\0\0", 8) + le16(2) + le16(256) + le16(3) + Bytes("\1\0\0\0", 4) +
-                         le16(20000) + Bytes(2, '\0') + le16(257) + le16(4) + Bytes("\1\0\0\0", 4) +
-                         Bytes("\x20\x4E\0\0", 4);
+    const Bytes tiffLE = Bytes("II\x2A\0\x08\0\0\0", 8) + le16(2) + le16(256) + le16(3) +
+                         Bytes("\1\0\0\0", 4) + le16(20000) + Bytes(2, '\0') + le16(257) + le16(4) +
+                         Bytes("\1\0\0\0", 4) + Bytes("\x20\x4E\0\0", 4);
     const Bytes tiffTwoPages = tiffLE + le32(38) + le16(2) + le16(256) + le16(4) + le32(1) + le32(30000) +
                                le16(257) + le16(4) + le32(1) + le32(30000) + le32(0);
-    const Bytes tiffBE = Bytes("MM\0\x2A\0\0\0\x08", 8) + Bytes("\0\1", 2) + Bytes("\x01\x00\0\3\0\0\0\1", 8) +
-                         Bytes("\0\x07\0\0", 4);
+    const Bytes tiffBE = Bytes("MM\0\x2A\0\0\0\x08", 8) + Bytes("\0\1", 2) +
+                         Bytes("\x01\x00\0\3\0\0\0\1", 8) + Bytes("\0\x07\0\0", 4);
     const Bytes tga = Bytes("\0\0\x0A", 3) + Bytes(9, '\0') + le16(640) + le16(480) + Bytes("\x20\0", 2);
-    const Bytes pcx = Bytes("\x0A\x05\x01\x08", 4) + le16(10) + le16(20) + le16(109) + le16(219) + Bytes(116, '\0');
+    const Bytes pcx =
+        Bytes("\x0A\x05\x01\x08", 4) + le16(10) + le16(20) + le16(109) + le16(219) + Bytes(116, '\0');
     const struct {
         const char* what;
         Bytes data;
@@ -481,7 +484,8 @@ TEST(PictureHeaders, SizesComeFromTheHeaderOfEachFormat) {
         {"empty", "", false, PictureFormat::Unknown, 0, 0, 1, 0},
     };
     for (const auto& c : cases) {
-        FILE* file = c.data.empty() ? std::tmpfile() : fmemopen(const_cast<char*>(c.data.data()), c.data.size(), "rb");
+        FILE* file =
+            c.data.empty() ? std::tmpfile() : fmemopen(const_cast<char*>(c.data.data()), c.data.size(), "rb");
         ASSERT_TRUE(file) << c.what;
         kt::image::PictureHeader header;
         EXPECT_EQ(kt::image::readPictureHeader(file, header), c.ok) << c.what;

@@ -206,8 +206,8 @@ limnex::Image reference(BlendMode mode, const limnex::Image& base, const limnex:
     return limnex::Image();
 }
 
-// Also checks the row forms against the per-pixel form: every vector form the processor runs, and top pixels that are
-// clear or opaque (which the alpha form takes by shortcuts) beside translucent ones.
+// Also checks the row forms against the per-pixel form: every vector form the processor runs, and top pixels
+// that are clear or opaque (which the alpha form takes by shortcuts) beside translucent ones.
 TEST(Compositing, SameImageOnOneTwoAndManyThreadsAndInThePerPixelForm) {
     for (int baseChannels : {3, 4}) {
         for (int topChannels : {3, 4}) {
@@ -230,7 +230,8 @@ TEST(Compositing, SameImageOnOneTwoAndManyThreadsAndInThePerPixelForm) {
                             ASSERT_TRUE(limnex::compositeImage(out, top, BlendMode(mode), opacity, error));
                             ASSERT_EQ(0, std::memcmp(out.data, expected.data, out.byteCount()))
                                 << "mode " << mode << " threads " << threads << " channels " << baseChannels
-                                << "/" << topChannels << " opacity " << opacity << " " << limnex::simd::name(level);
+                                << "/" << topChannels << " opacity " << opacity << " "
+                                << limnex::simd::name(level);
                         }
                     }
                 }
@@ -251,7 +252,8 @@ TEST(Compositing, EveryBytePairInEveryFormGivesTheReferenceBytes) {
             for (size_t i = 0; i < base.pixelCount(); ++i) {
                 for (int c = 0; c < 3; ++c) {
                     base.data[i * size_t(baseChannels) + size_t(c)] = static_cast<unsigned char>(i >> 8);
-                    top.data[i * size_t(topChannels) + size_t(c)] = static_cast<unsigned char>(i + size_t(c) * 85);
+                    top.data[i * size_t(topChannels) + size_t(c)] =
+                        static_cast<unsigned char>(i + size_t(c) * 85);
                 }
                 if (baseChannels == 4) base.data[i * 4 + 3] = static_cast<unsigned char>(i * 3 + (i >> 8));
                 if (topChannels == 4) top.data[i * 4 + 3] = static_cast<unsigned char>(i * 7 + (i >> 8) * 13);
@@ -268,9 +270,9 @@ TEST(Compositing, EveryBytePairInEveryFormGivesTheReferenceBytes) {
                             std::string error;
                             ASSERT_TRUE(limnex::compositeImage(out, top, BlendMode(mode), opacity, error));
                             ASSERT_EQ(0, std::memcmp(out.data, expected.data, out.byteCount()))
-                                << limnex::blendModeName(BlendMode(mode)) << " channels " << baseChannels << "/"
-                                << topChannels << " opacity " << opacity << " " << limnex::simd::name(level)
-                                << " threads " << threads;
+                                << limnex::blendModeName(BlendMode(mode)) << " channels " << baseChannels
+                                << "/" << topChannels << " opacity " << opacity << " "
+                                << limnex::simd::name(level) << " threads " << threads;
                         }
                     }
                 }

@@ -105,8 +105,9 @@ TEST_F(InstalledImages, HugePreviewsAreDecodedSmallOrRefusedBeforeDecoding) {
     wxImage preview;
     EXPECT_FALSE(limnex::getImageThumbnail(bomb, 96, 64, 1.0, preview));
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back(), "The preview \"" + bomb.string() +
-                              "\" is not shown: it is 20000 x 20000 pixels, more than 4096 a side for a preview");
+    EXPECT_EQ(log.back(),
+              "The preview \"" + bomb.string() +
+                  "\" is not shown: it is 20000 x 20000 pixels, more than 4096 a side for a preview");
 
     // A GIF's frames are all decoded and kept: eight within the side limit hold more than a preview may.
     const fs::path frames = pictures / "Frames.gif";

@@ -118,8 +118,7 @@ TEST(Layer, RecordWithoutAKeyKeepsItsDefault) {
 // A value of a type that a save would drop (here an empty nested map) must not replace the default:
 // otherwise the next save loses the key and a reload brings the default back, so the bytes drift.
 TEST(Layer, StoredValueOfAnUnsavedTypeKeepsTheDefault) {
-    const std::string record =
-        bytes::Builder().i32(0).i32(3).i32(5).i32(1).key("amount").i32(40).i32(0).out;
+    const std::string record = bytes::Builder().i32(0).i32(3).i32(5).i32(1).key("amount").i32(40).i32(0).out;
     std::istringstream in(record);
     auto layer = boost::make_shared<FilterLayer>(0);
     layer->load(in);

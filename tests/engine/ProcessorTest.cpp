@@ -463,9 +463,12 @@ TEST_F(Processor, ARenderOfTheApiFitsTheViewsProportionsOrSaysWhyNot) {
         {1000, 751, ""},
         {16000, 12000, ""},
         {64, 48, range},
-        {64, 64, "an image 64 pixels wide has the proportions of the 320x240 view only when it is 48 pixels high, not 64"},
-        {1000, 100, "an image 1000 pixels wide has the proportions of the 320x240 view only when it is 750 pixels "
-                    "high, not 100"},
+        {64, 64,
+         "an image 64 pixels wide has the proportions of the 320x240 view only when it is 48 pixels high, "
+         "not 64"},
+        {1000, 100,
+         "an image 1000 pixels wide has the proportions of the 320x240 view only when it is 750 pixels "
+         "high, not 100"},
         {16001, 12000, range},
     };
     for (const Case& c : cases) {
@@ -499,7 +502,8 @@ TEST_F(Processor, ApiRunSavesItsImageAndReportsAnUnwritablePath) {
     EXPECT_EQ(processor.doWork(), LayerProcessor::Done);
     EXPECT_FALSE(boost::filesystem::exists(dir / "out.png"));
     EXPECT_FALSE(processor.outputSaved());
-    EXPECT_NE(processor.getStatusText().find("the image is 101x61, not the 101x90 asked for"), std::string::npos)
+    EXPECT_NE(processor.getStatusText().find("the image is 101x61, not the 101x90 asked for"),
+              std::string::npos)
         << processor.getStatusText();
     kt::set_param("resolution_y", api, 61);
 

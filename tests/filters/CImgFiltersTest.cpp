@@ -1,10 +1,10 @@
 #include "FilterTestSupport.h"
 
 #include "engine/simd/Level.h"
-#include "layers/filters/LayerBloom.h"
-#include "layers/filters/LayerBlur.h"
 #include "layers/common/LayerGradient.h"
 #include "layers/common/kernels/Gradient.h"
+#include "layers/filters/LayerBloom.h"
+#include "layers/filters/LayerBlur.h"
 #include "layers/filters/LayerSharpen.h"
 #include "params/MathTypes.h"
 
@@ -144,8 +144,8 @@ TEST(LayerSharpen, InverseDiffusionIsCImgsOnAnyShapeAndThreadCount) {
     for (const Case& c : cases) {
         const auto picture = test::makePicture(c.width, c.height, c.channels, 11);
         const float amplitude = float(std::max(c.width, c.height)) * (c.size / 1000.0f);
-        const auto expected =
-            throughCImg(picture, [&](CImg<unsigned char>& p) { p.sharpen(amplitude, false, 1.0f, 0.0f, 0.0f); });
+        const auto expected = throughCImg(
+            picture, [&](CImg<unsigned char>& p) { p.sharpen(amplitude, false, 1.0f, 0.0f, 0.0f); });
         for (int threads : {1, 2, 8}) {
             test::ThreadCount count(threads);
             LayerSharpen layer(1);
@@ -337,8 +337,8 @@ TEST(LayerGradient, CImgsBytesOnAnyShapeAndThreadCount) {
         int power;
         const char* mode;
         bool grayscale;
-    } modes[] = {{2, "color", false}, {6, "color", true}, {4, "depth", false}, {8, "depth", true},
-                 {2, "color_depth", false}, {10, "color_depth", true}};
+    } modes[] = {{2, "color", false}, {6, "color", true},        {4, "depth", false},
+                 {8, "depth", true},  {2, "color_depth", false}, {10, "color_depth", true}};
     for (const Shape& s : shapes) {
         const auto picture = test::makePicture(s.width, s.height, s.channels, 5);
         std::vector<unsigned char> depth(size_t(s.width) * size_t(s.height));
@@ -376,7 +376,10 @@ TEST(LayerGradient, EveryVectorFormIsCImgs) {
         int power;
         const char* mode;
         bool grayscale;
-    } modes[] = {{2, "color", false}, {4, "color", true}, {6, "color", false}, {2, "depth", false},
+    } modes[] = {{2, "color", false},
+                 {4, "color", true},
+                 {6, "color", false},
+                 {2, "depth", false},
                  {2, "color_depth", true}};
     for (const auto& [width, height] : vectorShapes())
         for (int channels : {3, 4}) {
@@ -391,8 +394,8 @@ TEST(LayerGradient, EveryVectorFormIsCImgs) {
             Image::getGrayscale(width, height, depth.data(), depthPlane);
             for (const Mode& m : modes) {
                 const CImg<unsigned char> r(cimgGradient(colour, depthPlane, m.mode, m.power));
-                for (const unsigned char* withAlpha :
-                     {static_cast<const unsigned char*>(nullptr), static_cast<const unsigned char*>(alpha.data())}) {
+                for (const unsigned char* withAlpha : {static_cast<const unsigned char*>(nullptr),
+                                                       static_cast<const unsigned char*>(alpha.data())}) {
                     Image expected(width, height, kt::math::vec4<float>(0.0f, 0.0f, 0.0f, 1.0f), withAlpha);
                     m.grayscale ? expected.setGrayscale(r) : expected.setRGB(r);
                     for (simd::Level level : simd::supportedLevels())

@@ -1,8 +1,8 @@
 #include "FilterTestSupport.h"
 
 #include "engine/LayerStack.h"
-#include "layers/filters/FilterLayers.h"
 #include "layers/common/LayerFilter.h"
+#include "layers/filters/FilterLayers.h"
 #include "params/MathTypes.h"
 
 #include <gtest/gtest.h>

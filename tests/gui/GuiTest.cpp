@@ -48,8 +48,10 @@ public:
         // A program without OpenGL loaded cannot draw with it: its server leaves out GLX, whose software
         // renderer costs more to start than the rest of the server and the toolkit together.
         const bool gl = dlsym(RTLD_DEFAULT, "glXGetProcAddress") != nullptr;
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-dpi", "96",
-                              "-nolisten", "tcp", "-noreset", gl ? nullptr : "-extension", "GLX", nullptr};
+        const char* argv[] = {"Xvfb",      "-displayfd",   fd.c_str(), "-screen",
+                              "0",         "1920x1200x24", "-dpi",     "96",
+                              "-nolisten", "tcp",          "-noreset", gl ? nullptr : "-extension",
+                              "GLX",       nullptr};
         const pid_t parent = getpid();
         m_pid = fork();
         if (m_pid == 0) {
@@ -275,8 +277,8 @@ wxImage grab(wxWindow* window) {
     if (!display) return wxImage();
     XSync(display, False);
     const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
-    XImage* x = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y, static_cast<unsigned>(size.x),
-                          static_cast<unsigned>(size.y), AllPlanes, ZPixmap);
+    XImage* x = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y,
+                          static_cast<unsigned>(size.x), static_cast<unsigned>(size.y), AllPlanes, ZPixmap);
     if (!x) return wxImage();
     wxImage image(size.x, size.y);
     for (int y = 0; y < size.y; ++y)
@@ -299,7 +301,8 @@ std::vector<wxWindow*> shownDescendants(wxWindow* window) {
     for (wxWindow* child : window->GetChildren()) {
         if (child->IsTopLevel() || !child->IsShown()) continue;
         shown.push_back(child);
-        for (wxWindow* inner : shownDescendants(child)) shown.push_back(inner);
+        for (wxWindow* inner : shownDescendants(child))
+            shown.push_back(inner);
     }
     return shown;
 }
@@ -361,11 +364,11 @@ int main(int argc, char** argv) {
     // Errors go to the test's output, never to a message box that would wait for a click; a failed
     // assertion of the library fails the test that caused it.
     delete wxLog::SetActiveTarget(new wxLogStderr());
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                          const wxString& msg) {
-        ADD_FAILURE_AT(file.utf8_str(), line) << "wxWidgets assertion " << cond.utf8_string() << " in "
-                                              << func.utf8_string() << ": " << msg.utf8_string();
-    });
+    wxSetAssertHandler(
+        [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+            ADD_FAILURE_AT(file.utf8_str(), line) << "wxWidgets assertion " << cond.utf8_string() << " in "
+                                                  << func.utf8_string() << ": " << msg.utf8_string();
+        });
 
     const int rc = RUN_ALL_TESTS();
     guitest::g_simulator.reset();

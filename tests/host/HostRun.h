@@ -35,10 +35,10 @@ protected:
         command << "'" << LIMNEX_OWN_DISPLAY << "' ";
         // The host's view keeps the display made for the run; the extension's toolkit gets another.
         if (!m_toolkitDisplay.empty())
-            command << "sh -c 'HOSTSIM_DISPLAY=$DISPLAY DISPLAY=" << m_toolkitDisplay << " exec \"$0\" \"$@\"' ";
+            command << "sh -c 'HOSTSIM_DISPLAY=$DISPLAY DISPLAY=" << m_toolkitDisplay
+                    << " exec \"$0\" \"$@\"' ";
         command << "env HOME='" << m_home.string() << "' XDG_CONFIG_HOME='" << (m_home / ".config").string()
-                << "' TMPDIR='" << (m_home / "tmp").string()
-                << "' HOSTSIM_NATIVE='" << LIMNEX_HOSTSIM_NATIVE
+                << "' TMPDIR='" << (m_home / "tmp").string() << "' HOSTSIM_NATIVE='" << LIMNEX_HOSTSIM_NATIVE
                 << "' LIMNEX_TELEMETRY_HOST= " << m_environment << " '" << LIMNEX_SIM << "' --strict "
                 << options << " -e '" << extension << "' -s '" << LIMNEX_SCRIPTS << "/" << script << "'";
         if (!model.empty()) command << " '" << model << "'";

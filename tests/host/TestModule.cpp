@@ -104,7 +104,9 @@ public:
     void on_rendering_options_changed(VALUE a, VALUE b) override {
         event("on_rendering_options_changed", {a, b});
     }
-    void on_active_tool_changed(VALUE a, VALUE b, VALUE c) override { event("on_active_tool_changed", {a, b, c}); }
+    void on_active_tool_changed(VALUE a, VALUE b, VALUE c) override {
+        event("on_active_tool_changed", {a, b, c});
+    }
     void on_tool_state_changed(VALUE a, VALUE b, VALUE c, VALUE d) override {
         event("on_tool_state_changed", {a, b, c, d});
     }
@@ -374,16 +376,31 @@ VALUE callEventMembers(VALUE self) {
         if (!m) return Qnil;
         const VALUE a = INT2FIX(1), b = INT2FIX(2), c = INT2FIX(3), d = INT2FIX(4);
         g_recordEvents = true;
-        const std::vector<VALUE> answers = {
-            m->preSaveModel(self, a), m->saveModel(self, a), m->deleteModel(self, a), m->eraseAll(self, a),
-            m->explode(self, a), m->transactionAbort(self, a), m->transactionCommit(self, a),
-            m->transactionEmpty(self, a), m->transactionRedo(self, a), m->transactionStart(self, a),
-            m->transactionUndo(self, a), m->activePathChanged(self, a), m->elementAdded(self, a, b),
-            m->elementModified(self, a, b), m->elementRemoved(self, a, b), m->activeSectionPlaneChanged(self, a),
-            m->layerChanged(self, a, b), m->layerFolderChanged(self, a, b), m->materialChange(self, a, b),
-            m->materialRemove(self, a, b), m->shadowInfoChanged(self, a, b),
-            m->renderingOptionsChanged(self, a, b), m->activeToolChanged(self, a, b, c),
-            m->toolStateChanged(self, a, b, c, d), m->viewChanged(self, a, b)};
+        const std::vector<VALUE> answers = {m->preSaveModel(self, a),
+                                            m->saveModel(self, a),
+                                            m->deleteModel(self, a),
+                                            m->eraseAll(self, a),
+                                            m->explode(self, a),
+                                            m->transactionAbort(self, a),
+                                            m->transactionCommit(self, a),
+                                            m->transactionEmpty(self, a),
+                                            m->transactionRedo(self, a),
+                                            m->transactionStart(self, a),
+                                            m->transactionUndo(self, a),
+                                            m->activePathChanged(self, a),
+                                            m->elementAdded(self, a, b),
+                                            m->elementModified(self, a, b),
+                                            m->elementRemoved(self, a, b),
+                                            m->activeSectionPlaneChanged(self, a),
+                                            m->layerChanged(self, a, b),
+                                            m->layerFolderChanged(self, a, b),
+                                            m->materialChange(self, a, b),
+                                            m->materialRemove(self, a, b),
+                                            m->shadowInfoChanged(self, a, b),
+                                            m->renderingOptionsChanged(self, a, b),
+                                            m->activeToolChanged(self, a, b, c),
+                                            m->toolStateChanged(self, a, b, c, d),
+                                            m->viewChanged(self, a, b)};
         g_recordEvents = false;
         VALUE list = rb_ary_new();
         for (VALUE answer : answers)

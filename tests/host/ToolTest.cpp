@@ -256,9 +256,9 @@ struct HostKind {
 
 struct HostScript {
     const char* name;
-    bool stacks;    // the product's model objects, with the test layers
-    bool manual;    // automatic update off
-    bool model;     // started with the example house
+    bool stacks; // the product's model objects, with the test layers
+    bool manual; // automatic update off
+    bool model;  // started with the example house
 };
 
 void PrintTo(const HostKind& host, std::ostream* out) {
@@ -282,9 +282,10 @@ TEST_P(HostMatrix, ScriptPasses) {
     }
     m_environment = std::string(script.stacks ? "LIMNEX_TEST_STACKS=1 " : "") +
                     (script.manual ? "LIMNEX_TEST_MANUAL=1" : "");
-    EXPECT_EQ(0, run(LIMNEX_TEST_MODULE, std::string(script.name) + ".rb",
-                     script.model ? LIMNEX_EXAMPLES "/house.json" : "",
-                     std::string("--host-version ") + host.version + " --notifications " + host.notifications))
+    EXPECT_EQ(0,
+              run(LIMNEX_TEST_MODULE, std::string(script.name) + ".rb",
+                  script.model ? LIMNEX_EXAMPLES "/house.json" : "",
+                  std::string("--host-version ") + host.version + " --notifications " + host.notifications))
         << m_output;
 }
 

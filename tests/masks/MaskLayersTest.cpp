@@ -1,7 +1,7 @@
-#include "MaskTestSupport.h"
 #include "../base/MemoryLimit.h"
 #include "../base/PictureBomb.h"
 #include "../sources/FakeHost.h"
+#include "MaskTestSupport.h"
 
 #include "engine/InstalledImages.h"
 #include "engine/LayerFactory.h"

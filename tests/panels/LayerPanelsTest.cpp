@@ -34,9 +34,9 @@ using namespace OrvaneWidgets;
 
 namespace {
 
-// The layer-stack window's width as it opens at the tests' font: 300 pixels widened to its toolbars and option
-// boxes. A layer's panel must fit it, or selecting the layer widens the window (the window test checks that
-// on the window itself).
+// The layer-stack window's width as it opens at the tests' font: 300 pixels widened to its toolbars and
+// option boxes. A layer's panel must fit it, or selecting the layer widens the window (the window test checks
+// that on the window itself).
 constexpr int kWindowWidth = 345;
 
 std::vector<int> registeredTypes() {

@@ -5,9 +5,9 @@
 #include "panels/OrvParamsPanel.h"
 #include "panels/StringListDescriptorGUI.h"
 
-#include "widgets/DocumentationProvider.h"
 #include "params/MathTypes.h"
 #include "params/UnitsManager.h"
+#include "widgets/DocumentationProvider.h"
 #include "widgets/OrvCheckBox.h"
 #include "widgets/OrvComboBox.h"
 #include "widgets/OrvGraphicLayout.h"

@@ -36,7 +36,9 @@ protected:
         std::ifstream in(file.string(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    static void write(const fs::path& file, const std::string& bytes) { std::ofstream(file.string()) << bytes; }
+    static void write(const fs::path& file, const std::string& bytes) {
+        std::ofstream(file.string()) << bytes;
+    }
     static mode_t modeOf(const fs::path& file) {
         struct stat status;
         return ::lstat(file.string().c_str(), &status) == 0 ? status.st_mode : 0;
@@ -98,9 +100,11 @@ TEST_F(ReplacingFileTest, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
     const std::vector<Case> cases = {
         {"pipe.png", [](const fs::path& p) { return ::mkfifo(p.string().c_str(), 0644) == 0; },
          [](mode_t m) { return S_ISFIFO(m); }},
-        {"folder.png", [](const fs::path& p) { return fs::create_directory(p); }, [](mode_t m) { return S_ISDIR(m); }},
+        {"folder.png", [](const fs::path& p) { return fs::create_directory(p); },
+         [](mode_t m) { return S_ISDIR(m); }},
         // Only the superuser makes device nodes; this one is the null device's.
-        {"device.png", [](const fs::path& p) { return ::mknod(p.string().c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+        {"device.png",
+         [](const fs::path& p) { return ::mknod(p.string().c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
          [](mode_t m) { return S_ISCHR(m); }},
     };
     for (const Case& c : cases) {
@@ -130,11 +134,14 @@ TEST_F(ReplacingFileTest, AnOutputThatBecomesAPipeWhileWrittenIsLeftAlone) {
 TEST_F(ReplacingFileTest, NamesAsLongAsTheFolderTakesAreWritten) {
     const std::string accented = "\xC3\xA9"; // two bytes
     const std::vector<std::string> names = {
-        std::string(246, 'a'), std::string(250, 'b') + ".png", std::string(251, 'c') + ".png",
+        std::string(246, 'a'),
+        std::string(250, 'b') + ".png",
+        std::string(251, 'c') + ".png",
         // The temporary name is cut between characters, never inside one.
         [&] {
             std::string name;
-            while (name.size() + 2 <= 251) name += accented;
+            while (name.size() + 2 <= 251)
+                name += accented;
             return name + ".png";
         }(),
     };

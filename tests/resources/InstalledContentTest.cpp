@@ -117,7 +117,8 @@ TEST_F(InstalledContent, ThePicturesAreListedAndFoundByTheirBareNames) {
     EXPECT_FALSE(missing && missing->isOk());
 
     wxImage preview;
-    ASSERT_TRUE(limnex::getImageThumbnail(kExtension / "LayerImageImages" / "Paper.jpg", 96, 64, 2.0, preview));
+    ASSERT_TRUE(
+        limnex::getImageThumbnail(kExtension / "LayerImageImages" / "Paper.jpg", 96, 64, 2.0, preview));
     EXPECT_EQ(wxSize(192, 128), preview.GetSize());
     EXPECT_TRUE(fs::exists(m_temp / "Thumbnails" / "Paper_192x128.jpg"));
 }

@@ -297,7 +297,8 @@ TEST_F(StyleLayer, TheStyleListHoldsEveryStyleFileAtAnyDepth) {
     const LayerImageStyle::StyleChoices expected{
         {"", "/A file whose label runs to well over fourty-six.style"},
         {"x", "/A folder named so its label runs to fourty-six/x.style"},
-        {"Grüße aus Köln, Häuser über Brücken und Türme", "/Grüße aus Köln, Häuser über Brücken und Türme.style"},
+        {"Grüße aus Köln, Häuser über Brücken und Türme",
+         "/Grüße aus Köln, Häuser über Brücken und Türme.style"},
         {"Plain", "/Plain.style"},
         {"Sketchy/Pencil", "/Sketchy/Pencil.style"}};
     EXPECT_EQ(choices, expected);

@@ -115,8 +115,8 @@ TEST_F(SourcesRun, TheStyleLayerCapturesInItsStyleAndRestoresOrKeepsTheUsers) {
 TEST_F(SourcesRun, TheLayersFindTheInstalledStylesAndPicturesByTheirBareNames) {
     addStack("STYLE", {{14, named("Style", {{"style_file_name", std::wstring(L"Blueprint Lines.style")},
                                             {"opacity", 1.0f}})}});
-    addStack("PICTURE", {{11, named("Picture", {{"file_name", std::wstring(L"Kraft paper.jpg")},
-                                                {"opacity", 1.0f}})}});
+    addStack("PICTURE",
+             {{11, named("Picture", {{"file_name", std::wstring(L"Kraft paper.jpg")}, {"opacity", 1.0f}})}});
     m_environment += " LIMNEX_EXTENSION='" LIMNEX_BUILD_DIR "/extension'";
     EXPECT_EQ(0, runScript("installed.rb")) << m_output;
 }

@@ -1,8 +1,8 @@
 // The colour, image-file and gradient layers: their pictures pinned by small pixel tables, their failures,
 // and every source layer through a saved project.
-#include "SourceTestSupport.h"
 #include "../base/MemoryLimit.h"
 #include "../base/PictureBomb.h"
+#include "SourceTestSupport.h"
 
 #include "engine/Image.h"
 #include "engine/InstalledImages.h"
@@ -229,8 +229,9 @@ TEST_F(ImageFileLayer, MissingDamagedOrUnnamedPicturesFailWithAMessageAndLeaveTh
 
 // Pictures from outside are looked at before they are decoded: a small file that claims a picture beyond the
 // largest the product renders is refused by its header, a name that is not a file (a FIFO would block the
-// host for good) is refused before it is opened, and a decoder that runs out of memory says so. Each case runs
-// in a child process with a memory cap far below what decoding the claimed picture would take, and an alarm.
+// host for good) is refused before it is opened, and a decoder that runs out of memory says so. Each case
+// runs in a child process with a memory cap far below what decoding the claimed picture would take, and an
+// alarm.
 TEST_F(ImageFileLayer, HostilePicturesFailWithTheirReasonBeforeTheyCostAnything) {
     const std::string bomb = (m_root / "bomb.png").string(), wide = (m_root / "wide.png").string();
     const std::string fifo = (m_root / "fifo.png").string(), memory = (m_root / "memory.png").string();

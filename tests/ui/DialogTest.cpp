@@ -64,8 +64,9 @@ protected:
     }
 
     void bindAnimation(AnimationDialog& dialog) {
-        dialog.setParmBinds("animation_resolution", "animation_quality", "animation_frame_rate", "animation_bitrate",
-                            "animation_start_scene", "animation_end_scene", "animation_file_name");
+        dialog.setParmBinds("animation_resolution", "animation_quality", "animation_frame_rate",
+                            "animation_bitrate", "animation_start_scene", "animation_end_scene",
+                            "animation_file_name");
     }
     // The dialog as it is on the screen, saved as an artefact, while its modal loop is answered.
     static void shoot(wxDialog* dialog, const std::string& name) {
@@ -138,7 +139,8 @@ TEST_F(Dialogs, AnimationShowsTheStoredSettingsAndWritesTheEditsBack) {
     EXPECT_EQ(value<int>(written, "animation_bitrate"), 0);
     EXPECT_EQ(value<int>(written, "animation_start_scene"), 0);
     EXPECT_EQ(value<int>(written, "animation_end_scene"), 3);
-    EXPECT_EQ(value<std::string>(written, "animation_file_name"), (m_folder / "renders" / "walk.mp4").string());
+    EXPECT_EQ(value<std::string>(written, "animation_file_name"),
+              (m_folder / "renders" / "walk.mp4").string());
     // The map lacked a size: it gains the view's, though its row is hidden; no quality preset is chosen.
     const Size size = value<Size>(written, "animation_resolution");
     EXPECT_EQ(size[0], 812);
@@ -202,16 +204,20 @@ TEST_F(Dialogs, AnimationFileNamesEndInMp4AndModesStayInTheTable) {
     const struct {
         std::string stored, fixed;
     } names[] = {
-        {"renders/clip.avi", "renders/clip.mp4"}, {"renders/clip", "renders/clip.mp4"},
-        {"a.b/c", "a.b/c.mp4"},                   {"x.tar.gz", "x.tar.mp4"},
-        {"film.MP4", "film.mp4"},                 {"", ""},
+        {"renders/clip.avi", "renders/clip.mp4"},
+        {"renders/clip", "renders/clip.mp4"},
+        {"a.b/c", "a.b/c.mp4"},
+        {"x.tar.gz", "x.tar.mp4"},
+        {"film.MP4", "film.mp4"},
+        {"", ""},
     };
     for (const auto& name : names) {
         kt::parameter_map_t stored;
         stored["animation_file_name"] = name.stored;
         AnimationDialog dialog(nullptr, stored, nullptr, m_host);
         bindAnimation(dialog);
-        EXPECT_EQ(value<std::string>(dialog.getParameters(), "animation_file_name"), name.fixed) << name.stored;
+        EXPECT_EQ(value<std::string>(dialog.getParameters(), "animation_file_name"), name.fixed)
+            << name.stored;
     }
     // A file name stored as wide text is read too.
     {
@@ -398,7 +404,9 @@ TEST_F(Dialogs, BrowseOffersTheFileBesideTheStoredOne) {
 
 class Batch : public Dialogs {
 protected:
-    void bindBatch(BatchDialog& dialog) { dialog.setParmBinds("batch_resolution", "batch_quality", "batch_image_type"); }
+    void bindBatch(BatchDialog& dialog) {
+        dialog.setParmBinds("batch_resolution", "batch_quality", "batch_image_type");
+    }
 };
 
 TEST_F(Batch, TheSelectionShownIsTheOneGiven) {
@@ -458,8 +466,11 @@ TEST_F(Batch, AnImageTypeItDoesNotKnowShowsTheFirst) {
         boost::any stored;
         const char* shown;
         int written;
-    } types[] = {{boost::any(), "Bitmap (.bmp)", 0}, {2, "PNG (.png)", 2}, {9, "Bitmap (.bmp)", 0},
-                 {-1, "Bitmap (.bmp)", 0},           {std::string("x"), "Bitmap (.bmp)", 0}};
+    } types[] = {{boost::any(), "Bitmap (.bmp)", 0},
+                 {2, "PNG (.png)", 2},
+                 {9, "Bitmap (.bmp)", 0},
+                 {-1, "Bitmap (.bmp)", 0},
+                 {std::string("x"), "Bitmap (.bmp)", 0}};
     for (const auto& type : types) {
         kt::parameter_map_t stored;
         if (!type.stored.empty()) stored["batch_image_type"] = type.stored;

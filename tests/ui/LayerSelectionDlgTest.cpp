@@ -64,7 +64,8 @@ TEST_F(SelectionDialog, OpensOnFiltersWithTheFirstFilterAndItsDescription) {
     EXPECT_EQ(dialog.m_typeChoice->GetSelection(), 0);
     const int first = dialog.getLayerType();
     EXPECT_EQ(limnex::LayerInfo::getLayerInfo(first).title, filters[0]);
-    EXPECT_EQ(dialog.m_description->GetLabel().utf8_string(), limnex::LayerInfo::getLayerInfo(first).description);
+    EXPECT_EQ(dialog.m_description->GetLabel().utf8_string(),
+              limnex::LayerInfo::getLayerInfo(first).description);
     EXPECT_EQ(dialog.GetBackgroundColour(), wxColour(120, 120, 120));
 }
 
@@ -74,7 +75,8 @@ TEST_F(SelectionDialog, ChoosingAFamilyRefillsTheTypesAndTheDescriptionFollowsTh
     choose(dialog.m_familyChoice, 2);
     EXPECT_EQ(typeItems(dialog), titlesOfCategory(limnex::LayerInfo::CategoryMask));
     EXPECT_EQ(dialog.m_typeChoice->GetSelection(), 0);
-    EXPECT_EQ(limnex::LayerInfo::getLayerInfo(dialog.getLayerType()).category, limnex::LayerInfo::CategoryMask);
+    EXPECT_EQ(limnex::LayerInfo::getLayerInfo(dialog.getLayerType()).category,
+              limnex::LayerInfo::CategoryMask);
 
     // "Image mask" breaks its description once: two lines high. Types without a break: one line.
     for (unsigned item = 0; item < dialog.m_typeChoice->GetCount(); ++item) {
@@ -89,8 +91,9 @@ TEST_F(SelectionDialog, ChoosingAFamilyRefillsTheTypesAndTheDescriptionFollowsTh
 TEST_F(SelectionDialog, AFamilyWithoutTypesSelectsNothingAndGivesTypeZero) {
     const auto saved = limnex::LayerInfo::m_layersInfo;
     for (auto it = limnex::LayerInfo::m_layersInfo.begin(); it != limnex::LayerInfo::m_layersInfo.end();)
-        it = it->second.category == limnex::LayerInfo::CategoryImage ? limnex::LayerInfo::m_layersInfo.erase(it)
-                                                                     : std::next(it);
+        it = it->second.category == limnex::LayerInfo::CategoryImage
+                 ? limnex::LayerInfo::m_layersInfo.erase(it)
+                 : std::next(it);
     {
         guitest::TestFrame frame;
         limnex::LayerSelectionDlg dialog(frame);

@@ -18,21 +18,20 @@
 
 #include <gtest/gtest.h>
 
+#include "widgets/OrvGauge.h"
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include "widgets/OrvGauge.h"
-#include <wx/toolbar.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/toolbar.h>
 
 #include <boost/make_shared.hpp>
 
 #include <stdexcept>
-
 
 namespace {
 
@@ -65,12 +64,14 @@ protected:
 
     std::vector<int> rowIds() const {
         std::vector<int> ids;
-        for (const auto& row : frame->getRows()) ids.push_back(row.layerId);
+        for (const auto& row : frame->getRows())
+            ids.push_back(row.layerId);
         return ids;
     }
     std::vector<int> stackIds() const {
         std::vector<int> ids;
-        for (int i = 0; i < stack->getLayerCount(); ++i) ids.push_back(stack->getLayer(i)->getId());
+        for (int i = 0; i < stack->getLayerCount(); ++i)
+            ids.push_back(stack->getLayer(i)->getId());
         return ids;
     }
     wxWindow* row(int id) const { return frame->findRow(id) ? frame->findRow(id)->panel : nullptr; }
@@ -295,11 +296,12 @@ std::vector<int> toolIds(wxToolBar* toolbar) {
     return ids;
 }
 
-const int* const kAllCommands[] = {&limnex::wxID_update,      &limnex::wxID_newProject,   &limnex::wxID_openProject,
-                                   &limnex::wxID_saveProject, &limnex::wxID_saveImage,    &limnex::wxID_animation,
-                                   &limnex::wxID_batch,       &limnex::wxID_stop,         &limnex::wxID_resolution,
-                                   &limnex::wxID_addLayer,    &limnex::wxID_removeLayers, &limnex::wxID_moveLayerUp,
-                                   &limnex::wxID_moveLayerDown, &limnex::wxID_help};
+const int* const kAllCommands[] = {
+    &limnex::wxID_update,        &limnex::wxID_newProject,   &limnex::wxID_openProject,
+    &limnex::wxID_saveProject,   &limnex::wxID_saveImage,    &limnex::wxID_animation,
+    &limnex::wxID_batch,         &limnex::wxID_stop,         &limnex::wxID_resolution,
+    &limnex::wxID_addLayer,      &limnex::wxID_removeLayers, &limnex::wxID_moveLayerUp,
+    &limnex::wxID_moveLayerDown, &limnex::wxID_help};
 
 wxToolBar* toolbarOf(limnex::LayerStackFrame* frame, int id) {
     return frame->m_commandsToolBar->FindById(id) ? frame->m_commandsToolBar : frame->m_effectsToolBar;
@@ -308,11 +310,11 @@ wxToolBar* toolbarOf(limnex::LayerStackFrame* frame, int id) {
 TEST_F(FrameTest, ToolbarsHoldTheCommandsInOrderAsGreySilhouettes) {
     using namespace limnex;
     EXPECT_EQ(toolIds(frame->m_commandsToolBar),
-              (std::vector<int>{wxID_update, -1, wxID_newProject, wxID_openProject, wxID_saveProject, wxID_saveImage,
-                                -1, wxID_animation, wxID_batch}));
+              (std::vector<int>{wxID_update, -1, wxID_newProject, wxID_openProject, wxID_saveProject,
+                                wxID_saveImage, -1, wxID_animation, wxID_batch}));
     EXPECT_EQ(toolIds(frame->m_effectsToolBar),
-              (std::vector<int>{wxID_stop, -1, wxID_resolution, wxID_addLayer, wxID_removeLayers, wxID_moveLayerUp,
-                                wxID_moveLayerDown, -1, wxID_help}));
+              (std::vector<int>{wxID_stop, -1, wxID_resolution, wxID_addLayer, wxID_removeLayers,
+                                wxID_moveLayerUp, wxID_moveLayerDown, -1, wxID_help}));
     EXPECT_EQ(frame->m_effectsToolBar->GetToolShortHelp(wxID_help), "Open online documentation");
     EXPECT_EQ(frame->m_effectsToolBar->GetToolShortHelp(wxID_moveLayerDown), "Move selected effect down");
     EXPECT_EQ(frame->m_commandsToolBar->GetToolShortHelp(wxID_animation), "Create animation");
@@ -353,14 +355,16 @@ TEST_F(FrameTest, WhileTheProcessorRunsOnlyHelpStaysEnabled) {
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     for (const int* id : kAllCommands)
         EXPECT_EQ(toolbarOf(frame, *id)->GetToolEnabled(*id), *id == limnex::wxID_help) << *id;
-    for (wxCheckBox* box : {frame->m_autoUpdateCheckBox, frame->m_fullUpdateCheckBox, frame->m_purgeStylesCheckBox})
+    for (wxCheckBox* box :
+         {frame->m_autoUpdateCheckBox, frame->m_fullUpdateCheckBox, frame->m_purgeStylesCheckBox})
         EXPECT_FALSE(box->IsEnabled());
 
     // The progress moves the gauge and decides the Stop tool at once.
     frame->m_effectsToolBar->EnableTool(limnex::wxID_stop, true);
     frame->updateProgress(40, "Blur");
     EXPECT_EQ(frame->m_gauge->getValue(), 40);
-    EXPECT_FALSE(frame->m_effectsToolBar->GetToolEnabled(limnex::wxID_stop)) << "a dirty processor cannot stop";
+    EXPECT_FALSE(frame->m_effectsToolBar->GetToolEnabled(limnex::wxID_stop))
+        << "a dirty processor cannot stop";
     frame->updateProgress(250, "");
     EXPECT_EQ(frame->m_gauge->getValue(), 100);
 
@@ -407,8 +411,8 @@ TEST_F(FrameTest, OptionBoxesStoreTheirSettingsAndReportChanges) {
     EXPECT_TRUE(frame->fullUpdate());
     ASSERT_TRUE(kt::get_param("purge_styles", owner.m_settings, value));
     EXPECT_TRUE(value);
-    EXPECT_EQ(owner.logs, (std::vector<std::string>{"set_autoupdate:0", "set_autoupdate:1", "set_fullupdate:1",
-                                                    "set_purge_styles:1"}));
+    EXPECT_EQ(owner.logs, (std::vector<std::string>{"set_autoupdate:0", "set_autoupdate:1",
+                                                    "set_fullupdate:1", "set_purge_styles:1"}));
 
     // The boxes show the stored settings, whoever changed them.
     owner.m_settings["full_update"] = false;
@@ -424,7 +428,8 @@ TEST_F(FrameTest, AddEffectAsksForTheTypeWithTheHostDisabledAndAddsAfterTheSelec
         auto* selection = dynamic_cast<limnex::LayerSelectionDlg*>(dialog);
         if (!selection) return int(wxID_CANCEL);
         seenFamilies = int(selection->m_familyChoice->GetCount());
-        EXPECT_EQ(owner.hostWindows, std::vector<bool>{false}) << "the host is disabled while the dialog is up";
+        EXPECT_EQ(owner.hostWindows, std::vector<bool>{false})
+            << "the host is disabled while the dialog is up";
         selection->m_familyChoice->SetSelection(2);
         selection->updateTypeChoice();
         return int(wxID_OK);

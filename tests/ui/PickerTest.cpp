@@ -152,14 +152,19 @@ TEST_F(Folders, CaptionsSitUnderTheirOwnPicturesAndItemsFlowInRows) {
     ASSERT_TRUE(shot.IsOk());
     const Band band{shot, std::max(0, first.x), std::min(shot.GetWidth() - 1, first.GetRight())};
     int y = std::max(0, first.y);
-    while (y < shot.GetHeight() && !band.picture(y)) ++y;
-    while (y < shot.GetHeight() && band.picture(y)) ++y;
+    while (y < shot.GetHeight() && !band.picture(y))
+        ++y;
+    while (y < shot.GetHeight() && band.picture(y))
+        ++y;
     const int pictureEnd = y;
-    while (y < shot.GetHeight() && !band.text(y)) ++y;
+    while (y < shot.GetHeight() && !band.text(y))
+        ++y;
     const int captionTop = y;
-    while (y < shot.GetHeight() && band.text(y)) ++y;
+    while (y < shot.GetHeight() && band.text(y))
+        ++y;
     const int captionEnd = y;
-    while (y < shot.GetHeight() && !band.picture(y)) ++y;
+    while (y < shot.GetHeight() && !band.picture(y))
+        ++y;
     const int nextPicture = y;
     ASSERT_LT(nextPicture, shot.GetHeight()) << "no second row of pictures";
     EXPECT_LE(captionTop - pictureEnd, 6) << "caption " << captionTop - pictureEnd << " px under its picture";
@@ -199,7 +204,8 @@ TEST_F(Folders, OnlyStyleFilesInsideTheStylesFolderAreListed) {
     std::vector<fs::path> paths{"kept"};
     limnex::getInstalledStylesPaths(paths);
     std::vector<std::string> names;
-    for (const fs::path& p : paths) names.push_back(p.filename().string());
+    for (const fs::path& p : paths)
+        names.push_back(p.filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"alias.style", "kept", "nojpg.style", "z.style"}));
 

@@ -33,7 +33,10 @@ protected:
         if (m_frame) m_frame->Destroy();
         guitest::pump();
     }
-    void make() { m_frame = new AnimationProgressFrame(nullptr, [this] { ++m_stops; }, nullptr); }
+    void make() {
+        m_frame = new AnimationProgressFrame(
+            nullptr, [this] { ++m_stops; }, nullptr);
+    }
 
     AnimationProgressFrame* m_frame = nullptr;
     int m_stops = 0;
@@ -146,7 +149,8 @@ TEST_F(Progress, DoubleSizeBitmapsFromAScaleAboveOneAndAHalf) {
     }
     EXPECT_EQ(getIconScale(nullptr), 1.0f);
 
-    auto* frame = new Scaled<AnimationProgressFrame>(nullptr, [] {}, nullptr);
+    auto* frame = new Scaled<AnimationProgressFrame>(
+        nullptr, [] {}, nullptr);
     frame->scale = 2.0;
     m_frame = frame;
     wxImage picture = gradient(640, 480);

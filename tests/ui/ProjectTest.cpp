@@ -288,11 +288,12 @@ TEST_F(ProjectTest, ADamagedProjectShowsErrorAndLeavesTheStackAsItWas) {
     std::string newer = good, hugeCount = good;
     newer[0] = char(newer[0] ^ 0xFF);         // a version no reader knows
     hugeCount[7] = char(hugeCount[7] ^ 0x40); // the global map claims far more entries than follow
-    const Case cases[] = {{"truncated", good.substr(0, good.size() / 2), damaged},
-                          {"version", newer, "It was saved by a newer version of Limnex; update Limnex to open it."},
-                          {"count", hugeCount, damaged},
-                          {"empty", "", "The file is empty."},
-                          {"picture", bytesOf(kPresets / "Watercolour.png"), damaged}};
+    const Case cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), damaged},
+        {"version", newer, "It was saved by a newer version of Limnex; update Limnex to open it."},
+        {"count", hugeCount, damaged},
+        {"empty", "", "The file is empty."},
+        {"picture", bytesOf(kPresets / "Watercolour.png"), damaged}};
     const std::string labelBefore = label();
     ASSERT_EQ(labelBefore, "Change preset (Current: Pencil 1)");
     for (const Case& c : cases) {
@@ -569,9 +570,9 @@ TEST_F(ProjectTest, ANameWithoutAnExtensionTakesTheChosenFiltersExtension) {
         const char* saved;
         const char* format;
     };
-    const Case cases[] = {{"shot", 1, "shot.jpg", "JPEG"},        {"shot", 3, "shot.tiff", "TIFF"},
-                          {"plan.v2", 2, "plan.v2.png", "PNG"},   {"trailing.", 0, "trailing.bmp", "BMP"},
-                          {"kept.PNG", 1, "kept.PNG", "PNG"},      {"other.jpeg", 2, "other.jpeg", "JPEG"}};
+    const Case cases[] = {{"shot", 1, "shot.jpg", "JPEG"},      {"shot", 3, "shot.tiff", "TIFF"},
+                          {"plan.v2", 2, "plan.v2.png", "PNG"}, {"trailing.", 0, "trailing.bmp", "BMP"},
+                          {"kept.PNG", 1, "kept.PNG", "PNG"},   {"other.jpeg", 2, "other.jpeg", "JPEG"}};
     for (const Case& c : cases) {
         guitest::DialogAnswers answers;
         answers.answer(choose(folder / c.typed, c.filter));
@@ -588,8 +589,8 @@ TEST_F(ProjectTest, ANameWithoutAnExtensionTakesTheChosenFiltersExtension) {
         EXPECT_EQ(std::string(buffer, n).rfind(std::string("90 60 ") + c.format, 0), 0u) << c.saved << buffer;
         EXPECT_EQ(owner.logs.back(), std::string("image_save:") + c.saved);
     }
-    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"kept.PNG", "other.jpeg", "plan.v2.png", "shot.jpg",
-                                                           "shot.tiff", "trailing.bmp"}));
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"kept.PNG", "other.jpeg", "plan.v2.png",
+                                                           "shot.jpg", "shot.tiff", "trailing.bmp"}));
 }
 
 // The dialog asked about replacing only the name as typed; a completed name that exists is asked about.
@@ -769,13 +770,15 @@ TEST_F(ProjectTest, ARefusedResolutionSaysWhichSideAndWhy) {
     };
     const Case cases[] = {
         {"width", "64",
-         range + "The height would be 48 pixels: it follows from the width of 64 pixels and the proportions of "
-                 "the view (1000 x 750)."},
+         range +
+             "The height would be 48 pixels: it follows from the width of 64 pixels and the proportions of "
+             "the view (1000 x 750)."},
         {"width", "63", range + "The width, 63 pixels, is outside this range."},
         {"width", "99999999999", range + "The width, 99999999999 pixels, is outside this range."},
         {"height", "20000", range + "The height, 20000 pixels, is outside this range."},
         {"height", "12001",
-         range + "The width would be 16001 pixels: it follows from the height of 12001 pixels and the proportions "
+         range + "The width would be 16001 pixels: it follows from the height of 12001 pixels and the "
+                 "proportions "
                  "of the view (1000 x 750)."},
         {"width", "400abc", "The width \"400abc\" is not a whole number of pixels."},
         {"width", " 400", "The width \" 400\" is not a whole number of pixels."},

@@ -87,8 +87,10 @@ TEST_F(Screenshots, TheDefaultPresetAndOneLayerOfEachFamily) {
     const int blur = families->appendLayer(5)->getId();
     const int sketch = families->appendLayer(25)->getId();
     show(families);
-    for (const auto& [id, name] : {std::pair<int, const char*>{blur, "panel-filter"}, {mask, "panel-mask"},
-                                   {sketch, "panel-sketch"}, {colour, "panel-image"}}) {
+    for (const auto& [id, name] : {std::pair<int, const char*>{blur, "panel-filter"},
+                                   {mask, "panel-mask"},
+                                   {sketch, "panel-sketch"},
+                                   {colour, "panel-image"}}) {
         frame->selectLayer(id);
         pump();
         EXPECT_FALSE(frame->m_paramsPanel->getDescriptors().empty()) << name;

@@ -23,15 +23,16 @@ protected:
         skipWelcome();
         // An xdg-open that only notes the folder it was asked to open.
         const fs::path bin = m_home / "bin";
-        writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (m_home / "opened").string() + "'\n");
+        writeFile(bin / "xdg-open",
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (m_home / "opened").string() + "'\n");
         fs::permissions(bin / "xdg-open", fs::owner_all);
         // The screenshots of this run only.
         const fs::path screenshots = fs::path(guitest::artefactPath("x")).parent_path();
         fs::remove_all(screenshots);
         m_environment = "LIMNEX_WINDOW_DRIVER='" LIMNEX_WINDOW_DRIVER "' LIMNEX_ARTEFACTS='" +
-                        screenshots.string() + "' LIMNEX_SESSION='" +
-                        m_home.string() + "' LIMNEX_OPENED='" + (m_home / "opened").string() + "' PATH='" +
-                        bin.string() + ":" + std::getenv("PATH") + "'";
+                        screenshots.string() + "' LIMNEX_SESSION='" + m_home.string() + "' LIMNEX_OPENED='" +
+                        (m_home / "opened").string() + "' PATH='" + bin.string() + ":" + std::getenv("PATH") +
+                        "'";
     }
 
     kt::parameter_map_t settings() const {
@@ -70,13 +71,15 @@ protected:
 
     static std::vector<std::string> layerNames(const limnex::LayerStack& stack) {
         std::vector<std::string> names;
-        for (int i = 0; i < stack.getLayerCount(); ++i) names.push_back(stack.getLayer(i)->getName());
+        for (int i = 0; i < stack.getLayerCount(); ++i)
+            names.push_back(stack.getLayer(i)->getName());
         return names;
     }
 };
 
 TEST_F(Session, AUsersSessionFromTheToolToQuitting) {
-    ASSERT_EQ(0, run(LIMNEX_LOADER, "session.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240")) << m_output;
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "session.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240"))
+        << m_output;
 
     // The settings the user changed are in the file the host left when it quit.
     const kt::parameter_map_t stored = settings();

@@ -22,7 +22,9 @@ struct TestOwner : limnex::LayerStackFrameOwner {
         ++refreshes;
     }
     void enableHostWindows(bool enable) override { hostWindows.push_back(enable); }
-    void webLog(const std::string& type, const std::string& params) override { logs.push_back(type + ":" + params); }
+    void webLog(const std::string& type, const std::string& params) override {
+        logs.push_back(type + ":" + params);
+    }
     std::string extensionFolder() const override { return LIMNEX_EXTENSION_DIR; }
     bool renderersRunning() const override { return busyRenderers; }
     bool renderersIdle() const override { return !busyRenderers; }

@@ -24,7 +24,9 @@ wxBitmap square(const wxColour& colour) {
     return wxBitmap(image);
 }
 
-wxImage imageOf(const wxBitmap& bitmap) { return bitmap.ConvertToImage(); }
+wxImage imageOf(const wxBitmap& bitmap) {
+    return bitmap.ConvertToImage();
+}
 
 TEST(ToolBarHelpers, RecolouringKeepsAlphaFillsDisabledImagesAndSkipsExcludedTools) {
     guitest::TestFrame frame;
@@ -41,12 +43,13 @@ TEST(ToolBarHelpers, RecolouringKeepsAlphaFillsDisabledImagesAndSkipsExcludedToo
     EXPECT_EQ(guitest::pixel(a, 3, 3), wxColour(100, 100, 100));
     EXPECT_EQ(a.GetAlpha(3, 3), 255);
     EXPECT_EQ(a.GetAlpha(0, 0), 0) << "alpha is kept";
-    EXPECT_EQ(guitest::pixel(imageOf(toolbar->FindById(11)->GetDisabledBitmap()), 3, 3), wxColour(177, 177, 177));
+    EXPECT_EQ(guitest::pixel(imageOf(toolbar->FindById(11)->GetDisabledBitmap()), 3, 3),
+              wxColour(177, 177, 177));
     EXPECT_EQ(guitest::pixel(imageOf(toolbar->FindById(13)->GetNormalBitmap()), 3, 3), wxColour(5, 5, 5));
 
     // With a source colour only the matching pixels change: 255,255,254 is within 3 of white.
-    kt::wx::filterToolsConstantColor(toolbar, wxColour(1, 2, 3), wxColour(255, 255, 255), wxColour(), wxColour(),
-                                     wxColour(), 0, {});
+    kt::wx::filterToolsConstantColor(toolbar, wxColour(1, 2, 3), wxColour(255, 255, 255), wxColour(),
+                                     wxColour(), wxColour(), 0, {});
     EXPECT_EQ(guitest::pixel(imageOf(toolbar->FindById(12)->GetNormalBitmap()), 3, 3), wxColour(1, 2, 3));
     EXPECT_EQ(guitest::pixel(imageOf(toolbar->FindById(13)->GetNormalBitmap()), 3, 3), wxColour(5, 5, 5));
     EXPECT_FALSE(toolbar->FindById(12)->GetDisabledBitmap().IsOk()) << "no disabled image is made up";

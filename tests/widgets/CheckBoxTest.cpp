@@ -1,7 +1,7 @@
 #include "WidgetTest.h"
 
-#include "widgets/wxHelpers.h"
 #include "widgets/OrvCheckBox.h"
+#include "widgets/wxHelpers.h"
 
 using OrvaneWidgets::OrvCheckBox;
 using OrvaneWidgets::OrvGraphicLayout;

@@ -4,9 +4,9 @@
 #include "WidgetTest.h"
 
 #include "platform/cocoa/Simulation.h"
-#include "widgets/cocoa/OWGLDelegate.h"
 #include "widgets/OrvColorPanel.h"
 #include "widgets/OrvTextCtrl.h"
+#include "widgets/cocoa/OWGLDelegate.h"
 #include "widgets/cocoa/OrvCocoaStyling.h"
 
 #include <wx/bmpbuttn.h>
@@ -284,7 +284,8 @@ TEST_F(CocoaThemeTest, AnUnsetSlotLeavesTheNativeColour) {
     EXPECT_EQ(nullptr, nativeBox->borderColor());
     EXPECT_FALSE(nativeBox->wantsLayer());
     EXPECT_FALSE(table->wantsLayer());
-    EXPECT_EQ(NSTableViewSelectionHighlightStyleNone, table->selectionHighlightStyle()) << "the rest is styled";
+    EXPECT_EQ(NSTableViewSelectionHighlightStyleNone, table->selectionHighlightStyle())
+        << "the rest is styled";
     EXPECT_EQ(0, CocoaSimulation::liveCGColors());
 }
 
@@ -314,7 +315,8 @@ TEST_F(CocoaThemeTest, TheColourPanelStylesItsSevenFieldsWithItsBackground) {
     panel.SetBackgroundColour(kBackground);
     for (NSTextField* field : fields) {
         EXPECT_EQ(rgba(kBackground), rgba(field->backgroundColor()));
-        EXPECT_EQ(rgba(kText), rgba(field->window()->fieldEditor_forObject(NO, field)->insertionPointColor()));
+        EXPECT_EQ(rgba(kText),
+                  rgba(field->window()->fieldEditor_forObject(NO, field)->insertionPointColor()));
     }
 }
 

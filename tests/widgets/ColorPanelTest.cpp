@@ -30,9 +30,14 @@ TEST(ColourConversions, RgbAndHsvBothWays) {
         float h, s, v;
     };
     const Case cases[] = {
-        {vec3(1, 0, 0), 0, 1, 1},          {vec3(0, 1, 0), 120, 1, 1},    {vec3(0, 0, 1), 240, 1, 1},
-        {vec3(1, 0, 1), 300, 1, 1},        {vec3(0.5f, 0.5f, 0.5f), 0, 0, 0.5f},
-        {vec3(0, 0, 0), 0, 0, 0},          {vec3(1, 0.5f, 0), 30, 1, 1},  {vec3(0.2f, 0.4f, 0.4f), 180, 0.5f, 0.4f},
+        {vec3(1, 0, 0), 0, 1, 1},
+        {vec3(0, 1, 0), 120, 1, 1},
+        {vec3(0, 0, 1), 240, 1, 1},
+        {vec3(1, 0, 1), 300, 1, 1},
+        {vec3(0.5f, 0.5f, 0.5f), 0, 0, 0.5f},
+        {vec3(0, 0, 0), 0, 0, 0},
+        {vec3(1, 0.5f, 0), 30, 1, 1},
+        {vec3(0.2f, 0.4f, 0.4f), 180, 0.5f, 0.4f},
     };
     for (const Case& c : cases) {
         float h, s, v;
@@ -191,12 +196,12 @@ TEST_F(ColorPanelTest, DraggingOnTheRingReportsPressThenMotions) {
     guitest::setFocus(panel->wheel());
     guitest::pump();
     reports.clear();
-    guitest::press(panel->wheel(), centre + wxPoint(0, radius - 4));  // below the centre: hue 90
+    guitest::press(panel->wheel(), centre + wxPoint(0, radius - 4)); // below the centre: hue 90
     float h, s, v;
     OrvaneWidgets::rgbToHsv(panel->getRGB(), h, s, v);
     EXPECT_NEAR(h, 90, 2);
-    guitest::mouseMove(panel->wheel(), centre + wxPoint(-(radius - 4), 0));  // left: hue 180
-    guitest::mouseMove(panel->wheel(), centre + wxPoint(0, -(radius - 4)));  // above: hue 270
+    guitest::mouseMove(panel->wheel(), centre + wxPoint(-(radius - 4), 0)); // left: hue 180
+    guitest::mouseMove(panel->wheel(), centre + wxPoint(0, -(radius - 4))); // above: hue 270
     guitest::release(panel->wheel(), centre + wxPoint(0, -(radius - 4)));
     OrvaneWidgets::rgbToHsv(panel->getRGB(), h, s, v);
     EXPECT_NEAR(h, 270, 2);

@@ -26,7 +26,8 @@ protected:
         combo = new OrvComboBox(frame.panel(), wxID_ANY, wxPoint(20, 20), wxSize(160, -1), choices);
         theme->initControl(static_cast<wxWindow*>(frame.panel()));
         theme->initControl(combo);
-        combo->getPopup()->setSelectCallback([this](int i) { steps.push_back("callback " + std::to_string(i)); });
+        combo->getPopup()->setSelectCallback(
+            [this](int i) { steps.push_back("callback " + std::to_string(i)); });
         frame->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& event) {
             steps.push_back("event " + std::to_string(event.GetInt()) + " " +
                             std::to_string(combo->GetSelection()));
@@ -184,8 +185,8 @@ TEST_F(ComboBoxTest, LongListIsCutToHalfTheDisplayAndKeptOffTheBottom) {
     const int listHeight = display.height / 2;
     EXPECT_EQ(popup()->GetSize().y, listHeight + 2);
     EXPECT_EQ(popup()->GetScreenPosition().y, display.height - listHeight - 50);
-    EXPECT_EQ(popup()->GetSize().x, combo->getTextCtrl()->GetSize().x + combo->getArrowButton()->GetSize().x + 4 +
-                                         wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, popup()) + 2);
+    EXPECT_EQ(popup()->GetSize().x, combo->getTextCtrl()->GetSize().x + combo->getArrowButton()->GetSize().x +
+                                        4 + wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, popup()) + 2);
     popup()->close();
 }
 

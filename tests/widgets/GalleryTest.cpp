@@ -93,7 +93,8 @@ TEST_F(GalleryTest, ThemedAtScaleTwo) {
 TEST_F(GalleryTest, Plain) {
     const wxImage image = show(nullptr, "gallery_plain");
     ASSERT_TRUE(image.IsOk());
-    EXPECT_LT(guitest::countPixels(image, wxColour(120, 120, 120)), image.GetWidth() * image.GetHeight() / 100)
+    EXPECT_LT(guitest::countPixels(image, wxColour(120, 120, 120)),
+              image.GetWidth() * image.GetHeight() / 100)
         << "no theme background without a theme";
 }
 

@@ -1,7 +1,7 @@
 #include "WidgetTest.h"
 
-#include "widgets/wxHelpers.h"
 #include "widgets/OrvGauge.h"
+#include "widgets/wxHelpers.h"
 
 using OrvaneWidgets::OrvGauge;
 using OrvaneWidgets::OrvStaticBitmap;
@@ -25,7 +25,8 @@ protected:
     }
     wxColour bar() const {
         using L = OrvaneWidgets::OrvGraphicLayout;
-        return kt::wx::interpolate(theme->m_colours[L::ToolToggled], theme->m_colours[L::ButtonBackground], 0.5);
+        return kt::wx::interpolate(theme->m_colours[L::ToolToggled], theme->m_colours[L::ButtonBackground],
+                                   0.5);
     }
 
     guitest::TestFrame frame{wxSize(300, 100)};
@@ -75,7 +76,8 @@ TEST_F(GaugeTest, EmptyRangeDrawsAnEmptyBar) {
 TEST_F(GaugeTest, StaticBitmapPaintsItsBitmapAndKeepsItsMinimum) {
     wxImage red(12, 8);
     red.SetRGB(wxRect(0, 0, 12, 8), 220, 0, 0);
-    auto* bitmap = new OrvStaticBitmap(frame.panel(), wxID_ANY, wxBitmap(red), wxPoint(10, 40), wxSize(30, 4));
+    auto* bitmap =
+        new OrvStaticBitmap(frame.panel(), wxID_ANY, wxBitmap(red), wxPoint(10, 40), wxSize(30, 4));
     bitmap->SetSize(wxSize(30, 20));
     EXPECT_EQ(bitmap->GetMinSize(), wxSize(30, 8));
     guitest::settle();
@@ -86,7 +88,8 @@ TEST_F(GaugeTest, StaticBitmapWithoutABitmapPaintsOnlyItsBackground) {
     // A neighbour paints through the same kind of buffer first; none of its picture may show in the other.
     wxImage red(50, 50);
     red.SetRGB(wxRect(0, 0, 50, 50), 220, 0, 0);
-    auto* shown = new OrvStaticBitmap(frame.panel(), wxID_ANY, wxBitmap(red), wxPoint(10, 40), wxSize(50, 50));
+    auto* shown =
+        new OrvStaticBitmap(frame.panel(), wxID_ANY, wxBitmap(red), wxPoint(10, 40), wxSize(50, 50));
     auto* empty = new OrvStaticBitmap(frame.panel(), wxID_ANY, wxNullBitmap, wxPoint(80, 40), wxSize(50, 50));
     empty->SetBackgroundColour(wxColour(0, 0, 200));
     guitest::settle();

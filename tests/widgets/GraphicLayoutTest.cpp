@@ -1,12 +1,12 @@
 #include "WidgetTest.h"
 
 #include "widgets/ClientData.h"
-#include "widgets/wxHelpers.h"
 #include "widgets/OrvCheckBox.h"
 #include "widgets/OrvSlider.h"
 #include "widgets/OrvTextCtrl.h"
 #include "widgets/ParamDescriptorGUIStyle.h"
 #include "widgets/ToolImages.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/button.h>
@@ -77,12 +77,12 @@ TEST_F(GraphicLayoutTest, RescalingLooksForTheVariantNamedBySize) {
     struct Case {
         const char* name;
         int side;
-        const char* variant;  // the file the rule looks for at scale 2
-        int nominal;          // the side the name gives
+        const char* variant; // the file the rule looks for at scale 2
+        int nominal;         // the side the name gives
     };
     const Case cases[] = {
         {"layerVisible_20x20.png", 20, "layerVisible_40x40.png", 20},
-        {"odd_20x20.png", 24, "odd_40x40.png", 20},  // the name's size counts, not the image's
+        {"odd_20x20.png", 24, "odd_40x40.png", 20}, // the name's size counts, not the image's
         {"a_b.png", 10, "a_b_20x20.png", 10},
         {"toolEx.png", 16, "toolEx-32x32.png", 16},
     };
@@ -186,9 +186,8 @@ TEST_F(GraphicLayoutTest, ButtonHoverColoursAllButToggleButtons) {
     theme->initControl(static_cast<wxAnyButton*>(button));
     frame.show();
     guitest::mouseMove(button, wxPoint(5, 5));
-    EXPECT_TRUE(guitest::waitFor([&] {
-        return button->GetBackgroundColour() == theme->m_colours[OrvGraphicLayout::ButtonHover];
-    }));
+    EXPECT_TRUE(guitest::waitFor(
+        [&] { return button->GetBackgroundColour() == theme->m_colours[OrvGraphicLayout::ButtonHover]; }));
     guitest::mouseMove(frame.panel(), wxPoint(250, 150));
     EXPECT_TRUE(guitest::waitFor([&] {
         return button->GetBackgroundColour() == theme->m_colours[OrvGraphicLayout::ButtonBackground];
@@ -197,12 +196,13 @@ TEST_F(GraphicLayoutTest, ButtonHoverColoursAllButToggleButtons) {
 
 TEST(ToolImages, RecolourByStateKeepingAlpha) {
     wxImage normal = filled(8, 8, wxColour(10, 10, 10));
-    normal.SetRGB(0, 0, 200, 0, 0);  // not the key colour: kept
+    normal.SetRGB(0, 0, 200, 0, 0); // not the key colour: kept
     normal.InitAlpha();
     normal.SetAlpha(3, 3, 77);
     wxImage hover = normal.Copy(), disabled = normal.Copy();
-    kt::wx::filterToolImagesConstantColor(normal, hover, disabled, wxColour(100, 100, 100), wxColour(12, 11, 10),
-                                          wxColour(1, 2, 3), wxNullColour, wxNullColour, 0);
+    kt::wx::filterToolImagesConstantColor(normal, hover, disabled, wxColour(100, 100, 100),
+                                          wxColour(12, 11, 10), wxColour(1, 2, 3), wxNullColour, wxNullColour,
+                                          0);
     EXPECT_EQ(guitest::pixel(normal, 4, 4), wxColour(100, 100, 100));
     EXPECT_EQ(guitest::pixel(normal, 0, 0), wxColour(200, 0, 0));
     EXPECT_EQ(guitest::pixel(hover, 4, 4), wxColour(1, 2, 3));
@@ -223,7 +223,8 @@ TEST_F(GraphicLayoutTest, ToolBarRecolouringStopsAtTheFirstListedTool) {
     theme->initControl(bar, std::set<int>{103});
     for (int id = 101; id <= 104; ++id) {
         const wxColour expected = id < 103 ? wxColour(0, 200, 0) : wxColour(0, 0, 0);
-        EXPECT_EQ(centre(bar->FindTool(id)->GetBitmapBundle().GetBitmap(wxDefaultSize)), expected) << "tool " << id;
+        EXPECT_EQ(centre(bar->FindTool(id)->GetBitmapBundle().GetBitmap(wxDefaultSize)), expected)
+            << "tool " << id;
     }
 }
 

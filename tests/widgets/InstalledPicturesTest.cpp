@@ -26,7 +26,8 @@ protected:
         for (int side : {150, 300}) {
             wxImage grey(side, side);
             grey.SetRGB(wxRect(0, 0, side, side), 128, 128, 128);
-            grey.SaveFile(m_root + wxString::Format("/work/Images/OrvColorPanelHueWheel_%dx%d.png", side, side),
+            grey.SaveFile(m_root +
+                              wxString::Format("/work/Images/OrvColorPanelHueWheel_%dx%d.png", side, side),
                           wxBITMAP_TYPE_PNG);
         }
         m_cwd = wxGetCwd();

@@ -21,9 +21,7 @@ protected:
         log.listen(slider, wxEVT_SLIDER);
         frame.show();
     }
-    void TearDown() override {
-        ClockFixture::TearDown();
-    }
+    void TearDown() override { ClockFixture::TearDown(); }
     std::vector<int> positions(wxEventType type) const {
         std::vector<int> out;
         for (const auto& e : log.events())
@@ -139,8 +137,10 @@ TEST_F(SliderTest, ThemedLook) {
     ASSERT_TRUE(image.IsOk());
     guitest::capture(slider, "slider_themed");
     // Thumb in slot 16, track in slot 15, spin arrows from the theme's spin size.
-    EXPECT_GT(guitest::countPixels(image, theme->m_colours[OrvaneWidgets::OrvGraphicLayout::SliderThumb], 8), 40);
-    EXPECT_GT(guitest::countPixels(image, theme->m_colours[OrvaneWidgets::OrvGraphicLayout::SliderTrack], 8), 100);
+    EXPECT_GT(guitest::countPixels(image, theme->m_colours[OrvaneWidgets::OrvGraphicLayout::SliderThumb], 8),
+              40);
+    EXPECT_GT(guitest::countPixels(image, theme->m_colours[OrvaneWidgets::OrvGraphicLayout::SliderTrack], 8),
+              100);
     EXPECT_EQ(slider->getSpinControlSize(), 10);
 }
 

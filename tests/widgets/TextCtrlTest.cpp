@@ -37,7 +37,8 @@ TEST_F(TextCtrlTest, DisablingShadesTheBackgroundAndKeepsTheWindowEnabled) {
 }
 
 TEST_F(TextCtrlTest, ReadOnlyStaysReadOnlyAcrossEnable) {
-    auto* text = new OrvTextCtrl(frame.panel(), wxID_ANY, "fixed", wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    auto* text =
+        new OrvTextCtrl(frame.panel(), wxID_ANY, "fixed", wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     text->SetBackgroundColour(*wxWHITE);
     text->Enable(false);
     text->Enable(true);

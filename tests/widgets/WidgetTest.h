@@ -35,7 +35,8 @@ inline boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> windowTheme(int scale 
 // Pixels of the hue ring in a picture of the colour wheel: the pure green and pure blue of its circle (the
 // square inside shows only the current hue, the tests' red or grey).
 inline int ringPixels(const wxImage& image) {
-    return guitest::countPixels(image, wxColour(0, 255, 0), 60) + guitest::countPixels(image, wxColour(0, 0, 255), 60);
+    return guitest::countPixels(image, wxColour(0, 255, 0), 60) +
+           guitest::countPixels(image, wxColour(0, 0, 255), 60);
 }
 
 // The widgets' throttles run on this clock for the length of a test.
@@ -58,8 +59,7 @@ struct Recorded {
 
 class EventLog {
 public:
-    template <class Event>
-    void listen(wxEvtHandler* handler, const wxEventTypeTag<Event>& type) {
+    template <class Event> void listen(wxEvtHandler* handler, const wxEventTypeTag<Event>& type) {
         handler->Bind(type, [this](Event& event) {
             m_events.push_back(Recorded{event.GetEventType(), intOf(event), positionOf(event)});
             event.Skip();

@@ -1,6 +1,6 @@
+#include "base/ImageLibrary.h"
 #include "widgets/ClientData.h"
 #include "widgets/DocumentationProvider.h"
-#include "base/ImageLibrary.h"
 #include "widgets/wxHelpers.h"
 
 #include "../base/TestDisplay.h"

@@ -10,7 +10,8 @@ extern "C" __declspec(dllimport) int avcodec_version();
 extern "C" __declspec(dllexport) void Init_LimnexEx_2019_win_x64_3_1_1() {
     std::wstring folder(32768, L'\0');
     folder.resize(GetDllDirectoryW(DWORD(folder.size()), &folder[0]));
-    SetEnvironmentVariableW(L"LIMNEX_ENTRY_FOLDER", (folder + L"|" + std::to_wstring(avcodec_version())).c_str());
+    SetEnvironmentVariableW(L"LIMNEX_ENTRY_FOLDER",
+                            (folder + L"|" + std::to_wstring(avcodec_version())).c_str());
 }
 #else
 extern "C" __declspec(dllexport) int Init_SomethingElse() {

@@ -100,7 +100,8 @@ void saveScreenshot(HWND window, const std::string& name) {
     info.biCompression = BI_RGB;
     DWORD rowBytes = (DWORD(width) * 3 + 3) & ~3u;
     std::vector<BYTE> pixels(size_t(rowBytes) * height);
-    GetDIBits(memory, bitmap, 0, UINT(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    GetDIBits(memory, bitmap, 0, UINT(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
+              DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);

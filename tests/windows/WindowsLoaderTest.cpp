@@ -45,7 +45,8 @@ BOOL CALLBACK readText(HWND child, LPARAM value) {
     GetClassNameW(child, className, 32);
     WCHAR text[1024] = {};
     GetWindowTextW(child, text, 1024);
-    if (lstrcmpiW(className, L"Static") == 0 && text[0]) reinterpret_cast<MessageBoxSeen*>(value)->text = text;
+    if (lstrcmpiW(className, L"Static") == 0 && text[0])
+        reinterpret_cast<MessageBoxSeen*>(value)->text = text;
     return TRUE;
 }
 
@@ -99,7 +100,8 @@ FARPROC WINAPI lookUpWithRecord(HMODULE module, LPCSTR name) {
 // Points the module's import of `function` from `library` at `replacement`.
 bool replaceImport(HMODULE module, const char* library, const char* function, void* replacement) {
     auto base = reinterpret_cast<BYTE*>(module);
-    auto headers = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    auto headers =
+        reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
     const IMAGE_DATA_DIRECTORY& imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     for (auto entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); entry->Name;
          ++entry) {
@@ -204,7 +206,8 @@ protected:
         return loader;
     }
     static void callEntry(HMODULE loader) {
-        auto entry = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(loader, kLoaderEntry)));
+        auto entry =
+            reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(loader, kLoaderEntry)));
         ASSERT_NE(entry, nullptr);
         entry();
     }
@@ -268,9 +271,10 @@ TEST_F(WindowsLoaderTest, ExplainsEachFailedStartInAMessageBox) {
         SetUp();
         if (c.module) install(c.entry, c.library);
         start();
-        expectOneError(c.loadMessage
-                           ? L"Failed to load the extension, dll not loaded(126): " + modulePathInMessage()
-                           : L"Failed to init extension, please make sure you have the latest version installed.");
+        expectOneError(
+            c.loadMessage
+                ? L"Failed to load the extension, dll not loaded(126): " + modulePathInMessage()
+                : L"Failed to init extension, please make sure you have the latest version installed.");
         EXPECT_EQ(environment(L"LIMNEX_ENTRY_FOLDER"), L"<unset>");
         EXPECT_EQ(dllDirectory(), L"");
     }

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     for (int scale : {1, 2}) {
         const wxString path = icons + wxString::Format("/browse_%dx%d.png", 24 * scale, 16 * scale);
         if (!browse(scale).SaveFile(path, wxBITMAP_TYPE_PNG)) {
-            std::fprintf(stderr, "make_render_images: cannot write %s\n", static_cast<const char*>(path.utf8_str()));
+            std::fprintf(stderr, "make_render_images: cannot write %s\n",
+                         static_cast<const char*>(path.utf8_str()));
             return 1;
         }
     }

@@ -45,8 +45,9 @@ GalleryPage::GalleryPage(wxWindow* parent, boost::shared_ptr<OrvGraphicLayout> t
     auto* sliders = new wxPanel(this);
     auto* sliderSizer = new wxBoxSizer(wxVERTICAL);
     for (int type = 0; type < 4; ++type) {
-        auto* slider = new OrvaneWidgets::OrvSlider(sliders, wxID_ANY, 20 + 20 * type, 0, 100, wxDefaultPosition,
-                                                    wxSize(220, static_cast<int>(28 * scale)));
+        auto* slider =
+            new OrvaneWidgets::OrvSlider(sliders, wxID_ANY, 20 + 20 * type, 0, 100, wxDefaultPosition,
+                                         wxSize(220, static_cast<int>(28 * scale)));
         slider->setThumbType(static_cast<OrvaneWidgets::OrvSlider::ThumbType>(type));
         if (type == 3) slider->setLabel("Opacity");
         if (type >= 2) slider->setSpinStep(5);
@@ -97,8 +98,8 @@ GalleryPage::GalleryPage(wxWindow* parent, boost::shared_ptr<OrvGraphicLayout> t
         lines->Add(new wxStaticText(target, wxID_ANY, wxString::Format("Scrolled line %d", i)));
     target->SetSizer(lines);
     target->FitInside();
-    auto* bar = new OrvaneWidgets::OrvScrollBar(scrolling, OrvaneWidgets::OrvScrollBar::Vertical, target, true,
-                                                wxID_ANY, wxDefaultPosition, wxSize(10, 80));
+    auto* bar = new OrvaneWidgets::OrvScrollBar(scrolling, OrvaneWidgets::OrvScrollBar::Vertical, target,
+                                                true, wxID_ANY, wxDefaultPosition, wxSize(10, 80));
     auto* scrollSizer = new wxBoxSizer(wxHORIZONTAL);
     scrollSizer->Add(target, 1, wxEXPAND);
     scrollSizer->Add(bar, 0, wxEXPAND | wxLEFT, 2);
@@ -130,11 +131,10 @@ GalleryPage::GalleryPage(wxWindow* parent, boost::shared_ptr<OrvGraphicLayout> t
             theme->initWindowChildren(container);
         theme->initControl(bar);
         colour->SetBackgroundColour(theme->m_colours[OrvGraphicLayout::Background]);
-        colour->setGraphicLayout(theme->m_colours[OrvGraphicLayout::Foreground],
-                                 theme->m_colours[OrvGraphicLayout::StaticText],
-                                 theme->m_colours[OrvGraphicLayout::FieldFrame],
-                                 theme->m_colours[OrvGraphicLayout::SliderTrack],
-                                 theme->m_colours[OrvGraphicLayout::SliderThumb]);
+        colour->setGraphicLayout(
+            theme->m_colours[OrvGraphicLayout::Foreground], theme->m_colours[OrvGraphicLayout::StaticText],
+            theme->m_colours[OrvGraphicLayout::FieldFrame], theme->m_colours[OrvGraphicLayout::SliderTrack],
+            theme->m_colours[OrvGraphicLayout::SliderThumb]);
     }
     Layout();
 }

@@ -29,12 +29,24 @@ wxImage hueRing(int side) {
             const double f = k - std::floor(k);
             double r = 0, g = 0, b = 0;
             switch (i) {
-            case 0: r = 1, g = f, b = 0; break;
-            case 1: r = 1 - f, g = 1, b = 0; break;
-            case 2: r = 0, g = 1, b = f; break;
-            case 3: r = 0, g = 1 - f, b = 1; break;
-            case 4: r = f, g = 0, b = 1; break;
-            default: r = 1, g = 0, b = 1 - f; break;
+            case 0:
+                r = 1, g = f, b = 0;
+                break;
+            case 1:
+                r = 1 - f, g = 1, b = 0;
+                break;
+            case 2:
+                r = 0, g = 1, b = f;
+                break;
+            case 3:
+                r = 0, g = 1 - f, b = 1;
+                break;
+            case 4:
+                r = f, g = 0, b = 1;
+                break;
+            default:
+                r = 1, g = 0, b = 1 - f;
+                break;
             }
             // A one-pixel soft edge on both rims.
             const double coverage = std::clamp(std::min(outer - d, d - inner) + 0.5, 0.0, 1.0);

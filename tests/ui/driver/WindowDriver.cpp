@@ -83,7 +83,8 @@ wxFrame* requireFrame() {
 
 void walk(wxWindow* window, const std::function<void(wxWindow*)>& visit) {
     visit(window);
-    for (wxWindow* child : window->GetChildren()) walk(child, visit);
+    for (wxWindow* child : window->GetChildren())
+        walk(child, visit);
 }
 
 wxWindow* findByName(wxWindow* root, const wxString& name) {
@@ -128,7 +129,8 @@ void pump() {
     if (!wxTheApp) return;
     for (int i = 0; i < 3; ++i) {
         wxTheApp->ProcessPendingEvents();
-        while (wxTheApp->Pending()) wxTheApp->Dispatch();
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
         wxTheApp->ProcessIdle();
     }
 }
@@ -346,7 +348,8 @@ VALUE shown(VALUE) {
 VALUE rowNames(VALUE) {
     pump();
     VALUE list = rb_ary_new();
-    for (const Row& row : rows()) rb_ary_push(list, rubyString(row.name->GetLabel()));
+    for (const Row& row : rows())
+        rb_ary_push(list, rubyString(row.name->GetLabel()));
     return list;
 }
 
@@ -412,7 +415,8 @@ VALUE answerEffect(VALUE, VALUE family, VALUE title) {
 
 VALUE seenDialogs(VALUE) {
     VALUE list = rb_ary_new();
-    for (const std::string& title : dialogsSeen) rb_ary_push(list, rb_utf8_str_new(title.data(), long(title.size())));
+    for (const std::string& title : dialogsSeen)
+        rb_ary_push(list, rb_utf8_str_new(title.data(), long(title.size())));
     return list;
 }
 
@@ -539,7 +543,8 @@ VALUE gauge(int argc, VALUE* argv, VALUE) {
         const int first = 3, last = image.GetWidth() - 4;
         bar[0] = image.GetRed(first, y), bar[1] = image.GetGreen(first, y), bar[2] = image.GetBlue(first, y);
         if (std::abs(bar[0] - image.GetRed(last, y)) + std::abs(bar[1] - image.GetGreen(last, y)) +
-                std::abs(bar[2] - image.GetBlue(last, y)) < 24)
+                std::abs(bar[2] - image.GetBlue(last, y)) <
+            24)
             return INT2NUM(0);
     }
     int filled = 0;
@@ -734,7 +739,8 @@ VALUE answerDialog(VALUE) {
 
 VALUE dialogFailures(VALUE) {
     VALUE list = rb_ary_new();
-    for (const std::string& text : failures) rb_ary_push(list, rb_utf8_str_new(text.data(), long(text.size())));
+    for (const std::string& text : failures)
+        rb_ary_push(list, rb_utf8_str_new(text.data(), long(text.size())));
     failures.clear();
     return list;
 }
@@ -832,7 +838,8 @@ VALUE dialogChoose(VALUE, VALUE label, VALUE item) {
     const wxString wanted = fromRuby(item);
     if (auto* combo = dynamic_cast<wxComboBox*>(beside<wxControlWithItems>(dialog(), label))) {
         const int index = combo->FindString(wanted);
-        if (index == wxNOT_FOUND) rb_raise(rb_eRuntimeError, "no item %s", static_cast<const char*>(wanted.utf8_str()));
+        if (index == wxNOT_FOUND)
+            rb_raise(rb_eRuntimeError, "no item %s", static_cast<const char*>(wanted.utf8_str()));
         combo->SetSelection(index);
         wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
         event.SetEventObject(combo);
