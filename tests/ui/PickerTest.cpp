@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/image.h>
@@ -103,6 +106,17 @@ TEST_F(Folders, PickingAnItemClosesTheDialogWithItsIndexAndCancelLeavesNone) {
     EXPECT_EQ(empty.m_selectedIndex, -1);
 }
 
+// One item per label, each with a picture of one colour (200, 80, 40) that the screenshots look for.
+static void addPictures(limnex::ItemSelectionDlg& dialog, wxImageList& images,
+                        const std::vector<std::string>& labels) {
+    for (size_t i = 0; i < labels.size(); ++i) {
+        wxImage picture(96, 64);
+        picture.SetRGB(wxRect(0, 0, 96, 64), 200, 80, 40);
+        images.Add(wxBitmap(picture));
+        dialog.m_listCtrl->InsertItem(long(i), wxString::FromUTF8(labels[i]), int(i));
+    }
+}
+
 // Rows of the picture's colour and of caption text (dark pixels) in one column band of a screenshot.
 struct Band {
     const wxImage& image;
@@ -124,13 +138,7 @@ TEST_F(Folders, CaptionsSitUnderTheirOwnPicturesAndItemsFlowInRows) {
     limnex::ItemSelectionDlg dialog(frame);
     wxImageList images(96, 64, false);
     dialog.m_listCtrl->SetImageList(&images, wxIMAGE_LIST_NORMAL);
-    const char* labels[] = {"Blueprint Lines", "Charcoal", "Pencil Sketch", "Watercolour Wash", "Ink"};
-    for (int i = 0; i < 5; ++i) {
-        wxImage picture(96, 64);
-        picture.SetRGB(wxRect(0, 0, 96, 64), 200, 80, 40);
-        images.Add(wxBitmap(picture));
-        dialog.m_listCtrl->InsertItem(i, labels[i], i);
-    }
+    addPictures(dialog, images, {"Blueprint Lines", "Charcoal", "Pencil Sketch", "Watercolour Wash", "Ink"});
     dialog.Show();
     ASSERT_TRUE(guitest::waitShown(&dialog));
     guitest::settle();
@@ -408,13 +416,7 @@ TEST_F(Folders, ANameWiderThanTheListIsShortenedToIt) {
     wxImageList images(96, 64, false);
     dialog.m_listCtrl->SetImageList(&images, wxIMAGE_LIST_NORMAL);
     const std::string endless(120, 'w');
-    const char* labels[] = {"Ink", "Watercolour paper", endless.c_str()};
-    for (int i = 0; i < 3; ++i) {
-        wxImage picture(96, 64);
-        picture.SetRGB(wxRect(0, 0, 96, 64), 200, 80, 40);
-        images.Add(wxBitmap(picture));
-        dialog.m_listCtrl->InsertItem(i, labels[i], i);
-    }
+    addPictures(dialog, images, {"Ink", "Watercolour paper", endless});
     dialog.Show();
     ASSERT_TRUE(guitest::waitShown(&dialog));
     guitest::settle();
