@@ -84,7 +84,14 @@ void OrvParamsPanel::construct() {
         m_rowSizer->Add(m_treeCtrl, 0, wxEXPAND | wxALL, m_style.m_border);
     }
     if (m_style.m_centerHorizontal) m_rowSizer->AddStretchSpacer(1);
-    m_gridSizer = new PanelGrid;
+    auto* grid = new PanelGrid;
+    // The grid may take the panel's width beside the tree; its captions use what the controls leave.
+    grid->m_room = [this] {
+        const int width = GetClientSize().x;
+        if (width <= 0) return 0;
+        return width - (m_treeCtrl ? m_treeCtrl->GetSize().x + 2 * m_style.m_border : 0);
+    };
+    m_gridSizer = grid;
     m_gridSizer->AddGrowableCol(0, 0);
     m_gridSizer->SetFlexibleDirection(wxBOTH);
     m_gridSizer->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_NONE);

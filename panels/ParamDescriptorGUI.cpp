@@ -102,7 +102,45 @@ wxSize SpanningCell::CalcMin() {
     return size;
 }
 
+namespace {
+// A caption's own text, kept on the label so that it can be wrapped again at another width.
+struct CaptionText : wxClientData {
+    explicit CaptionText(const wxString& text) : m_text(text) {}
+    wxString m_text;
+    int m_width = kWidestLabel;
+};
+} // namespace
+
+int PanelGrid::wrapCaptions(int width) {
+    int widest = 0;
+    for (wxSizerItem* item : GetChildren()) {
+        auto* label = dynamic_cast<wxStaticText*>(item->GetWindow());
+        auto* caption = label ? dynamic_cast<CaptionText*>(label->GetClientObject()) : nullptr;
+        if (!caption) continue;
+        if (caption->m_width != width) {
+            caption->m_width = width;
+            label->SetLabel(caption->m_text);
+            label->Wrap(width);
+        }
+        if (item->IsShown()) widest = std::max(widest, label->GetBestSize().x);
+    }
+    return widest;
+}
+
 wxSize PanelGrid::CalcMin() {
+    if (!m_room) return measure();
+    // The narrowest layout wraps captions at the fixed width; room the window leaves beside it goes to the
+    // label column, so a caption wraps only when the panel cannot show it on one line.
+    const int widest = wrapCaptions(kWidestLabel);
+    const wxSize narrowest = measure();
+    const int spare = m_room() - narrowest.x;
+    if (spare <= 0) return narrowest;
+    // No caption grows past the label column's width by more than the spare room.
+    wrapCaptions(widest + spare);
+    return measure();
+}
+
+wxSize PanelGrid::measure() {
     // Only a cell that expands can take its width from the columns it spans.
     std::vector<std::pair<wxGBSizerItem*, SpanningCell*>> cells;
     for (wxSizerItem* item : GetChildren()) {
@@ -157,7 +195,10 @@ bool addLabel(const kt::parameter_map_t& descriptor, theme_ptr_t theme, wxWindow
                                    alignRight ? wxALIGN_RIGHT : 0, "staticText");
     label->SetToolTip(wxString(tooltip));
     if (place) {
-        if (size.x < 0) label->Wrap(kWidestLabel);
+        if (size.x < 0) {
+            label->SetClientObject(new CaptionText(label->GetLabel()));
+            label->Wrap(kWidestLabel);
+        }
         const int itemFlags = (centre ? wxALIGN_CENTER : 0) | (alignRight ? wxALIGN_RIGHT : 0) | flags;
         addToGrid(sizer, label, row, column, wxGBSpan(1, std::max(colSpan, 1)), itemFlags, style.m_border);
     }

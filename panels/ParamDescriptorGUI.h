@@ -14,6 +14,7 @@
 #include <wx/event.h>
 #include <wx/gbsizer.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,9 +128,18 @@ class PanelGrid : public wxGridBagSizer {
 public:
     PanelGrid() : wxGridBagSizer(0, 0) { SetEmptyCellSize(wxSize(4, GetEmptyCellSize().y)); }
     wxSize CalcMin() override;
+    // The width the grid may take in its window; unset, captions always wrap at `kWidestLabel`.
+    std::function<int()> m_room;
+
+private:
+    // The grid's minimum with the captions as they are wrapped now.
+    wxSize measure();
+    // Wraps every caption of the label column at this width; returns the widest caption's width.
+    int wrapCaptions(int width);
 };
 
-// A label of the label column wraps at this width, so a long name takes two lines, not the panel's width.
+// A caption of the label column wraps at this width when the panel has no room for it on one line, so a
+// long name takes two lines, not more than the panel's width.
 constexpr int kWidestLabel = 108;
 // The widest a spanning drop-down or file field asks for; a longer entry or path is cut, not the panel
 // widened.

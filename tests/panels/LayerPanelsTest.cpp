@@ -232,6 +232,48 @@ TEST_P(LayerPanel, UnitsKeepAGapBeforeTheirSlider) {
     }
 }
 
+// A long caption beside a field takes two lines only when the panel has no room for it on one.
+struct CaptionCase {
+    int type;
+    const char* caption;
+};
+
+class CaptionWrap : public ThemedControls<::testing::TestWithParam<CaptionCase>> {};
+
+TEST_P(CaptionWrap, TakesOneLineWhenThePanelHasRoomAndWrapsWhenNarrow) {
+    const CaptionCase c = GetParam();
+    boost::shared_ptr<limnex::Layer> layer = limnex::createRegisteredLayer(c.type, 1);
+    ASSERT_TRUE(layer);
+    guitest::TestFrame frame(wxSize(640, 640), c.caption);
+    int reports = 0;
+    OrvParamsPanel* panel = showLayerPanel(frame, layer, reports);
+    const auto captionHeight = [&](int width) {
+        frame->SetClientSize(width, 640);
+        frame->Layout();
+        guitest::pump();
+        for (wxWindow* window : guitest::shownDescendants(panel)) {
+            auto* label = dynamic_cast<wxStaticText*>(window);
+            if (!label) continue;
+            wxString text = label->GetLabel();
+            text.Replace("\n", " ");
+            if (text == c.caption) return label->GetSize().y / double(label->GetCharHeight());
+        }
+        ADD_FAILURE() << "no caption \"" << c.caption << "\" at width " << width;
+        return 0.0;
+    };
+    const std::string name = std::string("caption_") + std::to_string(c.type) + "_" +
+                             std::string(c.caption).substr(0, std::string(c.caption).find(' '));
+    EXPECT_LT(captionHeight(640), 1.5) << "wrapped beside free room";
+    guitest::capture(frame.get(), name + "_wide");
+    EXPECT_GT(captionHeight(250), 1.5) << "runs past a narrow panel";
+    guitest::capture(frame.get(), name + "_narrow");
+}
+
+INSTANTIATE_TEST_SUITE_P(LongCaptions, CaptionWrap,
+                         ::testing::Values(CaptionCase{20, "Occlusion distance"},
+                                           CaptionCase{20, "Background color"},
+                                           CaptionCase{13, "Transition start opacity"}));
+
 INSTANTIATE_TEST_SUITE_P(Registered, LayerPanel, ::testing::ValuesIn(registeredTypes()),
                          [](const ::testing::TestParamInfo<int>& info) { return fileName(info.param); });
 
