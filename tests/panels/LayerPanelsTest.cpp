@@ -29,6 +29,7 @@
 #include <wx/textctrl.h>
 
 #include <cctype>
+#include <memory>
 
 using namespace OrvaneWidgets;
 
@@ -125,16 +126,36 @@ OrvParamsPanel* showLayerPanel(guitest::TestFrame& frame, const boost::shared_pt
     return panel;
 }
 
-class LayerPanel : public ThemedControls<::testing::TestWithParam<int>> {};
+// The parameter's layer type shown in its panel, in a frame titled after the type.
+class LayerPanel : public ThemedControls<::testing::TestWithParam<int>> {
+protected:
+    void TearDown() override {
+        testFrame.reset();
+        ThemedControls::TearDown();
+    }
+
+    // Creates the layer and shows its panel in a frame of the given width; false when no layer is made.
+    bool showPanel(int width) {
+        type = GetParam();
+        layer = limnex::createRegisteredLayer(type, 1);
+        if (!layer) return false;
+        testFrame = std::make_unique<guitest::TestFrame>(
+            wxSize(width, 640), wxString::FromUTF8(limnex::LayerInfo::getLayerInfo(type).title));
+        frame = testFrame->get();
+        panel = showLayerPanel(*testFrame, layer, reports);
+        return true;
+    }
+
+    int type = 0;
+    boost::shared_ptr<limnex::Layer> layer;
+    int reports = 0;
+    std::unique_ptr<guitest::TestFrame> testFrame;
+    wxFrame* frame = nullptr;
+    OrvParamsPanel* panel = nullptr;
+};
 
 TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
-    const int type = GetParam();
-    boost::shared_ptr<limnex::Layer> layer = limnex::createRegisteredLayer(type, 1);
-    ASSERT_TRUE(layer);
-    guitest::TestFrame frame(wxSize(420, 640),
-                             wxString::FromUTF8(limnex::LayerInfo::getLayerInfo(type).title));
-    int reports = 0;
-    OrvParamsPanel* panel = showLayerPanel(frame, layer, reports);
+    ASSERT_TRUE(showPanel(420));
 
     int shown = 0;
     for (const auto& entry : panel->getControls())
@@ -142,7 +163,7 @@ TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
     EXPECT_GE(shown, 2) << "at least the layer's name and visibility";
     EXPECT_TRUE(differingKeys(panel->getParameters(false), layer->getParameters()).empty())
         << "the panel holds the layer's values as they are";
-    guitest::capture(frame.get(), fileName(type));
+    guitest::capture(frame, fileName(type));
 
     const kt::parameter_map_t before = layer->getParameters();
     std::string edited;
@@ -182,18 +203,12 @@ TEST_P(LayerPanel, ShowsItsDescriptorsAndEditsOnlyTheEditedValue) {
 }
 
 TEST_P(LayerPanel, ControlsLieInsideTheLayerStackWindowsWidth) {
-    const int type = GetParam();
-    boost::shared_ptr<limnex::Layer> layer = limnex::createRegisteredLayer(type, 1);
-    ASSERT_TRUE(layer);
-    guitest::TestFrame frame(wxSize(kWindowWidth, 640),
-                             wxString::FromUTF8(limnex::LayerInfo::getLayerInfo(type).title));
-    int reports = 0;
-    OrvParamsPanel* panel = showLayerPanel(frame, layer, reports);
+    ASSERT_TRUE(showPanel(kWindowWidth));
     frame->SetClientSize(kWindowWidth, 640);
     frame->Layout();
     guitest::pump();
     ASSERT_EQ(panel->GetSize().x, kWindowWidth);
-    guitest::capture(frame.get(), "window_width_" + fileName(type));
+    guitest::capture(frame, "window_width_" + fileName(type));
 
     EXPECT_LE(panel->GetBestSize().x, kWindowWidth) << "the window would grow to show this panel";
     const wxPoint origin = panel->GetScreenPosition();
@@ -214,13 +229,7 @@ TEST_P(LayerPanel, ControlsLieInsideTheLayerStackWindowsWidth) {
 
 // A unit between a field and its slider (the degree sign of an angle) keeps clear of the slider's arrow.
 TEST_P(LayerPanel, UnitsKeepAGapBeforeTheirSlider) {
-    const int type = GetParam();
-    boost::shared_ptr<limnex::Layer> layer = limnex::createRegisteredLayer(type, 1);
-    ASSERT_TRUE(layer);
-    guitest::TestFrame frame(wxSize(kWindowWidth, 640),
-                             wxString::FromUTF8(limnex::LayerInfo::getLayerInfo(type).title));
-    int reports = 0;
-    OrvParamsPanel* panel = showLayerPanel(frame, layer, reports);
+    ASSERT_TRUE(showPanel(kWindowWidth));
     bool captured = false;
     for (const auto& entry : panel->getControls()) {
         auto* number = dynamic_cast<NumericDescriptorGUI*>(entry.second.get());
@@ -228,7 +237,7 @@ TEST_P(LayerPanel, UnitsKeepAGapBeforeTheirSlider) {
         const wxRect unit = number->m_unitLabel->GetScreenRect(), slider = number->m_slider->GetScreenRect();
         EXPECT_GE(slider.GetLeft() - unit.GetRight() - 1, 4)
             << entry.first << ": \"" << number->m_unitLabel->GetLabel() << "\" next to the slider's arrow";
-        if (!captured) captured = !guitest::capture(frame.get(), "unit_" + fileName(type)).empty();
+        if (!captured) captured = !guitest::capture(frame, "unit_" + fileName(type)).empty();
     }
 }
 
