@@ -334,11 +334,14 @@ int LayerProcessor::evaluate() {
     // What the host draws for the run (a scene, a style, a render) may change the depth of the view.
     if (m_frameTimeChanged || m_styleChanged || m_hostRendered || AORunning()) dropDepth();
 
-    if (!error && !m_image && usingAPI() && !m_stack->anyVisible()) {
+    if (!error && !m_image && usingAPI()) {
         // Nothing was drawn: a render request has no picture to save, and says why. The live view of such
         // a stack is simply the model's, and the renderers ask the stack themselves.
-        fail(m_stack->nothingToDraw());
-        error = true;
+        const std::string nothing = m_stack->nothingToDraw();
+        if (!nothing.empty()) {
+            fail(nothing);
+            error = true;
+        }
     }
     if (error || !m_image) {
         // A failed render of the API writes no file; the caller hears of the failure instead.

@@ -51,8 +51,6 @@ public:
 
     int getRequiredSteps() const;
     bool multiPass() const;
-    // Whether a top-level layer is shown: without one a run draws nothing.
-    bool anyVisible() const;
     // Why a run of this stack has no picture to give (no effects, or every one hidden); empty when it has.
     std::string nothingToDraw() const;
     bool canModifyViewPosition() const;
@@ -81,6 +79,8 @@ private:
     bool m_loadRefusedAsNewer = false;
 
     int indexOf(const boost::shared_ptr<Layer>& layer) const;
+    // Whether a top-level layer is shown: without one a run draws nothing.
+    bool anyVisible() const;
 };
 
 } // namespace limnex
