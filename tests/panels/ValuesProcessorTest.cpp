@@ -6,8 +6,11 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cctype>
 #include <cfloat>
 #include <climits>
+#include <ostream>
+#include <string>
 
 using OrvaneWidgets::ValuesProcessor;
 
@@ -43,6 +46,24 @@ struct TextCase {
     const char* shown;
     int position; // -7: the position is not written
 };
+
+// Printed by its description, so that the case's name in a test listing is the same in every run.
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+// The description as a test name: each run of characters other than letters and digits becomes one "_".
+std::string caseName(const ::testing::TestParamInfo<TextCase>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    if (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
 
 class TypedText : public ::testing::TestWithParam<TextCase> {};
 
@@ -114,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                  descriptor("int", 0, Bounds{0, 100}, nullptr, L"m"), true, "33", "33", 25},
         TextCase{"string passes through", descriptor("string", std::string("x"), Bounds{}), false, "12 abc",
                  "12 abc", -7},
-        TextCase{"missing type passes through", kt::parameter_map_t(), false, "hello", "hello", -7}));
+        TextCase{"missing type passes through", kt::parameter_map_t(), false, "hello", "hello", -7}),
+    caseName);
 
 TEST(ValuesProcessorValue, NoValueMarksAndClamping) {
     const kt::parameter_map_t f = descriptor("float", 0.0f, Bounds{0.0f, 100.0f});

@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 using namespace limnex;
@@ -164,6 +165,11 @@ struct FitCase {
     // The corners of the result: bottom left, bottom right, top left, top right.
     std::array<Rgb, 4> corners;
 };
+
+// Printed by its name, so that the case's name in a test listing is the same in every run.
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ImageFileFit : public ImageFileLayer, public ::testing::WithParamInterface<FitCase> {};
 
