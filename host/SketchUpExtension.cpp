@@ -48,6 +48,26 @@ std::string settingString(const kt::parameter_map_t& settings, const char* key, 
     return value;
 }
 
+// Why what stands at the settings file's name can be neither read nor replaced; empty for a file or nothing.
+// Opening a named pipe or a device could wait for ever or act on it, so these are never opened.
+std::string notASettingsFile(const fs::file_status& status) {
+    switch (status.type()) {
+    case fs::directory_file:
+        return "the settings file is a folder";
+    case fs::fifo_file:
+        return "the settings file is a named pipe";
+    case fs::socket_file:
+        return "the settings file is a socket";
+    case fs::block_file:
+    case fs::character_file:
+        return "the settings file is a device";
+    case fs::type_unknown:
+        return "the settings file is not a regular file";
+    default:
+        return std::string();
+    }
+}
+
 } // namespace
 
 SketchUpExtension::SketchUpExtension() {
@@ -192,9 +212,10 @@ void SketchUpExtension::readSettings() {
     m_settingsPath = m_settingsFolder / "settings.bin";
     boost::system::error_code ec;
     const fs::file_status status = fs::status(m_settingsPath, ec);
-    // A folder reads as a file that ends at once, and nothing can be written over it.
-    if (fs::is_directory(status))
-        return settingsCannotBeKept("Cannot read the settings file", "the settings file is a folder");
+    // A folder reads as a file that ends at once, a named pipe blocks the open, and nothing can be written
+    // over either.
+    const std::string notAFile = notASettingsFile(status);
+    if (!notAFile.empty()) return settingsCannotBeKept("Cannot read the settings file", notAFile);
     if (!fs::exists(status)) return;
     try {
         std::ifstream stream(m_settingsPath.string(), std::ios::binary);
@@ -447,8 +468,8 @@ void SketchUpExtension::save_settings() {
         m_settings[entry.first] = entry.second;
 
     boost::system::error_code ec;
-    if (fs::is_directory(m_settingsPath, ec))
-        return settingsCannotBeKept("Cannot save the settings", "the settings file is a folder");
+    const std::string notAFile = notASettingsFile(fs::status(m_settingsPath, ec));
+    if (!notAFile.empty()) return settingsCannotBeKept("Cannot save the settings", notAFile);
     // Written beside the file and renamed over it, so that a failed write leaves the old settings.
     try {
         std::ostringstream bytes;

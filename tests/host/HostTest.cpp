@@ -4,6 +4,14 @@
 #include "../base/TestHttpServer.h"
 #include "base/security.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 kt::parameter_map_t someSettings() {
@@ -176,6 +184,38 @@ TEST_F(HostRun, AFolderAtTheSettingsFileNameIsNamedAndTheUserToldOnce) {
     EXPECT_NE(std::string::npos, log.find("Cannot save the settings: the settings file is a folder")) << log;
     EXPECT_EQ(std::string::npos, log.find("ends early")) << log;
     EXPECT_TRUE(fs::is_directory(settingsPath() / "inside"));
+}
+
+// A named pipe at the settings file's name is treated as the folder is: opened for reading it would wait for
+// a writer for ever, so it is never opened, and it is left as it is. A watcher opens the pipe for writing
+// whenever a reader waits on it, so that a start-up that opens it ends instead of hanging.
+TEST_F(HostRun, ANamedPipeAtTheSettingsFileNameIsNeverOpenedAndTheUserToldOnce) {
+    fs::create_directories(settingsPath().parent_path());
+    ASSERT_EQ(0, ::mkfifo(settingsPath().c_str(), 0600));
+    std::atomic<bool> finished{false}, openedForReading{false};
+    std::thread watcher([&] {
+        while (!finished) {
+            const int fd = ::open(settingsPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                openedForReading = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    m_environment = "EXPECT_REASON='the settings file is a named pipe'";
+    const int status = run(LIMNEX_LOADER, "settings_folder.rb");
+    finished = true;
+    watcher.join();
+    EXPECT_EQ(0, status) << m_output;
+    EXPECT_FALSE(openedForReading) << "start-up waited on the pipe";
+    const std::string log = readFile(m_home / "LimnexEx" / "tmp" / "LimnexEx.log");
+    EXPECT_NE(std::string::npos, log.find("Cannot read the settings file: the settings file is a named pipe"))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("Cannot save the settings: the settings file is a named pipe"))
+        << log;
+    EXPECT_TRUE(fs::is_other(settingsPath()));
+    EXPECT_FALSE(fs::exists(settingsPath().string() + ".damaged"));
 }
 
 TEST_F(HostRun, HelpForumsAndCrashReportsFollowTheSettings) {
