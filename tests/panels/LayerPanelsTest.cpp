@@ -223,6 +223,8 @@ TEST_P(LayerPanel, ControlsLieInsideTheLayerStackWindowsWidth) {
         // A slider squeezed below its width loses its end arrows.
         if (dynamic_cast<OrvSlider*>(window)) {
             EXPECT_GE(rect.width, window->GetMinSize().x) << what;
+            // It lends the captions beside it at most a third of its width.
+            EXPECT_GE(rect.width, 2 * limnex::getParamDescriptorsSliderWidth() / 3) << what;
         }
     }
 }
@@ -241,7 +243,8 @@ TEST_P(LayerPanel, UnitsKeepAGapBeforeTheirSlider) {
     }
 }
 
-// A long caption beside a field takes two lines only when the panel has no room for it on one.
+// A long caption beside a field takes two lines only when the panel has no room for it on one; then the
+// control beside it sits level with its first line.
 struct CaptionCase {
     int type;
     const char* caption;
@@ -256,7 +259,7 @@ TEST_P(CaptionWrap, TakesOneLineWhenThePanelHasRoomAndWrapsWhenNarrow) {
     guitest::TestFrame frame(wxSize(640, 640), c.caption);
     int reports = 0;
     OrvParamsPanel* panel = showLayerPanel(frame, layer, reports);
-    const auto captionHeight = [&](int width) {
+    const auto captionAt = [&](int width) -> wxStaticText* {
         frame->SetClientSize(width, 640);
         frame->Layout();
         guitest::pump();
@@ -265,23 +268,49 @@ TEST_P(CaptionWrap, TakesOneLineWhenThePanelHasRoomAndWrapsWhenNarrow) {
             if (!label) continue;
             wxString text = label->GetLabel();
             text.Replace("\n", " ");
-            if (text == c.caption) return label->GetSize().y / double(label->GetCharHeight());
+            if (text == c.caption) return label;
         }
         ADD_FAILURE() << "no caption \"" << c.caption << "\" at width " << width;
-        return 0.0;
+        return nullptr;
+    };
+    const auto lines = [](wxStaticText* label) {
+        return label ? label->GetSize().y / double(label->GetCharHeight()) : 0.0;
     };
     const std::string name = std::string("caption_") + std::to_string(c.type) + "_" +
                              std::string(c.caption).substr(0, std::string(c.caption).find(' '));
-    EXPECT_LT(captionHeight(640), 1.5) << "wrapped beside free room";
+    EXPECT_LT(lines(captionAt(640)), 1.5) << "wrapped beside free room";
     guitest::capture(frame.get(), name + "_wide");
-    EXPECT_GT(captionHeight(250), 1.5) << "runs past a narrow panel";
+    EXPECT_LT(lines(captionAt(kWindowWidth)), 1.5) << "wrapped in the layer-stack window";
+    guitest::capture(frame.get(), name + "_window");
+    wxStaticText* wrapped = captionAt(250);
+    ASSERT_GT(lines(wrapped), 1.5) << "runs past a narrow panel";
     guitest::capture(frame.get(), name + "_narrow");
+    // The control to the right of the caption, on its lines, is centred on its first line.
+    const wxRect caption = wrapped->GetScreenRect();
+    wxWindow* beside = nullptr;
+    for (wxWindow* window : guitest::shownDescendants(panel)) {
+        const wxRect r = window->GetScreenRect();
+        if (window->GetChildren().empty() && r.x > caption.GetRight() && r.y <= caption.GetBottom() &&
+            r.GetBottom() >= caption.y && (!beside || r.x < beside->GetScreenRect().x))
+            beside = window;
+    }
+    ASSERT_NE(beside, nullptr);
+    const wxRect control = beside->GetScreenRect();
+    EXPECT_NEAR(control.y + control.height / 2.0, caption.y + wrapped->GetCharHeight() / 2.0, 2.0)
+        << "the caption's first line at " << caption.y << ", the control at " << control.y << "+"
+        << control.height;
 }
 
 INSTANTIATE_TEST_SUITE_P(LongCaptions, CaptionWrap,
                          ::testing::Values(CaptionCase{20, "Occlusion distance"},
                                            CaptionCase{20, "Background color"},
-                                           CaptionCase{13, "Transition start opacity"}));
+                                           CaptionCase{13, "Transition start opacity"}),
+                         [](const ::testing::TestParamInfo<CaptionCase>& info) {
+                             std::string name = std::to_string(info.param.type) + "_";
+                             for (const char* c = info.param.caption; *c; ++c)
+                                 name += std::isalnum((unsigned char)*c) ? *c : '_';
+                             return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Registered, LayerPanel, ::testing::ValuesIn(registeredTypes()),
                          [](const ::testing::TestParamInfo<int>& info) { return fileName(info.param); });
