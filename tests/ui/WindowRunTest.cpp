@@ -30,6 +30,28 @@ protected:
                         "' LIMNEX_WINDOW_DRIVER='" LIMNEX_WINDOW_DRIVER
                         "' LIMNEX_ARTEFACTS='" LIMNEX_ARTEFACTS "'";
     }
+
+    // The model the script opens keeps a stack with a layer of every type; nothing is processed, as only
+    // the window is looked at.
+    void withEveryType() {
+        registerLayerFamilies();
+        limnex::LayerInfo::init();
+        limnex::LayerStack stack;
+        for (const auto& entry : limnex::LayerInfo::m_layersInfo)
+            stack.appendLayer(entry.first);
+        ASSERT_GT(stack.getLayerCount(), 20);
+        std::ostringstream out;
+        stack.save(out);
+        const fs::path file = m_home / "every-type.stack";
+        writeFile(file, out.str());
+        kt::parameter_map_t settings;
+        settings["show_welcome"] = false;
+        settings["auto_update"] = false;
+        writeFile(settingsPath(), encode(settings));
+        m_environment = "LIMNEX_STACK_FILE='" + file.string() +
+                        "' LIMNEX_WINDOW_DRIVER='" LIMNEX_WINDOW_DRIVER
+                        "' LIMNEX_ARTEFACTS='" LIMNEX_ARTEFACTS "'";
+    }
 };
 
 TEST_F(WindowRun, TheToolShowsTheModelsStackAndTheWindowsEditsReachTheView) {
@@ -37,28 +59,17 @@ TEST_F(WindowRun, TheToolShowsTheModelsStackAndTheWindowsEditsReachTheView) {
     EXPECT_EQ(0, run(LIMNEX_LOADER, "window.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
 
-// A screen of 1024 x 700 pixels and a stack with a layer of every type; nothing is processed, as only the
-// window is looked at.
+// A screen of 1024 x 700 pixels.
 TEST_F(WindowRun, OnASmallScreenTheWindowKeepsInsideAndATallPanelScrolls) {
-    registerLayerFamilies();
-    limnex::LayerInfo::init();
-    limnex::LayerStack stack;
-    for (const auto& entry : limnex::LayerInfo::m_layersInfo)
-        stack.appendLayer(entry.first);
-    ASSERT_GT(stack.getLayerCount(), 20);
-    std::ostringstream out;
-    stack.save(out);
-    const fs::path file = m_home / "every-type.stack";
-    writeFile(file, out.str());
-    kt::parameter_map_t settings;
-    settings["show_welcome"] = false;
-    settings["auto_update"] = false;
-    writeFile(settingsPath(), encode(settings));
+    withEveryType();
     m_screen = "1024x700x24";
-    m_environment = "LIMNEX_STACK_FILE='" + file.string() +
-                    "' LIMNEX_WINDOW_DRIVER='" LIMNEX_WINDOW_DRIVER "' LIMNEX_ARTEFACTS='" LIMNEX_ARTEFACTS
-                    "'";
     EXPECT_EQ(0, run(LIMNEX_LOADER, "small-screen.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240"))
+        << m_output;
+}
+
+TEST_F(WindowRun, EveryCaptionKeepsToOneLineInTheWindowAsItOpens) {
+    withEveryType();
+    EXPECT_EQ(0, run(LIMNEX_LOADER, "captions.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240"))
         << m_output;
 }
 

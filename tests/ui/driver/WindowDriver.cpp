@@ -605,6 +605,21 @@ VALUE panelControls(VALUE) {
     return list;
 }
 
+// The parameter panel's shown captions as [text, x, y, width, height, height of a line of their font].
+VALUE panelCaptions(VALUE) {
+    pump();
+    VALUE list = rb_ary_new();
+    walk(findByName(requireFrame(), "OrvParamsPanel"), [&](wxWindow* w) {
+        auto* caption = wxDynamicCast(w, wxStaticText);
+        if (!caption || !caption->IsShownOnScreen()) return;
+        const wxRect r = caption->GetScreenRect();
+        rb_ary_push(list, rb_ary_new_from_args(6, rb_str_new_cstr(caption->GetLabel().utf8_str()),
+                                               INT2NUM(r.x), INT2NUM(r.y), INT2NUM(r.width),
+                                               INT2NUM(r.height), INT2NUM(caption->GetCharHeight())));
+    });
+    return list;
+}
+
 // Clicks the parameter panel's scroll bar this many times at its lower end (a positive count) or its upper
 // end, each click a page that way; a panel that fits has no bar in sight and stays as it is.
 VALUE scrollPanel(VALUE, VALUE clicks) {
@@ -1062,6 +1077,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "place", RUBY_METHOD_FUNC(placeWindow), 2);
     rb_define_module_function(module, "rect", RUBY_METHOD_FUNC(partRect), 1);
     rb_define_module_function(module, "panel_controls", RUBY_METHOD_FUNC(panelControls), 0);
+    rb_define_module_function(module, "captions", RUBY_METHOD_FUNC(panelCaptions), 0);
     rb_define_module_function(module, "scroll_panel", RUBY_METHOD_FUNC(scrollPanel), 1);
     rb_define_module_function(module, "press_button", RUBY_METHOD_FUNC(pressButton), 1);
     rb_define_module_function(module, "button_label", RUBY_METHOD_FUNC(buttonLabel), 1);

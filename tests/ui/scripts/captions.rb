@@ -1,0 +1,22 @@
+# Every caption of every layer type's panel keeps to one line in the window as it opens, and the window
+# keeps its width whichever layer is selected: the sliders lend the captions the little room they lack.
+require_relative 'window_helpers'
+
+open_with_stack(stack_bytes)
+LimnexEx.applyEffect
+check(LimnexWindow.shown?, 'applyEffect shows the window')
+Hostsim.run(0.3)
+width = LimnexWindow.rect('window')[2]
+
+LimnexWindow.rows.each do |name|
+  LimnexWindow.select(name)
+  Hostsim.run(0.15)
+  check_equal(width, LimnexWindow.rect('window')[2], "#{name}: the window's width")
+  LimnexWindow.captions.each do |text, _x, _y, _w, h, line|
+    check(h < 1.5 * line, "#{name}: \"#{text.tr("\n", ' ')}\" takes #{h} px, a line being #{line} px")
+  end
+  slug = name.downcase.gsub(/[^a-z0-9]+/, '-')
+  LimnexWindow.capture(artefact("captions-#{slug}.png")) if name =~ /Umbrant|transition/i
+end
+puts "captions: #{LimnexWindow.rows.size} panels in a window #{width} px wide"
+puts 'captions ok'
