@@ -38,7 +38,9 @@ void getInstalledImagesPaths(std::vector<boost::filesystem::path>& paths);
 
 // A preview of width x height logical pixels at content scale scale, stretched to that shape and cached as
 // "<stem>_<W>x<H><extension>" in the "Thumbnails" folder of the temporary folder, which later calls reuse.
-// False, with the output unchanged, when the picture or the cache file cannot be read or written.
+// The cache file holds the picture's own format where the toolkit can write it, else PNG; it is written whole
+// or not at all, and one that cannot be read is made again. False, with the output unchanged, when the
+// picture cannot be read or the cache file cannot be written.
 bool getImageThumbnail(const boost::filesystem::path& image, int width, int height, double scale,
                        wxImage& preview);
 bool getImageThumbnail(const boost::filesystem::path& image, int width, int height, double scale,

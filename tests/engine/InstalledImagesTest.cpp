@@ -11,8 +11,12 @@
 
 #include <wx/image.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,6 +90,61 @@ TEST_F(InstalledImages, UnreadablePictureGivesNoPreview) {
     EXPECT_FALSE(limnex::getImageThumbnail(pictures / "notes.png", 96, 64, 1.0, preview));
     EXPECT_EQ(preview.GetWidth(), 3);
     EXPECT_FALSE(fs::exists(root / "tmp" / "Thumbnails" / "notes_96x64.png"));
+}
+
+// The toolkit cannot write GIF: a GIF's preview is cached as PNG under the cache file's usual name, and a
+// cache file that an earlier failed write left empty is made again.
+TEST_F(InstalledImages, AGifGetsAPreviewCachedInAFormatTheToolkitWrites) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler);
+    const fs::path small = pictures / "Small.gif";
+    picturebomb::writeGif(small.string(), 40, 20, 1);
+    const fs::path thumbnails = root / "tmp" / "Thumbnails";
+    fs::create_directories(thumbnails);
+    std::ofstream(thumbnails / "Small_48x32.gif").flush();
+
+    for (const int width : {96, 48}) {
+        const int height = width * 2 / 3;
+        wxImage preview;
+        ASSERT_TRUE(limnex::getImageThumbnail(small, width, height, 1.0, preview)) << width;
+        EXPECT_EQ(preview.GetWidth(), width);
+        EXPECT_EQ(preview.GetHeight(), height);
+        EXPECT_EQ(preview.GetRed(width / 2, height / 2), 0) << "the picture's black";
+        const fs::path cached =
+            thumbnails / ("Small_" + std::to_string(width) + "x" + std::to_string(height) + ".gif");
+        wxImage read;
+        std::string error;
+        ASSERT_TRUE(limnex::readPictureFile(cached.string(), read, error)) << cached << ": " << error;
+        EXPECT_EQ(read.GetWidth(), width);
+        char signature[8] = {};
+        std::ifstream(cached.string(), std::ios::binary).read(signature, sizeof signature);
+        EXPECT_EQ(std::string(signature, sizeof signature), std::string("\x89PNG\r\n\x1a\n", 8));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(thumbnails), fs::directory_iterator()), 2)
+        << "nothing but the two cache files";
+}
+
+// A cache file is written whole or not at all: a write cut short (here by the file size limit) leaves
+// nothing at its name, and the next call makes it.
+TEST_F(InstalledImages, AFailedCacheWriteLeavesNoFile) {
+    const fs::path paper = picture("Paper.png", 400, 100);
+    const fs::path thumbnails = root / "tmp" / "Thumbnails";
+    fs::create_directories(thumbnails);
+    rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    void (*savedSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &tiny));
+    wxImage preview(3, 3);
+    const bool made = limnex::getImageThumbnail(paper, 96, 64, 1.0, preview);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+
+    EXPECT_FALSE(made);
+    EXPECT_EQ(preview.GetWidth(), 3);
+    EXPECT_TRUE(fs::is_empty(thumbnails)) << "a partial cache file or a temporary file was left";
+    ASSERT_TRUE(limnex::getImageThumbnail(paper, 96, 64, 1.0, preview));
+    EXPECT_TRUE(fs::exists(thumbnails / "Paper_96x64.png"));
 }
 
 // Previews come from files anyone may put in the folders: they are decoded at a reduced size where the format

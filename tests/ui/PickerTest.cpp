@@ -14,6 +14,7 @@
 #include "layers/sources/SourceLayers.h"
 #include "panels/OrvParamsPanel.h"
 
+#include "../base/PictureBomb.h"
 #include "GuiTest.h"
 #include "TestOwner.h"
 #include "tests/ScratchFolder.h"
@@ -326,6 +327,18 @@ TEST_F(FileButtons, ThePictureButtonOffersTheInstalledPicturesAndStoresTheChosen
     std::string shown;
     ASSERT_TRUE(kt::get_param("file_name", frame->m_paramsPanel->getParameters(false), shown));
     EXPECT_EQ(shown, "Canvas.png") << "the panel shows the new value";
+}
+
+// The toolkit cannot write GIF; a GIF picture is still offered, with its preview, and can be chosen.
+TEST_F(FileButtons, AGifPictureIsOfferedWithItsPreview) {
+    const fs::path images = m_root / "extension" / "LayerImageImages";
+    writePicture(images / "Paper.png", wxBITMAP_TYPE_PNG);
+    picturebomb::writeGif((images / "Grain.gif").string(), 40, 30, 1);
+    frame->selectLayer(picture);
+    std::vector<std::string> labels = pick("file_name", "Grain", "picker_gif");
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Grain", "Paper"}));
+    EXPECT_EQ(parameter(picture, "file_name"), "Grain.gif");
 }
 
 TEST_F(FileButtons, TheStyleButtonOffersStylesWithAPreviewAndOtherButtonsOpenNothing) {
