@@ -67,10 +67,17 @@ TEST_F(WindowRun, OnASmallScreenTheWindowKeepsInsideAndATallPanelScrolls) {
         << m_output;
 }
 
+// At scale 2 on a screen twice as large, as at scale 1.
 TEST_F(WindowRun, EveryCaptionKeepsToOneLineInTheWindowAsItOpens) {
     withEveryType();
-    EXPECT_EQ(0, run(LIMNEX_LOADER, "captions.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240"))
-        << m_output;
+    const std::string environment = m_environment;
+    for (const char* scale : {"1", "2"}) {
+        m_screen = scale == std::string("1") ? "1920x1200x24" : "3840x2400x24";
+        m_environment = environment + " GDK_SCALE=" + scale + " LIMNEX_CAPTURE_SUFFIX=-scale-" + scale;
+        EXPECT_EQ(0, run(LIMNEX_LOADER, "captions.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240"))
+            << "at scale " << scale << "\n"
+            << m_output;
+    }
 }
 
 // At the toolkit's scale 2 the screen is twice as large, so that both scales have the same room.

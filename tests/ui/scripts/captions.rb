@@ -16,7 +16,7 @@ LimnexWindow.rows.each do |name|
     check(h < 1.5 * line, "#{name}: \"#{text.tr("\n", ' ')}\" takes #{h} px, a line being #{line} px")
   end
   slug = name.downcase.gsub(/[^a-z0-9]+/, '-')
-  LimnexWindow.capture(artefact("captions-#{slug}.png")) if name =~ /Umbrant|transition/i
+  LimnexWindow.capture(artefact("captions-#{slug}#{ENV['LIMNEX_CAPTURE_SUFFIX']}.png")) if name =~ /Umbrant|transition/i
 end
 puts "captions: #{LimnexWindow.rows.size} panels in a window #{width} px wide"
 puts 'captions ok'
