@@ -42,6 +42,9 @@ struct Run {
     int threads;
     int channels;
 };
+void PrintTo(const Run& run, std::ostream* out) {
+    *out << run.threads << " threads, " << run.channels << " channels";
+}
 class MaskTables : public ::testing::TestWithParam<Run> {
 protected:
     masktest::ThreadCount m_threads{GetParam().threads};

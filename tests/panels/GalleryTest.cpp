@@ -24,6 +24,11 @@ struct Page {
     boost::any value;
 };
 
+// A page is named by its name in test lists, not by its bytes.
+void PrintTo(const Page& page, std::ostream* out) {
+    *out << page.name;
+}
+
 std::vector<Page> pages() {
     kt::parameter_map_t amount = describe(L"Amount", "amount", "float");
     amount["default"] = 0.5f;

@@ -250,6 +250,10 @@ struct CaptionCase {
     const char* caption;
 };
 
+void PrintTo(const CaptionCase& c, std::ostream* out) {
+    *out << c.type << " \"" << c.caption << '"';
+}
+
 class CaptionWrap : public ThemedControls<::testing::TestWithParam<CaptionCase>> {};
 
 TEST_P(CaptionWrap, TakesOneLineWhenThePanelHasRoomAndWrapsWhenNarrow) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -30,12 +31,22 @@ int noLinks(const char*, const char*) {
     return -1;
 }
 
-class KeepAside : public ::testing::TestWithParam<sys::LinkCall> {
+// The file system a case runs on: its name and the link call that stands in for it (null: the real one).
+struct FileSystem {
+    const char* name;
+    sys::LinkCall link;
+};
+
+void PrintTo(const FileSystem& system, std::ostream* out) {
+    *out << system.name;
+}
+
+class KeepAside : public ::testing::TestWithParam<FileSystem> {
 protected:
     void SetUp() override { m_folder = m_scratch.dir(); }
     bool keep(const fs::path& file, std::string& kept) {
-        return GetParam() ? sys::keepAside(file.string(), kept, GetParam())
-                          : sys::keepAside(file.string(), kept);
+        const sys::LinkCall link = GetParam().link;
+        return link ? sys::keepAside(file.string(), kept, link) : sys::keepAside(file.string(), kept);
     }
     limnex::test::ScratchFolder m_scratch{"limnex-keep"};
     fs::path m_folder;
@@ -66,9 +77,11 @@ TEST_P(KeepAside, AFileThatCannotBeKeptStaysWhereItWas) {
     EXPECT_FALSE(fs::exists(m_folder / "missing.bin.damaged"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, KeepAside, ::testing::Values(sys::LinkCall(nullptr), &noLinks),
-                         [](const ::testing::TestParamInfo<sys::LinkCall>& info) {
-                             return std::string(info.param ? "WithoutLinks" : "WithLinks");
+INSTANTIATE_TEST_SUITE_P(Links, KeepAside,
+                         ::testing::Values(FileSystem{"WithLinks", nullptr},
+                                           FileSystem{"WithoutLinks", &noLinks}),
+                         [](const ::testing::TestParamInfo<FileSystem>& info) {
+                             return std::string(info.param.name);
                          });
 
 } // namespace

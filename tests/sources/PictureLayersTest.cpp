@@ -51,6 +51,10 @@ struct ColourCase {
     Rgb expected;
 };
 
+void PrintTo(const ColourCase& c, std::ostream* out) {
+    *out << c.r << ", " << c.g << ", " << c.b;
+}
+
 class ColourLayer : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(ColourLayer, ComponentsBecomeTruncatedClampedBytes) {
