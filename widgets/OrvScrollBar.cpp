@@ -46,6 +46,11 @@ OrvScrollBar::OrvScrollBar(wxWindow* parent, Orientation orientation, wxWindow* 
         target->Bind(wxEVT_SIZE, &OrvScrollBar::onScrolledWindowSize, this);
         for (wxEventType type : followedScrollEvents())
             target->Bind(type, &OrvScrollBar::onScrolledWindowScrollChanged, this);
+        // With the native bars hidden, GTK keeps windows of its own over parts of the target (its overlay
+        // scroll indicators, over a list's row ends) and passes their wheel to the target's parent.
+        m_targetParent = target->GetParent();
+        if (m_targetParent)
+            m_targetParent->Bind(wxEVT_MOUSEWHEEL, &OrvScrollBar::onTargetParentMouseWheel, this);
     }
     SetDoubleBuffered(true);
     // The opaque drawing path serves systems without translucent drawing; GTK has it everywhere.
@@ -73,6 +78,8 @@ OrvScrollBar::~OrvScrollBar() {
         for (wxEventType type : followedScrollEvents())
             m_target->Unbind(type, &OrvScrollBar::onScrolledWindowScrollChanged, this);
     }
+    if (m_targetParent)
+        m_targetParent->Unbind(wxEVT_MOUSEWHEEL, &OrvScrollBar::onTargetParentMouseWheel, this);
 }
 
 void OrvScrollBar::setColors(const wxColour& thumb, const wxColour& track) {
@@ -307,8 +314,27 @@ void OrvScrollBar::onMouseCaptureLost(wxMouseCaptureLostEvent&) {
     Refresh();
 }
 
+bool OrvScrollBar::scrollTargetByWheel(wxMouseEvent& event) {
+    wxScrollHelperBase* helper = scrolled(m_target);
+    const bool vertical = event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL;
+    if (!helper || vertical != (m_orientation == Vertical)) return false;
+    updateScroll();
+    if (m_range <= 0) return false;
+    // The target's own wheel handling: the toolkit's step of a few units, partial turns kept for the next.
+    helper->HandleOnMouseWheel(event);
+    updateScroll();
+    return true;
+}
+
 void OrvScrollBar::onMouseWheel(wxMouseEvent& event) {
-    event.Skip();
+    if (!scrollTargetByWheel(event)) event.Skip();
+}
+
+void OrvScrollBar::onTargetParentMouseWheel(wxMouseEvent& event) {
+    // The event's position is that of whichever window the toolkit found; the pointer says where it is.
+    const bool overTarget =
+        m_target && m_target->IsShownOnScreen() && m_target->GetScreenRect().Contains(wxGetMousePosition());
+    if (!overTarget || !scrollTargetByWheel(event)) event.Skip();
 }
 
 void OrvScrollBar::onEnterWindow(wxMouseEvent& event) {

@@ -1,7 +1,12 @@
 #pragma once
 // An owner-drawn scroll bar that replaces the native bar of one scrolled window, its target: it follows the
 // target's position and sizes through the target's own events and scrolls it when the thumb is dragged or
-// the track clicked.
+// the track clicked, and on the wheel over the bar or anywhere over the target.
+
+// wx's weak reference uses the standard type traits without including them.
+#include <type_traits>
+
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 namespace OrvaneWidgets {
@@ -40,6 +45,7 @@ private:
     void onMouseMotion(wxMouseEvent& event);
     void onMouseCaptureLost(wxMouseCaptureLostEvent& event);
     void onMouseWheel(wxMouseEvent& event);
+    void onTargetParentMouseWheel(wxMouseEvent& event);
     void onEnterWindow(wxMouseEvent& event);
     void onLeaveWindow(wxMouseEvent& event);
 
@@ -48,9 +54,14 @@ private:
     // Lays the thumb out again for the bar's current length: from the target when it scrolls, else from
     // the position and range last set.
     void resync();
+    // Scrolls the target by the wheel's step along the bar; false when the wheel turns across the bar or
+    // the target has nothing to scroll.
+    bool scrollTargetByWheel(wxMouseEvent& event);
 
     Orientation m_orientation;
     wxWindow* m_target;
+    // Where the wheel goes that the toolkit does not hand to the target though the pointer is over it.
+    wxWeakRef<wxWindow> m_targetParent;
     bool m_bindTargetPaint;
     int m_viewStart = 0;
     int m_thumbStart = 0;

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 
 #include <cmath>
+#include <vector>
 
 using OrvaneWidgets::OrvScrollBar;
 
@@ -118,6 +119,60 @@ TEST_F(ScrollBarTest, FollowsTheTargetsOwnScrolling) {
     EXPECT_EQ(viewStart(), 26);
     // 260 content pixels are 260 / scale bar pixels.
     EXPECT_EQ(thumb().y, static_cast<int>(260 / bar->getScale()));
+}
+
+// The wheel as the toolkit reports it, with these rotations in turn (a notch down is -120).
+bool turnWheel(wxWindow* window, const std::vector<int>& rotations, wxMouseWheelAxis axis) {
+    bool handled = true;
+    for (int rotation : rotations) {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(window);
+        event.m_wheelAxis = axis;
+        event.m_wheelRotation = rotation;
+        event.m_wheelDelta = 120;
+        event.m_linesPerAction = 3;
+        handled = window->GetEventHandler()->ProcessEvent(event) && handled;
+    }
+    return handled;
+}
+
+// The wheel over the bar, or passed on to the target's parent (as GTK does from its own windows over the
+// target), scrolls the target three units a notch along the bar, a smooth wheel's part notches adding up; it
+// is left to others across the bar, away from the target, or with nothing to scroll.
+TEST_F(ScrollBarTest, TheWheelScrollsTheTargetThreeUnitsANotch) {
+    const struct {
+        const char* what;
+        bool toBar;
+        wxPoint pointer;
+        wxMouseWheelAxis axis;
+        std::vector<int> rotations;
+        int contentHeight;
+        int units;
+    } cases[] = {
+        {"over the bar", true, {206, 150}, wxMOUSE_WHEEL_VERTICAL, {-240}, 1000, 6},
+        {"over the target", false, {100, 150}, wxMOUSE_WHEEL_VERTICAL, {-240}, 1000, 6},
+        {"half notches", false, {100, 150}, wxMOUSE_WHEEL_VERTICAL, {-60, -60}, 1000, 3},
+        {"beside the target", false, {236, 150}, wxMOUSE_WHEEL_VERTICAL, {-240}, 1000, 0},
+        {"across the bar", true, {206, 150}, wxMOUSE_WHEEL_HORIZONTAL, {-240}, 1000, 0},
+        {"content that fits", false, {100, 150}, wxMOUSE_WHEEL_VERTICAL, {-240}, 250, 0},
+    };
+    for (const auto& c : cases) {
+        target->SetVirtualSize(200, c.contentHeight);
+        target->Scroll(0, 0);
+        EXPECT_TRUE(guitest::waitFor([&] { return bar->hasThumb() == (c.contentHeight > 300); })) << c.what;
+        guitest::mouseMove(frame.panel(), c.pointer);
+        wxWindow* receiver = c.toBar ? static_cast<wxWindow*>(bar) : frame.panel();
+        EXPECT_EQ(c.units != 0, turnWheel(receiver, c.rotations, c.axis)) << c.what;
+        guitest::settle();
+        EXPECT_EQ(viewStart(), c.units) << c.what;
+        if (c.units == 0) continue;
+        EXPECT_EQ(thumb().y, static_cast<int>(c.units * 10 / bar->getScale())) << c.what;
+        // As many notches up bring it back.
+        turnWheel(receiver, {120 * c.units / 3}, c.axis);
+        guitest::settle();
+        EXPECT_EQ(viewStart(), 0) << c.what;
+        EXPECT_EQ(thumb().y, 0) << c.what;
+    }
 }
 
 TEST_F(ScrollBarTest, ContentThatFitsHasNoThumb) {
