@@ -80,6 +80,13 @@ TEST_F(WindowRun, EveryCaptionKeepsToOneLineInTheWindowAsItOpens) {
     }
 }
 
+// A screen of 1024 x 700 pixels.
+TEST_F(WindowRun, TheWheelScrollsThePanelAndTheListWhereverThePointerIsOverThem) {
+    withEveryType();
+    m_screen = "1024x700x24";
+    EXPECT_EQ(0, run(LIMNEX_LOADER, "wheel.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240")) << m_output;
+}
+
 // At the toolkit's scale 2 the screen is twice as large, so that both scales have the same room.
 TEST_F(WindowRun, ThePresetListIsAsTallAsItsRowsAtEitherScale) {
     const struct {

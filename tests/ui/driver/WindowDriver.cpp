@@ -19,6 +19,7 @@
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/scrolwin.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -42,6 +43,26 @@ void gtk_dialog_response(GtkWidget* dialog, int response);
 int g_main_context_iteration(void* context, int mayBlock);
 // Where a single-line field has scrolled its text to.
 void gtk_entry_get_layout_offsets(GtkWidget* entry, int* x, int* y);
+// XTest's input, which the server delivers as a real pointer's: the wheel is buttons 4 (up) and 5 (down).
+int XTestFakeMotionEvent(Display* display, int screen, int x, int y, unsigned long delay);
+int XTestFakeButtonEvent(Display* display, unsigned int button, int isPress, unsigned long delay);
+// A mouse whose wheel the server reports through scroll valuators (most mice and every touchpad) reaches
+// the toolkit as smooth scroll events, which XTest cannot make: such an event is put in the toolkit's queue
+// for the window under the pointer, from where it travels as one from the server does.
+struct _GdkDisplay;
+struct _GdkSeat;
+struct _GdkDevice;
+union _GdkEvent;
+_GdkDisplay* gdk_display_get_default();
+_GdkSeat* gdk_display_get_default_seat(_GdkDisplay* display);
+_GdkDevice* gdk_seat_get_pointer(_GdkSeat* seat);
+GdkWindow* gdk_device_get_window_at_position(_GdkDevice* device, int* x, int* y);
+_GdkEvent* gdk_event_new(int type);
+void gdk_event_set_device(_GdkEvent* event, _GdkDevice* device);
+void gdk_event_set_source_device(_GdkEvent* event, _GdkDevice* device);
+void gdk_event_put(const _GdkEvent* event);
+void gdk_event_free(_GdkEvent* event);
+void* g_object_ref(void* object);
 }
 
 #include <algorithm>
@@ -620,11 +641,9 @@ VALUE panelCaptions(VALUE) {
     return list;
 }
 
-// Clicks the parameter panel's scroll bar this many times at its lower end (a positive count) or its upper
-// end, each click a page that way; a panel that fits has no bar in sight and stays as it is.
-VALUE scrollPanel(VALUE, VALUE clicks) {
-    wxWindow* host = panelHost();
-    const wxRect beside = host->GetScreenRect();
+// The themed scroll bar shown beside the scrolled window; null when none is in sight.
+wxWindow* barBeside(wxWindow* scrolled) {
+    const wxRect beside = scrolled->GetScreenRect();
     wxWindow* bar = nullptr;
     walk(requireFrame(), [&](wxWindow* w) {
         const wxRect r = w->GetScreenRect();
@@ -632,6 +651,13 @@ VALUE scrollPanel(VALUE, VALUE clicks) {
             r.GetBottom() > beside.y)
             bar = w;
     });
+    return bar;
+}
+
+// Clicks the parameter panel's scroll bar this many times at its lower end (a positive count) or its upper
+// end, each click a page that way; a panel that fits has no bar in sight and stays as it is.
+VALUE scrollPanel(VALUE, VALUE clicks) {
+    wxWindow* bar = barBeside(panelHost());
     if (!bar) return Qfalse;
     const int count = NUM2INT(clicks);
     const wxPoint at(bar->GetClientSize().x / 2, count > 0 ? bar->GetClientSize().y - 1 : 0);
@@ -645,6 +671,127 @@ VALUE scrollPanel(VALUE, VALUE clicks) {
         }
     pump();
     return Qtrue;
+}
+
+// The scrolled window "panel" (the parameter panel's holder) or "effectsList".
+wxWindow* scrolledPart(VALUE name) {
+    const wxString wanted = fromRuby(name);
+    wxWindow* window = wanted == "panel" ? panelHost() : findByName(requireFrame(), wanted);
+    if (!window || !dynamic_cast<wxScrollHelperBase*>(window))
+        rb_raise(rb_eRuntimeError, "no scrolled window %s", static_cast<const char*>(wanted.utf8_str()));
+    return window;
+}
+
+// How far the scrolled window is scrolled and where its themed bar shows the thumb: a hash with "view", the
+// view's top in the window's pixels, "bar", the bar's [x, y, width, height] on the screen, and "thumb", the
+// [top, height] of the thumb as the screen shows it in the bar (nil without a bar or a thumb in sight). The
+// thumb is the run of the bar's rows painted lighter than its background, read in a column clear of the
+// track line down the bar's middle.
+VALUE scrollState(VALUE, VALUE name) {
+    pump();
+    wxWindow* window = scrolledPart(name);
+    auto* helper = dynamic_cast<wxScrollHelperBase*>(window);
+    int x = 0, y = 0, unitX = 0, unitY = 0;
+    helper->GetViewStart(&x, &y);
+    helper->GetScrollPixelsPerUnit(&unitX, &unitY);
+    VALUE result = rb_hash_new();
+    rb_hash_aset(result, rb_str_new_cstr("view"), INT2NUM(y * unitY));
+    VALUE thumb = Qnil;
+    wxWindow* bar = barBeside(window);
+    rb_hash_aset(result, rb_str_new_cstr("bar"), bar ? rubyRect(bar->GetScreenRect()) : Qnil);
+    const wxImage image = bar ? grab(bar) : wxImage();
+    if (image.IsOk() && image.GetWidth() > 2) {
+        const int column = 1;
+        const auto brightness = [&](int row) {
+            return image.GetRed(column, row) + image.GetGreen(column, row) + image.GetBlue(column, row);
+        };
+        int darkest = 3 * 255, lightest = 0;
+        for (int row = 0; row < image.GetHeight(); ++row)
+            darkest = std::min(darkest, brightness(row)), lightest = std::max(lightest, brightness(row));
+        int top = -1, height = 0;
+        for (int row = 0, start = -1; row <= image.GetHeight(); ++row) {
+            const bool lit = row < image.GetHeight() && lightest - darkest > 3 * 20 &&
+                             brightness(row) > (darkest + lightest) / 2;
+            if (lit && start < 0) start = row;
+            if (!lit && start >= 0) {
+                if (row - start > height) top = start, height = row - start;
+                start = -1;
+            }
+        }
+        if (height > 0) thumb = rb_ary_new_from_args(2, INT2NUM(top), INT2NUM(height));
+    }
+    rb_hash_aset(result, rb_str_new_cstr("thumb"), thumb);
+    return result;
+}
+
+// The toolkit's scroll event, as GTK 3 lays it out (a public structure it cannot change).
+struct SmoothScroll {
+    int type;
+    GdkWindow* window;
+    signed char sendEvent;
+    unsigned time;
+    double x, y;
+    unsigned state;
+    int direction;
+    _GdkDevice* device;
+    double xRoot, yRoot;
+    double deltaX, deltaY;
+    unsigned isStop : 1;
+};
+constexpr int kScrollEvent = 31;
+constexpr int kSmoothDirection = 4;
+
+// One notch of a smooth wheel (a delta of 1, down for a positive one) over the window under the pointer.
+void postSmoothScroll(int screenX, int screenY, double delta) {
+    _GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    int x = 0, y = 0;
+    GdkWindow* window = gdk_device_get_window_at_position(pointer, &x, &y);
+    if (!window) rb_raise(rb_eRuntimeError, "no window under the pointer at %d, %d", screenX, screenY);
+    _GdkEvent* event = gdk_event_new(kScrollEvent);
+    auto* scroll = reinterpret_cast<SmoothScroll*>(event);
+    scroll->window = static_cast<GdkWindow*>(g_object_ref(window));
+    scroll->x = x, scroll->y = y;
+    scroll->xRoot = screenX, scroll->yRoot = screenY;
+    scroll->direction = kSmoothDirection;
+    scroll->deltaY = delta;
+    gdk_event_set_device(event, pointer);
+    gdk_event_set_source_device(event, pointer);
+    gdk_event_put(event);
+    gdk_event_free(event);
+}
+
+// Turns the mouse wheel over the point of the screen: the pointer moves there and the wheel turns this many
+// notches, down for a positive count and up for a negative one, through the X server as a real mouse does
+// (buttons 4 and 5), or, with smooth true, as a smooth-scrolling mouse does; then the toolkit is given the
+// time to handle them and paint.
+VALUE wheelAt(int argc, VALUE* argv, VALUE) {
+    if (argc < 3 || argc > 4) rb_raise(rb_eArgError, "x, y, notches and an optional smooth flag");
+    Display* display = gdk_x11_get_default_xdisplay();
+    if (!display) rb_raise(rb_eRuntimeError, "no X display");
+    const double scale = requireFrame()->GetContentScaleFactor();
+    const int x = int(NUM2INT(argv[0]) * scale), y = int(NUM2INT(argv[1]) * scale);
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    XSync(display, False);
+    const auto moved = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (std::chrono::steady_clock::now() < moved) {
+        pumpToolkit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int count = NUM2INT(argv[2]);
+    const bool smooth = argc > 3 && RTEST(argv[3]);
+    for (int i = 0; i < std::abs(count); ++i)
+        if (smooth)
+            postSmoothScroll(x, y, count > 0 ? 1.0 : -1.0);
+        else
+            for (int press : {1, 0})
+                XTestFakeButtonEvent(display, count > 0 ? 5 : 4, press, 0);
+    XSync(display, False);
+    const auto handled = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (std::chrono::steady_clock::now() < handled) {
+        pumpToolkit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Qnil;
 }
 
 // Moves the layer-stack window to this place on the screen, as a user drags it aside.
@@ -1005,23 +1152,38 @@ VALUE fieldRect(VALUE, VALUE label) {
                                 INT2NUM(right));
 }
 
-// The slider on the same line as the label in the parameter panel.
-wxWindow* sliderBeside(VALUE label) {
+// The window of this name on the same line as the label in the parameter panel ("slider", "check", or
+// "panel" for a themed choice), or the label itself without a name.
+wxWindow* panelPartBeside(VALUE label, const wxString& name) {
     wxWindow* panel = findByName(requireFrame(), "OrvParamsPanel");
     if (!panel) rb_raise(rb_eRuntimeError, "no parameter panel");
     const wxString wanted = fromRuby(label);
     wxStaticText* text = labelIn(panel, wanted);
+    if (name.empty()) return text;
     const wxRect line = text->GetScreenRect();
     wxWindow* found = nullptr;
     walk(panel, [&](wxWindow* w) {
         const wxRect r = w->GetScreenRect();
-        if (!found && w->GetName() == "slider" && w->IsShown() && r.y < line.GetBottom() &&
+        if (!found && w->GetName() == name && w->IsShown() && r.y < line.GetBottom() &&
             r.GetBottom() > line.y)
             found = w;
     });
     if (!found)
-        rb_raise(rb_eRuntimeError, "no slider beside %s", static_cast<const char*>(wanted.utf8_str()));
+        rb_raise(rb_eRuntimeError, "no %s beside %s", static_cast<const char*>(name.utf8_str()),
+                 static_cast<const char*>(wanted.utf8_str()));
     return found;
+}
+
+wxWindow* sliderBeside(VALUE label) {
+    return panelPartBeside(label, "slider");
+}
+
+// Where a part of the parameter panel lies on the screen, as [x, y, width, height]: the label, or the
+// window of the name on the label's line.
+VALUE panelPartRect(int argc, VALUE* argv, VALUE) {
+    if (argc < 1 || argc > 2) rb_raise(rb_eArgError, "a label and an optional window name");
+    pump();
+    return screenRect(panelPartBeside(argv[0], argc > 1 ? fromRuby(argv[1]) : wxString())->GetScreenRect());
 }
 
 // The slider's parts as the screen shows them, in screen pixels from its top left corner: a hash with its
@@ -1090,6 +1252,9 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "field_view", RUBY_METHOD_FUNC(fieldView), 1);
     rb_define_module_function(module, "row_rects", RUBY_METHOD_FUNC(rowRects), 1);
     rb_define_module_function(module, "field_rect", RUBY_METHOD_FUNC(fieldRect), 1);
+    rb_define_module_function(module, "scroll_state", RUBY_METHOD_FUNC(scrollState), 1);
+    rb_define_module_function(module, "panel_rect", RUBY_METHOD_FUNC(panelPartRect), -1);
+    rb_define_module_function(module, "wheel", RUBY_METHOD_FUNC(wheelAt), -1);
 
     // The dialog being answered, for the procs given to answer_dialog.
     VALUE current = rb_define_module("LimnexDialog");
