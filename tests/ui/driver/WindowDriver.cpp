@@ -1113,10 +1113,6 @@ VALUE dialogFieldView(VALUE, VALUE label) {
     return textView(beside<wxTextCtrl>(dialog(), label));
 }
 
-VALUE screenRect(const wxRect& r) {
-    return rb_ary_new_from_args(4, INT2NUM(r.x), INT2NUM(r.y), INT2NUM(r.width), INT2NUM(r.height));
-}
-
 // Where a row of the effects list lies on the screen, as [x, y, width, height] under "row", "name" and
 // "icon", with the effects list's visible area under "list".
 VALUE rowRects(VALUE, VALUE name) {
@@ -1128,11 +1124,11 @@ VALUE rowRects(VALUE, VALUE name) {
     if (!icon) rb_raise(rb_eRuntimeError, "the row has no icon");
     wxWindow* list = findByName(requireFrame(), "effectsList");
     VALUE result = rb_hash_new();
-    rb_hash_aset(result, rb_str_new_cstr("row"), screenRect(row.panel->GetScreenRect()));
-    rb_hash_aset(result, rb_str_new_cstr("name"), screenRect(row.name->GetScreenRect()));
-    rb_hash_aset(result, rb_str_new_cstr("icon"), screenRect(icon->GetScreenRect()));
+    rb_hash_aset(result, rb_str_new_cstr("row"), rubyRect(row.panel->GetScreenRect()));
+    rb_hash_aset(result, rb_str_new_cstr("name"), rubyRect(row.name->GetScreenRect()));
+    rb_hash_aset(result, rb_str_new_cstr("icon"), rubyRect(icon->GetScreenRect()));
     rb_hash_aset(result, rb_str_new_cstr("list"),
-                 screenRect(wxRect(list->ClientToScreen(wxPoint(0, 0)), list->GetClientSize())));
+                 rubyRect(wxRect(list->ClientToScreen(wxPoint(0, 0)), list->GetClientSize())));
     return result;
 }
 
@@ -1183,7 +1179,7 @@ wxWindow* sliderBeside(VALUE label) {
 VALUE panelPartRect(int argc, VALUE* argv, VALUE) {
     if (argc < 1 || argc > 2) rb_raise(rb_eArgError, "a label and an optional window name");
     pump();
-    return screenRect(panelPartBeside(argv[0], argc > 1 ? fromRuby(argv[1]) : wxString())->GetScreenRect());
+    return rubyRect(panelPartBeside(argv[0], argc > 1 ? fromRuby(argv[1]) : wxString())->GetScreenRect());
 }
 
 // The slider's parts as the screen shows them, in screen pixels from its top left corner: a hash with its
