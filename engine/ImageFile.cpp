@@ -118,15 +118,21 @@ bool writeImageFile(const Image& image, int width, int height, const std::string
     return true;
 }
 
-bool writeImageFile(const wxImage& picture, const std::string& path, std::string& error) {
+bool writeImageFile(const wxImage& picture, const std::string& path, std::string& error,
+                    wxBitmapType fallback) {
     wxLogNull quiet;
     const wxImageHandler* handler = handlerFor(extensionOf(path), error);
-    if (!handler) return false;
+    const wxImageHandler* second =
+        fallback == wxBITMAP_TYPE_INVALID ? nullptr : wxImage::FindHandler(fallback);
+    if (!handler && !second) return false;
     try {
         // Placed before the picture is encoded, which takes long at the largest sizes: a name that cannot
         // be written is refused at once.
         sys::ReplacingFile file(path);
-        if (!encodeWithHandler(picture, *handler, file, error)) return false;
+        // A picture that could not be encoded has written nothing yet, so the fallback starts clean.
+        if (!(handler && encodeWithHandler(picture, *handler, file, error)) &&
+            !(second && encodeWithHandler(picture, *second, file, error)))
+            return false;
         file.commit();
     } catch (const std::exception& e) {
         error = e.what();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <wx/gdicmn.h>
+
 class wxImage;
 
 namespace limnex {
@@ -18,7 +20,10 @@ bool uprightPicture(const Image& image, int width, int height, wxImage& out);
 // is not a regular file (a folder, a FIFO, a device node), is refused before anything is encoded; a
 // replaced file keeps its permission bits. Any name the folder accepts can be written: the temporary name
 // never needs more room. False with the reason in `error`.
-bool writeImageFile(const wxImage& picture, const std::string& path, std::string& error);
+// With a fallback other than wxBITMAP_TYPE_INVALID, a picture the toolkit cannot encode in the name's format
+// (GIF, or an extension it does not know) is written in the fallback's format under the same name.
+bool writeImageFile(const wxImage& picture, const std::string& path, std::string& error,
+                    wxBitmapType fallback = wxBITMAP_TYPE_INVALID);
 // The same for the bottom-left width x height of an image, upright. PNG, JPEG and BMP are encoded from the
 // image's own rows, so a print-size picture is not copied; other formats go through an upright copy, made
 // only once the name was found writable.

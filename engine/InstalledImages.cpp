@@ -1,20 +1,18 @@
 #include "engine/InstalledImages.h"
 
 #include "engine/Image.h"
+#include "engine/ImageFile.h"
 #include "engine/Layer.h"
 #include "engine/PictureFile.h"
-#include "params/SysUtils.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <string>
 
 namespace limnex {
@@ -40,27 +38,6 @@ wxString toWx(const fs::path& path) {
     return wxString::FromUTF8(path.string().c_str());
 }
 
-// Writes a preview as the whole cache file, in the format its extension names or, where the toolkit cannot
-// write that one (GIF), in PNG: the file is read back by its header. A failed write leaves no file behind.
-bool writeThumbnail(const wxImage& picture, const fs::path& cached) {
-    wxString extension = toWx(cached.extension()).Lower();
-    extension.StartsWith(".", &extension);
-    const wxImageHandler* own =
-        extension.empty() ? nullptr : wxImage::FindHandler(extension, wxBITMAP_TYPE_ANY);
-    for (const wxBitmapType type : {own ? own->GetType() : wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_PNG}) {
-        wxMemoryOutputStream stream;
-        if (!picture.SaveFile(stream, type) || stream.GetLength() == 0) continue;
-        std::string bytes(size_t(stream.GetLength()), '\0');
-        stream.CopyTo(&bytes[0], bytes.size());
-        try {
-            sys::replaceFile(cached.string(), bytes.data(), bytes.size());
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-    return false;
-}
 } // namespace
 
 void setExtensionFolders(const fs::path& extension, const fs::path& temp) {
@@ -119,7 +96,9 @@ bool getImageThumbnail(const fs::path& image, int width, int height, double scal
         wxImage picture;
         if (!readPreviewFile(image.string(), std::max(w, h), picture)) return false;
         picture.Rescale(w, h, wxIMAGE_QUALITY_HIGH);
-        if (!writeThumbnail(picture, cached)) return false;
+        // In the picture's own format where the toolkit writes it, else PNG: the file is read by its header.
+        std::string unwritten;
+        if (!writeImageFile(picture, cached.string(), unwritten, wxBITMAP_TYPE_PNG)) return false;
         if (!readPreviewFile(cached.string(), std::max(w, h), loaded)) return false;
     }
     preview = loaded;
