@@ -116,9 +116,8 @@ struct CaptionText : wxClientData {
     int m_width = kWidestLabel;
     // The caption's width on one line, measured the first time it is needed.
     int m_oneLine = 0;
-    // Whether the caption takes more than one line, and how far it then sits below its cell's top, so
-    // that its first line is level with the controls.
-    bool m_wrapped = false;
+    // How far a caption of more than one line sits below its cell's top, so that its first line is level
+    // with the controls.
     int m_drop = 0;
 };
 
@@ -127,6 +126,10 @@ struct SliderWidth : wxClientData {
     explicit SliderWidth(int width) : m_width(width) {}
     int m_width;
 };
+
+bool takesLines(const wxStaticText* label) {
+    return label->GetLabel().Find('\n') != wxNOT_FOUND;
+}
 
 CaptionText* captionOf(wxSizerItem* item, wxStaticText** label = nullptr) {
     auto* text = dynamic_cast<wxStaticText*>(item->GetWindow());
@@ -243,11 +246,11 @@ void PanelGrid::alignWrappedRows() {
         if (!caption) continue;
         if (caption->m_drop) label->SetMinSize(caption->m_minSize);
         caption->m_drop = 0;
-        caption->m_wrapped = label->GetLabel().Find('\n') != wxNOT_FOUND;
+        const bool wrapped = takesLines(label);
         if (caption->m_centred)
             item->SetFlag((item->GetFlag() & ~wxALIGN_CENTER_VERTICAL) |
-                          (caption->m_wrapped ? 0 : wxALIGN_CENTER_VERTICAL));
-        if (!caption->m_wrapped || !item->IsShown()) continue;
+                          (wrapped ? 0 : wxALIGN_CENTER_VERTICAL));
+        if (!wrapped || !item->IsShown()) continue;
         // The caption drops by what centres its first line on the tallest control of the row; its cell
         // keeps room for the drop.
         int controls = 0;
@@ -266,7 +269,7 @@ void PanelGrid::RepositionChildren(const wxSize& minSize) {
     for (wxSizerItem* item : GetChildren()) {
         wxStaticText* label = nullptr;
         CaptionText* caption = captionOf(item, &label);
-        if (!caption || !caption->m_wrapped || !item->IsShown()) continue;
+        if (!caption || !takesLines(label) || !item->IsShown()) continue;
         const int top = item->GetPosition().y;
         forRowItems(*this, item, rowOf(item), [&](wxSizerItem* other) {
             if (other->GetPosition().y > top)
