@@ -163,6 +163,16 @@ void pumpToolkit() {
     }
 }
 
+// Turns both loops for this long: the toolkit paints on its frame clock and finishes native controls over a
+// few turns, so what a script looks at next is on the screen.
+void pumpFor(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+        pumpToolkit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // Every tool of the window's toolbars with its toolbar.
 std::vector<std::pair<wxToolBar*, const wxToolBarToolBase*>> tools() {
     std::vector<std::pair<wxToolBar*, const wxToolBarToolBase*>> list;
@@ -290,11 +300,7 @@ void workShownDialog(wxDialog* dialog, VALUE proc, const std::string& title) {
     }
     if (!waiting(dialog)) return;
     // Native controls finish their first drawing over a few turns of the loop.
-    const auto painted = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (std::chrono::steady_clock::now() < painted) {
-        pumpToolkit();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    pumpFor(std::chrono::milliseconds(300));
     VALUE ignored = Qnil;
     protectedCall(proc, rubyString(title), ignored, "the dialog " + title);
     rb_ary_delete(runningProcs, proc);
@@ -772,11 +778,7 @@ VALUE wheelAt(int argc, VALUE* argv, VALUE) {
     const int x = int(NUM2INT(argv[0]) * scale), y = int(NUM2INT(argv[1]) * scale);
     XTestFakeMotionEvent(display, -1, x, y, 0);
     XSync(display, False);
-    const auto moved = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-    while (std::chrono::steady_clock::now() < moved) {
-        pumpToolkit();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    pumpFor(std::chrono::milliseconds(50));
     const int count = NUM2INT(argv[2]);
     const bool smooth = argc > 3 && RTEST(argv[3]);
     for (int i = 0; i < std::abs(count); ++i)
@@ -786,11 +788,7 @@ VALUE wheelAt(int argc, VALUE* argv, VALUE) {
             for (int press : {1, 0})
                 XTestFakeButtonEvent(display, count > 0 ? 5 : 4, press, 0);
     XSync(display, False);
-    const auto handled = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-    while (std::chrono::steady_clock::now() < handled) {
-        pumpToolkit();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    pumpFor(std::chrono::milliseconds(250));
     return Qnil;
 }
 
@@ -859,11 +857,7 @@ VALUE windowTitles(VALUE) {
 // the user sees, saved as a picture.
 VALUE captureScreen(VALUE, VALUE path) {
     // The toolkit paints on its frame clock: a few turns of the loop bring the screen up to date.
-    const auto painted = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-    while (std::chrono::steady_clock::now() < painted) {
-        pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    pumpFor(std::chrono::milliseconds(250));
     Display* display = gdk_x11_get_default_xdisplay();
     if (!display) return Qfalse;
     XSync(display, False);
@@ -916,11 +910,7 @@ wxDialog* dialog() {
 // A native box as it is on the screen, its frame included.
 wxImage grabNative(wxDialog* box) {
     // A change the script made (a file chooser's folder) reaches the screen over a few turns.
-    const auto painted = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-    while (std::chrono::steady_clock::now() < painted) {
-        pumpToolkit();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    pumpFor(std::chrono::milliseconds(250));
     GtkWidget* widget = static_cast<GtkWidget*>(box->GetHandle());
     GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
     Display* display = gdk_x11_get_default_xdisplay();
