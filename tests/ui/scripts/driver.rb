@@ -22,7 +22,7 @@ LimnexWindow.answer_dialog do
   end
 end
 check(LimnexWindow.press('Save project'), 'Save project is enabled')
-check_equal([], LimnexWindow.failures, 'the file dialog')
+no_failures('the file dialog')
 check(File.size?(project), 'the project saved through the file dialog')
 
 # A new project asks first; the box on the screen is answered with its Yes.
@@ -35,7 +35,7 @@ LimnexWindow.answer_dialog do
   end
 end
 check(LimnexWindow.press('New project'), 'New project is enabled')
-check_equal([], LimnexWindow.failures, 'the message box')
+no_failures('the message box')
 check_equal('Do you really want to remove all the effects?', message, 'the question')
 check_equal([], LimnexWindow.rows, 'the rows of a new project')
 check_equal(['', 'Warning'], LimnexWindow.dialogs, 'the dialogs, each answered once')

@@ -54,7 +54,7 @@ LimnexWindow.answer_dialog do
   end
 end
 check(LimnexWindow.press('Create animation'), 'Create animation is enabled')
-check_equal([], LimnexWindow.failures, 'the animation dialog')
+no_failures('the animation dialog')
 check(output && output[0].end_with?('/video.mp4'), "the output file: #{output.inspect}")
 check(shows_end?(output[1]), "the output field shows its start, not its file: #{output.inspect}")
 puts 'paths ok'

@@ -33,5 +33,5 @@ LimnexWindow.answer_dialog do
   end
 end
 check(LimnexWindow.press_button('Change preset'), 'the preset button')
-check_equal([], LimnexWindow.failures, 'the preset dialog')
+no_failures('the preset dialog')
 puts 'preset-dialog ok'

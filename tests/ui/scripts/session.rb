@@ -22,10 +22,6 @@ def shot(name, view: true)
   check(LimnexWindow.capture_screen(artefact(format('%02d-%s.png', $step, name))), "the screenshot #{name}")
 end
 
-def no_failures(what)
-  check_equal([], LimnexWindow.failures, "#{what}: the dialogs")
-end
-
 def mean(pixels)
   (0..2).map { |c| pixels.sum { |p| p[c] } / pixels.size.to_f }
 end

@@ -24,6 +24,11 @@ def run_done(what, seconds = 30)
   Hostsim.capture_frame[:color]
 end
 
+# Every dialog the window opened since the last look was answered by the script's proc.
+def no_failures(what)
+  check_equal([], LimnexWindow.failures, "#{what}: the dialogs")
+end
+
 # The share of pixels that differ between two pictures.
 def difference(a, b)
   a.zip(b).count { |p, q| p != q }.to_f / a.size

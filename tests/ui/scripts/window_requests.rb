@@ -16,7 +16,6 @@ request = lambda do |name|
   LimnexEx.renderFrameStart(File.join(out, name), { 'resolution' => size }, proc { |p, _| calls << p; true }, nil)
 end
 refusals = -> { extension_log.scan('Render request refused: a dialog of the Limnex window is open').size }
-no_failures = ->(what) { check_equal([], LimnexWindow.failures, "#{what}: the dialogs") }
 
 # The preset list: a request while it is on the screen, then the user's pick.
 LimnexWindow.answer_dialog do
@@ -27,7 +26,7 @@ LimnexWindow.answer_dialog do
   end
 end
 run_done('the picked preset') { check(LimnexWindow.press_button('Change preset'), 'the preset button') }
-no_failures.call('the preset list')
+no_failures('the preset list')
 check_equal('Change preset (Current: Watercolour)', LimnexWindow.button_label('Change preset'), 'the pick is taken')
 
 # The batch into a folder that holds an older picture: a request while the question is up, then Yes.
@@ -55,7 +54,7 @@ LimnexWindow.answer_dialog do
   end
 end
 check(LimnexWindow.press('Batch render'), 'Batch render is enabled')
-no_failures.call('the batch')
+no_failures('the batch')
 check_equal('Output path already exists and is not empty. Do you want to overwrite its contents?', question,
             'the question')
 check_equal(2, refusals.call, "the reason in the log: #{extension_log}")
