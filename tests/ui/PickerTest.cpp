@@ -107,15 +107,21 @@ TEST_F(Folders, PickingAnItemClosesTheDialogWithItsIndexAndCancelLeavesNone) {
     EXPECT_EQ(empty.m_selectedIndex, -1);
 }
 
-// One item per label, each with a picture of one colour (200, 80, 40) that the screenshots look for.
-static void addPictures(limnex::ItemSelectionDlg& dialog, wxImageList& images,
-                        const std::vector<std::string>& labels) {
+// Shows the dialog with one item per label, each with a picture of one colour (200, 80, 40) that the
+// screenshots look for; false when the dialog does not come up on the screen.
+static bool showPictures(limnex::ItemSelectionDlg& dialog, wxImageList& images,
+                         const std::vector<std::string>& labels) {
+    dialog.m_listCtrl->SetImageList(&images, wxIMAGE_LIST_NORMAL);
     for (size_t i = 0; i < labels.size(); ++i) {
         wxImage picture(96, 64);
         picture.SetRGB(wxRect(0, 0, 96, 64), 200, 80, 40);
         images.Add(wxBitmap(picture));
         dialog.m_listCtrl->InsertItem(long(i), wxString::FromUTF8(labels[i]), int(i));
     }
+    dialog.Show();
+    if (!guitest::waitShown(&dialog)) return false;
+    guitest::settle();
+    return true;
 }
 
 // Rows of the picture's colour and of caption text (dark pixels) in one column band of a screenshot.
@@ -138,11 +144,8 @@ TEST_F(Folders, CaptionsSitUnderTheirOwnPicturesAndItemsFlowInRows) {
     frame.show();
     limnex::ItemSelectionDlg dialog(frame);
     wxImageList images(96, 64, false);
-    dialog.m_listCtrl->SetImageList(&images, wxIMAGE_LIST_NORMAL);
-    addPictures(dialog, images, {"Blueprint Lines", "Charcoal", "Pencil Sketch", "Watercolour Wash", "Ink"});
-    dialog.Show();
-    ASSERT_TRUE(guitest::waitShown(&dialog));
-    guitest::settle();
+    ASSERT_TRUE(showPictures(dialog, images,
+                             {"Blueprint Lines", "Charcoal", "Pencil Sketch", "Watercolour Wash", "Ink"}));
     EXPECT_FALSE(guitest::capture(&dialog, "item-picker").empty());
 
     // The items flow in rows: the second sits beside the first, the third below it.
@@ -427,12 +430,8 @@ TEST_F(Folders, ANameWiderThanTheListIsShortenedToIt) {
     frame.show();
     limnex::ItemSelectionDlg dialog(frame);
     wxImageList images(96, 64, false);
-    dialog.m_listCtrl->SetImageList(&images, wxIMAGE_LIST_NORMAL);
     const std::string endless(120, 'w');
-    addPictures(dialog, images, {"Ink", "Watercolour paper", endless});
-    dialog.Show();
-    ASSERT_TRUE(guitest::waitShown(&dialog));
-    guitest::settle();
+    ASSERT_TRUE(showPictures(dialog, images, {"Ink", "Watercolour paper", endless}));
     EXPECT_FALSE(guitest::capture(&dialog, "item-picker-long-names").empty());
     EXPECT_TRUE(captionWhole(*dialog.m_listCtrl, 0));
     EXPECT_TRUE(captionWhole(*dialog.m_listCtrl, 1));
