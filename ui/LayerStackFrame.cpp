@@ -75,10 +75,6 @@ const int kCloseToolId = 5001;
 // The layer types whose file buttons offer the installed pictures and styles.
 const int kImageFileType = 11;
 const int kStyleType = 14;
-const wxColour kRowColour(160, 160, 160);
-// The least a layer's name keeps of its row: room for its first letters and the ellipsis.
-constexpr int kNarrowestName = 40;
-const wxColour kSelectedRowColour(140, 180, 220);
 const wxColour kWindowColour(120, 120, 120);
 const wxColour kHeaderColour(220, 220, 220);
 
@@ -208,12 +204,8 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
     m_effectsHeaderPanel = titledPanel(this, m_effectsHeaderText, _("Effects list"));
 
     auto* listRow = new wxBoxSizer(wxHORIZONTAL);
-    m_effectsList =
-        new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL, "effectsList");
-    m_effectsList->SetScrollRate(5, 5);
-    m_effectsList->SetMinSize(wxSize(390, 200));
-    m_effectsListSizer = new wxBoxSizer(wxVERTICAL);
-    m_effectsList->SetSizer(m_effectsListSizer);
+    m_effectsList = new EffectsList(this);
+    m_effectsListSizer = static_cast<wxBoxSizer*>(m_effectsList->GetSizer());
     listRow->Add(m_effectsList, 1, wxEXPAND, 3);
     m_effectsScrollBar =
         new OrvaneWidgets::OrvScrollBar(this, OrvaneWidgets::OrvScrollBar::Vertical, m_effectsList, true,
@@ -332,7 +324,6 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
     size.IncTo(ClientToWindowSize(GetSizer()->CalcMin()));
     SetSize(size);
     SetBackgroundColour(kWindowColour);
-    m_effectsList->SetBackgroundColour(kRowColour);
     m_paramsPanel->SetBackgroundColour(kWindowColour);
     const wxColour listGrey(120, 120, 120);
     m_effectsScrollBar->SetBackgroundColour(GetBackgroundColour());
@@ -344,6 +335,8 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
     m_gauge->SetBackgroundColour(m_gaugePanel->GetBackgroundColour());
     m_gauge->setGaugeColor(wxColour(60, 120, 60));
 
+    m_effectsList->m_selectionChanged = [this](int id) { selectLayer(id); };
+    m_effectsList->m_visibilityToggled = [this](int id) { OnModifyLayerVisibility(id); };
     m_paramsPanel->m_paramsChangedCallback = [this] { layerParamsChangedCallback(); };
     m_paramsPanel->setButtonCallback(
         [this](const std::string& bind, OrvaneWidgets::ParamDescriptorGUI* control) {
@@ -389,6 +382,10 @@ void LayerStackFrame::initToolbars() {
     }
     m_visibleBitmap = themedIcon(*m_graphicLayout, "layerVisible_20x20.png", 20, 20);
     m_invisibleBitmap = themedIcon(*m_graphicLayout, "layerInvisible_20x20.png", 20, 20);
+    m_effectsList->setIcons({m_visibleBitmap, m_invisibleBitmap,
+                             themedIcon(*m_graphicLayout, "image_20x20.png", 20, 20),
+                             themedIcon(*m_graphicLayout, "mask_20x8.png", 20, 8),
+                             themedIcon(*m_graphicLayout, "effect_20x20.png", 20, 20)});
 
     // Flat grey silhouettes that keep each icon's own transparency; disabled tools a lighter grey.
     const wxColour toolbarColour(220, 220, 220);
@@ -591,87 +588,15 @@ void LayerStackFrame::redrawWhenAutoUpdating() {
 }
 
 void LayerStackFrame::generateControls() {
-    m_effectsListSizer->Clear(true);
-    m_rows.clear();
     enterExtensionFolder();
-    if (m_layerStack) {
-        std::set<boost::shared_ptr<Layer>> shown;
-        for (int i = 0; i < m_layerStack->getLayerCount(); ++i) {
-            const boost::shared_ptr<Layer> layer = m_layerStack->getLayer(i);
-            if (!layer || !shown.insert(layer).second) continue;
-            generateLayerControl(layer);
-            for (const auto& child : layer->getChildren()) {
-                shown.insert(child);
-                generateLayerControl(child);
-            }
-        }
-    }
+    m_effectsList->showStack(m_layerStack.get());
     updateSelection(false);
-    m_effectsList->FitInside();
     Layout();
     Refresh();
 }
 
-void LayerStackFrame::generateLayerControl(const boost::shared_ptr<Layer>& layer) {
-    const int id = layer->getId();
-    auto* row = new wxPanel(m_effectsList, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0x00680000);
-    row->SetBackgroundColour(kRowColour);
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    auto* button = new wxBitmapButton(row, wxID_ANY, layer->visible() ? m_visibleBitmap : m_invisibleBitmap,
-                                      wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
-    sizer->Add(button, 0, wxALL, 3);
-    if (layer->getParent()) sizer->Add(15, -1, 0, 0, 0);
-    // A long name is cut with an ellipsis to the room the row has: it never widens the rows past the list.
-    auto* name = new wxStaticText(row, wxID_ANY, wxString::FromUTF8(layer->getName()), wxDefaultPosition,
-                                  wxDefaultSize, wxST_ELLIPSIZE_END);
-    name->SetMinSize(wxSize(kNarrowestName, -1));
-    sizer->Add(name, 1, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-    const char* iconName = layer->canHaveChildren() ? "image_20x20.png"
-                           : layer->isMask()        ? "mask_20x8.png"
-                                                    : "effect_20x20.png";
-    auto* icon = new wxStaticBitmap(row, wxID_ANY,
-                                    themedIcon(*m_graphicLayout, iconName, 20, layer->isMask() ? 8 : 20));
-    sizer->Add(icon, 0, wxALL, 3);
-    for (wxWindow* w :
-         {static_cast<wxWindow*>(row), static_cast<wxWindow*>(name), static_cast<wxWindow*>(icon)}) {
-        w->Bind(wxEVT_LEFT_DOWN, &LayerStackFrame::OnLayerLeftDown, this);
-        w->Bind(wxEVT_LEFT_UP, &LayerStackFrame::OnLayerLeftUp, this);
-    }
-    button->Bind(wxEVT_BUTTON, &LayerStackFrame::OnModifyLayerVisibility, this);
-    row->SetSizer(sizer);
-    m_effectsListSizer->Add(row, 0, wxEXPAND, 0);
-    m_rows.push_back(Row{id, row, button, name, icon});
-}
-
-const LayerStackFrame::Row* LayerStackFrame::findRow(int layerId) const {
-    for (const Row& row : m_rows)
-        if (row.layerId == layerId) return &row;
-    return nullptr;
-}
-
-int LayerStackFrame::rowLayerId(const wxObject* window) const {
-    for (const Row& row : m_rows)
-        if (window == row.panel || window == row.visibilityButton || window == row.name || window == row.icon)
-            return row.layerId;
-    return -1;
-}
-
 void LayerStackFrame::updateSelection(bool scroll) {
-    for (const Row& entry : m_rows) {
-        wxPanel* row = entry.panel;
-        const bool selected = m_selection.count(entry.layerId) != 0;
-        row->SetBackgroundColour(selected ? kSelectedRowColour : kRowColour);
-        if (selected && scroll) {
-            int unitX = 0, unitY = 0;
-            m_effectsList->GetScrollPixelsPerUnit(&unitX, &unitY);
-            int x = 0, y = 0;
-            m_effectsList->CalcUnscrolledPosition(row->GetPosition().x, row->GetPosition().y, &x, &y);
-            m_effectsList->Scroll(0, unitY > 0 ? y / unitY : 0);
-        }
-        for (wxWindow* child : row->GetChildren())
-            child->SetBackgroundColour(row->GetBackgroundColour());
-        row->Refresh();
-    }
+    m_effectsList->showSelection(m_selection, scroll);
 }
 
 void LayerStackFrame::selectLayer(int id) {
@@ -776,22 +701,9 @@ void LayerStackFrame::OnMoveLayerDown(wxCommandEvent& event) {
     moveSelectedLayer(false);
 }
 
-// Selecting rebuilds the panel and may rebuild the rows, so it never runs inside the row's own handler.
-void LayerStackFrame::OnLayerLeftDown(wxMouseEvent& event) {
-    event.Skip();
-    const int id = rowLayerId(event.GetEventObject());
-    if (id >= 0) CallAfter(&LayerStackFrame::selectLayer, id);
-}
-
-void LayerStackFrame::OnLayerLeftUp(wxMouseEvent& event) {
-    event.Skip();
-}
-
-void LayerStackFrame::OnModifyLayerVisibility(wxCommandEvent& event) {
-    event.Skip();
+void LayerStackFrame::OnModifyLayerVisibility(int id) {
     guarded("Layer visibility", [&] {
         if (!m_layerStack) return;
-        const int id = rowLayerId(event.GetEventObject());
         const boost::shared_ptr<Layer> layer = m_layerStack->getLayerByID(id);
         if (!layer) return;
         kt::parameter_map_t parameters = layer->getParameters();

@@ -5,6 +5,7 @@
 // re-renders.
 
 #include "params/ParameterMap.h"
+#include "ui/EffectsList.h"
 
 #include <wx/bitmap.h>
 #include <wx/frame.h>
@@ -26,7 +27,6 @@ class wxStaticText;
 class wxToolBar;
 class wxStaticBitmap;
 class wxButton;
-class wxBitmapButton;
 
 namespace OrvaneWidgets {
 class OrvGauge;
@@ -129,7 +129,7 @@ public:
     wxButton* m_presetButton = nullptr;
     wxPanel* m_effectsHeaderPanel = nullptr;
     wxStaticText* m_effectsHeaderText = nullptr;
-    wxScrolledWindow* m_effectsList = nullptr;
+    EffectsList* m_effectsList = nullptr;
     wxBoxSizer* m_effectsListSizer = nullptr;
     OrvaneWidgets::OrvScrollBar* m_effectsScrollBar = nullptr;
     wxPanel* m_paramTitlePanel = nullptr;
@@ -185,17 +185,9 @@ public:
     // unchanged, for any other path or without a model folder.
     bool makePathModelRelative(std::string& path) const;
 
-    // The windows of one layer's row. The user-interface library refuses window ids beyond 16 bits, so
-    // rows are found by layer id here rather than by window id.
-    struct Row {
-        int layerId;
-        wxPanel* panel;
-        wxBitmapButton* visibilityButton;
-        wxStaticText* name;
-        wxStaticBitmap* icon;
-    };
-    const std::vector<Row>& getRows() const { return m_rows; }
-    const Row* findRow(int layerId) const;
+    using Row = EffectsList::Row;
+    const std::vector<Row>& getRows() const { return m_effectsList->rows(); }
+    const Row* findRow(int layerId) const { return m_effectsList->findRow(layerId); }
 
     // Command handlers, each with its update-UI twin, bound to the command ids by initToolbars. The
     // project, preset, image, resolution, animation and batch commands live in files of their own.
@@ -246,9 +238,8 @@ protected:
     void OnFullUpdateCheckBoxUpdateUI(wxUpdateUIEvent& event) override;
     void OnPurgeStylesCheckBox(wxCommandEvent& event) override;
     void OnPurgeStylesCheckBoxUpdateUI(wxUpdateUIEvent& event) override;
-    void OnLayerLeftDown(wxMouseEvent& event);
-    void OnLayerLeftUp(wxMouseEvent& event);
-    void OnModifyLayerVisibility(wxCommandEvent& event);
+    // The effects list's visibility button of a layer's row.
+    void OnModifyLayerVisibility(int layerId);
 
     void OnPresetButton(wxCommandEvent& event) override;
     void OnPresetButtonUpdateUI(wxUpdateUIEvent& event) override;
@@ -277,12 +268,9 @@ private:
     boost::filesystem::path installedPresetsFolder() const;
     void storeSetting(const std::string& key, const std::string& value);
     void enableWhenIdle(wxUpdateUIEvent& event) const;
-    void generateLayerControl(const boost::shared_ptr<Layer>& layer);
     void moveSelectedLayer(bool up);
     void redrawWhenAutoUpdating();
     void enterExtensionFolder() const;
-    // The layer id of the row a window belongs to; -1 for none.
-    int rowLayerId(const wxObject* window) const;
     // Runs an event handler's work, reporting what the file system or a lookup throws instead of letting
     // it reach the event loop.
     template <class F> void guarded(const char* what, F&& work);
@@ -290,7 +278,6 @@ private:
     boost::shared_ptr<LayerStack> m_layerStack;
     boost::shared_ptr<LayerProcessor> m_layerProcessor;
     std::set<int> m_selection;
-    std::vector<Row> m_rows;
     boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> m_graphicLayout;
     wxBitmap m_visibleBitmap;
     wxBitmap m_invisibleBitmap;

@@ -1,0 +1,123 @@
+#include "ui/EffectsList.h"
+
+#include "engine/Layer.h"
+#include "engine/LayerStack.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include <boost/shared_ptr.hpp>
+
+namespace limnex {
+
+namespace {
+
+const wxColour kRowColour(160, 160, 160);
+const wxColour kSelectedRowColour(140, 180, 220);
+// The least a layer's name keeps of its row: room for its first letters and the ellipsis.
+constexpr int kNarrowestName = 40;
+
+} // namespace
+
+EffectsList::EffectsList(wxWindow* parent)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL, "effectsList") {
+    SetScrollRate(5, 5);
+    SetMinSize(wxSize(390, 200));
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+    SetBackgroundColour(kRowColour);
+}
+
+void EffectsList::showStack(const LayerStack* stack) {
+    GetSizer()->Clear(true);
+    m_rows.clear();
+    if (stack) {
+        std::set<boost::shared_ptr<Layer>> shown;
+        for (int i = 0; i < stack->getLayerCount(); ++i) {
+            const boost::shared_ptr<Layer> layer = stack->getLayer(i);
+            if (!layer || !shown.insert(layer).second) continue;
+            appendRow(*layer);
+            for (const auto& child : layer->getChildren()) {
+                shown.insert(child);
+                appendRow(*child);
+            }
+        }
+    }
+    FitInside();
+}
+
+void EffectsList::appendRow(const Layer& layer) {
+    auto* row = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0x00680000);
+    row->SetBackgroundColour(kRowColour);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* button = new wxBitmapButton(row, wxID_ANY, layer.visible() ? m_icons.visible : m_icons.invisible,
+                                      wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    sizer->Add(button, 0, wxALL, 3);
+    if (layer.getParent()) sizer->Add(15, -1, 0, 0, 0);
+    // A long name is cut with an ellipsis to the room the row has: it never widens the rows past the list.
+    auto* name = new wxStaticText(row, wxID_ANY, wxString::FromUTF8(layer.getName()), wxDefaultPosition,
+                                  wxDefaultSize, wxST_ELLIPSIZE_END);
+    name->SetMinSize(wxSize(kNarrowestName, -1));
+    sizer->Add(name, 1, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+    const wxBitmap& kind = layer.canHaveChildren() ? m_icons.image
+                           : layer.isMask()        ? m_icons.mask
+                                                   : m_icons.effect;
+    auto* icon = new wxStaticBitmap(row, wxID_ANY, kind);
+    sizer->Add(icon, 0, wxALL, 3);
+    for (wxWindow* w :
+         {static_cast<wxWindow*>(row), static_cast<wxWindow*>(name), static_cast<wxWindow*>(icon)})
+        w->Bind(wxEVT_LEFT_DOWN, &EffectsList::OnRowLeftDown, this);
+    button->Bind(wxEVT_BUTTON, &EffectsList::OnVisibilityButton, this);
+    row->SetSizer(sizer);
+    GetSizer()->Add(row, 0, wxEXPAND, 0);
+    m_rows.push_back(Row{layer.getId(), row, button, name, icon});
+}
+
+const EffectsList::Row* EffectsList::findRow(int layerId) const {
+    for (const Row& row : m_rows)
+        if (row.layerId == layerId) return &row;
+    return nullptr;
+}
+
+int EffectsList::rowLayerId(const wxObject* window) const {
+    for (const Row& row : m_rows)
+        if (window == row.panel || window == row.visibilityButton || window == row.name || window == row.icon)
+            return row.layerId;
+    return -1;
+}
+
+void EffectsList::showSelection(const std::set<int>& selection, bool scroll) {
+    for (const Row& entry : m_rows) {
+        wxPanel* row = entry.panel;
+        const bool selected = selection.count(entry.layerId) != 0;
+        row->SetBackgroundColour(selected ? kSelectedRowColour : kRowColour);
+        if (selected && scroll) {
+            int unitX = 0, unitY = 0;
+            GetScrollPixelsPerUnit(&unitX, &unitY);
+            int x = 0, y = 0;
+            CalcUnscrolledPosition(row->GetPosition().x, row->GetPosition().y, &x, &y);
+            Scroll(0, unitY > 0 ? y / unitY : 0);
+        }
+        for (wxWindow* child : row->GetChildren())
+            child->SetBackgroundColour(row->GetBackgroundColour());
+        row->Refresh();
+    }
+}
+
+// Selecting rebuilds the window's panel and may rebuild the rows, so it never runs inside the row's own
+// handler; a press on the visibility button does not select.
+void EffectsList::OnRowLeftDown(wxMouseEvent& event) {
+    event.Skip();
+    const int id = rowLayerId(event.GetEventObject());
+    if (id >= 0 && m_selectionChanged) CallAfter([this, id] { m_selectionChanged(id); });
+}
+
+void EffectsList::OnVisibilityButton(wxCommandEvent& event) {
+    event.Skip();
+    const int id = rowLayerId(event.GetEventObject());
+    if (id >= 0 && m_visibilityToggled) m_visibilityToggled(id);
+}
+
+} // namespace limnex
