@@ -130,27 +130,49 @@ template <class T> bool any_compare_fn(const boost::any& a, const boost::any& b)
     return before(boost::any_cast<const T&>(a), boost::any_cast<const T&>(b));
 }
 
+// A row is a statement, so the formatter keeps one row a line.
 #define LIMNEX_COMPARE_TYPES(X)                                                                              \
-    X(std::string)                                                                                           \
-    X(bool)                                                                                                  \
-    X(int)                                                                                                   \
-    X(float)                                                                                                 \
-    X(sml::mat<float, 2, 1>) X(sml::mat<float, 3, 1>) X(sml::mat<float, 4, 1>) X(sml::mat<float, 3, 3>)      \
-        X(sml::mat<float, 3, 4>) X(sml::mat<float, 4, 4>) X(sml::mat<int, 2, 1>) X(sml::mat<int, 3, 1>)      \
-            X(sml::mat<int, 4, 1>) X(double) X(sml::mat<double, 2, 1>) X(sml::mat<double, 3, 1>)             \
-                X(sml::mat<double, 4, 1>) X(sml::mat<double, 3, 3>) X(sml::mat<double, 3, 4>)                \
-                    X(sml::mat<double, 4, 4>) X(math::vec<int, 2, math::use_simd>)                           \
-                        X(math::vec<int, 3, math::use_simd>) X(math::vec<int, 4, math::use_simd>)            \
-                            X(math::vec<float, 2, math::use_simd>) X(math::vec<float, 3, math::use_simd>)    \
-                                X(math::vec<float, 4, math::use_simd>) X(math::QuaternionT<float>)           \
-                                    X(linear3f) X(math::AffineSpaceT<linear3f>) X(long long)                 \
-                                        X(kt::parameter_map_t) X(std::vector<kt::parameter_map_t>)           \
-                                            X(ustring) X(uany_map_t) X(std::vector<uany_map_t>)              \
-                                                X(byte_vector_t) X(std::vector<boost::any>)                  \
-                                                    X(iptr<i_unknown_t>)
+    X(std::string);                                                                                          \
+    X(bool);                                                                                                 \
+    X(int);                                                                                                  \
+    X(float);                                                                                                \
+    X(sml::mat<float, 2, 1>);                                                                                \
+    X(sml::mat<float, 3, 1>);                                                                                \
+    X(sml::mat<float, 4, 1>);                                                                                \
+    X(sml::mat<float, 3, 3>);                                                                                \
+    X(sml::mat<float, 3, 4>);                                                                                \
+    X(sml::mat<float, 4, 4>);                                                                                \
+    X(sml::mat<int, 2, 1>);                                                                                  \
+    X(sml::mat<int, 3, 1>);                                                                                  \
+    X(sml::mat<int, 4, 1>);                                                                                  \
+    X(double);                                                                                               \
+    X(sml::mat<double, 2, 1>);                                                                               \
+    X(sml::mat<double, 3, 1>);                                                                               \
+    X(sml::mat<double, 4, 1>);                                                                               \
+    X(sml::mat<double, 3, 3>);                                                                               \
+    X(sml::mat<double, 3, 4>);                                                                               \
+    X(sml::mat<double, 4, 4>);                                                                               \
+    X(math::vec<int, 2, math::use_simd>);                                                                    \
+    X(math::vec<int, 3, math::use_simd>);                                                                    \
+    X(math::vec<int, 4, math::use_simd>);                                                                    \
+    X(math::vec<float, 2, math::use_simd>);                                                                  \
+    X(math::vec<float, 3, math::use_simd>);                                                                  \
+    X(math::vec<float, 4, math::use_simd>);                                                                  \
+    X(math::QuaternionT<float>);                                                                             \
+    X(linear3f);                                                                                             \
+    X(math::AffineSpaceT<linear3f>);                                                                         \
+    X(long long);                                                                                            \
+    X(kt::parameter_map_t);                                                                                  \
+    X(std::vector<kt::parameter_map_t>);                                                                     \
+    X(ustring);                                                                                              \
+    X(uany_map_t);                                                                                           \
+    X(std::vector<uany_map_t>);                                                                              \
+    X(byte_vector_t);                                                                                        \
+    X(std::vector<boost::any>);                                                                              \
+    X(iptr<i_unknown_t>);
 
 #define LIMNEX_INSTANTIATE(...)                                                                              \
-    template bool any_compare_fn<__VA_ARGS__>(const boost::any&, const boost::any&);
+    template bool any_compare_fn<__VA_ARGS__>(const boost::any&, const boost::any&)
 LIMNEX_COMPARE_TYPES(LIMNEX_INSTANTIATE)
 #undef LIMNEX_INSTANTIATE
 
@@ -161,8 +183,7 @@ bool any_compare(const boost::any& a, const boost::any& b) {
     typedef std::function<bool(const boost::any&, const boost::any&)> rule_t;
     static const std::unordered_map<ustring, rule_t> compare_fn_map = [] {
         std::unordered_map<ustring, rule_t> table;
-#define LIMNEX_RULE_ROW(...)                                                                                 \
-    table[detail::type_to_ustring(typeid(__VA_ARGS__))] = any_compare_fn<__VA_ARGS__>;
+#define LIMNEX_RULE_ROW(...) table[detail::type_to_ustring(typeid(__VA_ARGS__))] = any_compare_fn<__VA_ARGS__>
         LIMNEX_COMPARE_TYPES(LIMNEX_RULE_ROW)
 #undef LIMNEX_RULE_ROW
         return table;

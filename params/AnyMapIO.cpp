@@ -44,18 +44,47 @@ typedef std::vector<uany_map_t> uany_map_vector_t;
 typedef std::vector<boost::any> any_vector_t;
 typedef iptr<i_unknown_t> unknown_ptr_t;
 
-// Every table type with its id; fixed-size payloads are the ids 2 to 29 and 31.
+// Every table type with its id; fixed-size payloads are the ids 2 to 29 and 31. A row is a statement, so
+// the formatter keeps one row a line.
 #define LIMNEX_CODEC_TYPES(X)                                                                                \
-    X(1, std::string)                                                                                        \
-    X(2, bool)                                                                                               \
-    X(3, int)                                                                                                \
-    X(4, float)                                                                                              \
-    X(5, m2f) X(6, m3f) X(7, m4f) X(8, m33f) X(9, m34f) X(10, m44f) X(11, m2i) X(12, m3i) X(13, m4i)         \
-        X(14, double) X(15, m2d) X(16, m3d) X(17, m4d) X(18, m33d) X(19, m34d) X(20, m44d) X(21, v2i)        \
-            X(22, v3i) X(23, v4i) X(24, v2f) X(25, v3f) X(26, v4f) X(27, quatf) X(28, linear3f)              \
-                X(29, affine3f) X(31, long long) X(40, kt::parameter_map_t) X(41, map_vector_t)              \
-                    X(42, ustring) X(43, uany_map_t) X(44, uany_map_vector_t) X(45, byte_vector_t)           \
-                        X(46, any_vector_t) X(47, unknown_ptr_t)
+    X(1, std::string);                                                                                       \
+    X(2, bool);                                                                                              \
+    X(3, int);                                                                                               \
+    X(4, float);                                                                                             \
+    X(5, m2f);                                                                                               \
+    X(6, m3f);                                                                                               \
+    X(7, m4f);                                                                                               \
+    X(8, m33f);                                                                                              \
+    X(9, m34f);                                                                                              \
+    X(10, m44f);                                                                                             \
+    X(11, m2i);                                                                                              \
+    X(12, m3i);                                                                                              \
+    X(13, m4i);                                                                                              \
+    X(14, double);                                                                                           \
+    X(15, m2d);                                                                                              \
+    X(16, m3d);                                                                                              \
+    X(17, m4d);                                                                                              \
+    X(18, m33d);                                                                                             \
+    X(19, m34d);                                                                                             \
+    X(20, m44d);                                                                                             \
+    X(21, v2i);                                                                                              \
+    X(22, v3i);                                                                                              \
+    X(23, v4i);                                                                                              \
+    X(24, v2f);                                                                                              \
+    X(25, v3f);                                                                                              \
+    X(26, v4f);                                                                                              \
+    X(27, quatf);                                                                                            \
+    X(28, linear3f);                                                                                         \
+    X(29, affine3f);                                                                                         \
+    X(31, long long);                                                                                        \
+    X(40, kt::parameter_map_t);                                                                              \
+    X(41, map_vector_t);                                                                                     \
+    X(42, ustring);                                                                                          \
+    X(43, uany_map_t);                                                                                       \
+    X(44, uany_map_vector_t);                                                                                \
+    X(45, byte_vector_t);                                                                                    \
+    X(46, any_vector_t);                                                                                     \
+    X(47, unknown_ptr_t);
 
 const char* const kNotOnStream = "i_unknown serialization not possible with this type of stream";
 const char* const kUnknownPrefix = "unknown type in the any_map: ";
@@ -375,22 +404,25 @@ template <class Sink> void putValue(Sink& s, const boost::any& value) {
 #define LIMNEX_PUT_CASE(ID, T)                                                                               \
     case ID:                                                                                                 \
         putPayload(s, boost::any_cast<const T&>(value));                                                     \
-        break;
+        break
         LIMNEX_CODEC_TYPES(LIMNEX_PUT_CASE)
 #undef LIMNEX_PUT_CASE
     }
+}
+
+template <class T, class Source> void getAs(Source& s, boost::any& value) {
+    T v{};
+    getPayload(s, v);
+    value = std::move(v);
 }
 
 template <class Source> void getValue(Source& s, boost::any& value) {
     const uint32_t id = getU32(s);
     switch (id) {
 #define LIMNEX_GET_CASE(ID, T)                                                                               \
-    case ID: {                                                                                               \
-        T v{};                                                                                               \
-        getPayload(s, v);                                                                                    \
-        value = std::move(v);                                                                                \
-        return;                                                                                              \
-    }
+    case ID:                                                                                                 \
+        getAs<T>(s, value);                                                                                  \
+        return
         LIMNEX_CODEC_TYPES(LIMNEX_GET_CASE)
 #undef LIMNEX_GET_CASE
     }
@@ -490,7 +522,7 @@ int get_type_id(const boost::any& value) {
     // Keyed by the interned type name, so equal types from different modules get the same id.
     static const std::unordered_map<ustring, int> ids = [] {
         std::unordered_map<ustring, int> table;
-#define LIMNEX_ID_ROW(ID, T) table[type_to_ustring(typeid(T))] = ID;
+#define LIMNEX_ID_ROW(ID, T) table[type_to_ustring(typeid(T))] = ID
         LIMNEX_CODEC_TYPES(LIMNEX_ID_ROW)
 #undef LIMNEX_ID_ROW
         return table;
