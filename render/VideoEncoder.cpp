@@ -3,6 +3,8 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -27,6 +29,12 @@ AVFrame* makeFrame(AVPixelFormat format, int width, int height) {
     frame->height = height;
     if (av_frame_get_buffer(frame, 0) < 0) av_frame_free(&frame);
     return frame;
+}
+
+// Players that read no colour tags take a video below HD for BT.601 and one from HD up for BT.709; each size
+// is converted with the matrix those players assume, and the tags say it for all others.
+bool highDefinition(int width, int height) {
+    return width >= 1280 || height > 576;
 }
 
 } // namespace
@@ -90,6 +98,12 @@ bool animation_renderer_encoder_t::init(const std::string& fileName, int width, 
     m_codecContext->profile = FF_PROFILE_H264_HIGH;
     m_codecContext->qmin = 0;
     m_codecContext->qmax = 4;
+    // The pictures are sRGB, whose primaries and transfer are BT.709's; the range is the one players expect.
+    const bool hd = highDefinition(width, height);
+    m_codecContext->color_range = AVCOL_RANGE_MPEG;
+    m_codecContext->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    m_codecContext->color_primaries = AVCOL_PRI_BT709;
+    m_codecContext->color_trc = AVCOL_TRC_BT709;
     // As many encoder threads as the encoder finds useful, as the ffmpeg command line does.
     m_codecContext->thread_count = 0;
     // Containers such as MP4 keep the stream's parameter sets in their header, not in the stream.
@@ -107,12 +121,25 @@ bool animation_renderer_encoder_t::init(const std::string& fileName, int width, 
     }
     m_stream->time_base = m_codecContext->time_base;
 
+    // The fast start rereads the file it wrote, by this name: the one being written, not the user's.
+    av_freep(&m_formatContext->url);
+    m_formatContext->url = av_strdup(fileName.c_str());
+    if (!m_formatContext->url) {
+        cleanup();
+        return failed("out of memory");
+    }
     if (!(m_outputFormat->flags & AVFMT_NOFILE) &&
         (result = avio_open(&m_formatContext->pb, fileName.c_str(), AVIO_FLAG_WRITE)) < 0) {
         cleanup();
         return failed("cannot open the file", result);
     }
-    if ((result = avformat_write_header(m_formatContext, nullptr)) < 0) {
+    // The index before the data, so that a player can start before the whole file has arrived; containers
+    // without the option leave it unused.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "+faststart", 0);
+    result = avformat_write_header(m_formatContext, &options);
+    av_dict_free(&options);
+    if (result < 0) {
         cleanup();
         return failed("cannot write the file", result);
     }
@@ -125,6 +152,13 @@ bool animation_renderer_encoder_t::init(const std::string& fileName, int width, 
     if (!m_yuvFrame || !m_rgbFrame || !m_conversionContext) {
         cleanup();
         return failed("out of memory");
+    }
+    // The matrix the stream's tags declare, into the limited range, from full-range RGB.
+    if (sws_setColorspaceDetails(m_conversionContext, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_SMPTE170M), 0, 0, 1 << 16,
+                                 1 << 16) < 0) {
+        cleanup();
+        return failed("no conversion to the video's colours");
     }
     return true;
 }

@@ -8,6 +8,8 @@
 
 #include <wx/image.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
@@ -179,3 +181,70 @@ TEST_F(Encoder, AnImageFileThatCannotBeEncodedSaysWhy) {
 }
 
 } // namespace
+
+// Saturated patches come back as they went in, at an HD size and below it, as a player converts them.
+TEST_F(Encoder, ColoursSurviveAsTheTagsDeclareThem) {
+    const unsigned char patches[9][3] = {{255, 0, 0},     {0, 255, 0},   {0, 0, 255},
+                                         {255, 255, 0},   {0, 255, 255}, {255, 0, 255},
+                                         {255, 255, 255}, {0, 0, 0},     {186, 84, 62}};
+    const struct {
+        int width, height;
+        const char* space;
+    } sizes[] = {{1920, 1080, "bt709"}, {640, 360, "smpte170m"}};
+    for (const auto& size : sizes) {
+        const int w = size.width, h = size.height, pw = w / 3, ph = h / 3;
+        std::vector<unsigned char> rgb(size_t(w) * size_t(h) * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* colour = patches[std::min(y / ph, 2) * 3 + std::min(x / pw, 2)];
+                std::copy(colour, colour + 3, rgb.begin() + (size_t(y) * size_t(w) + size_t(x)) * 3);
+            }
+        const std::string name = file("patches" + std::to_string(w) + ".mp4");
+        animation_renderer_encoder_t encoder;
+        ASSERT_TRUE(encoder.start(name, w, h, 25));
+        ASSERT_TRUE(encoder.encodeImage(rgb.data(), w, h));
+        ASSERT_TRUE(encoder.stop());
+
+        std::map<std::string, std::string> tags = probe::colourTags(name);
+        EXPECT_EQ("tv", tags["color_range"]) << w;
+        EXPECT_EQ(size.space, tags["color_space"]) << w;
+        EXPECT_EQ("bt709", tags["color_primaries"]) << w;
+        EXPECT_EQ("bt709", tags["color_transfer"]) << w;
+
+        const std::string played = probe::playedRgb(name, w, h);
+        ASSERT_EQ(rgb.size(), played.size()) << w;
+        // The inner half of each patch: its edges are blended by the chroma subsampling.
+        for (int p = 0; p < 9; ++p) {
+            int worst = 0;
+            for (int y = (p / 3) * ph + ph / 4; y < (p / 3) * ph + 3 * ph / 4; ++y)
+                for (int x = (p % 3) * pw + pw / 4; x < (p % 3) * pw + 3 * pw / 4; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        worst =
+                            std::max(worst, std::abs(int((unsigned char)played[(size_t(y) * w + x) * 3 + c]) -
+                                                     int(patches[p][c])));
+            EXPECT_LE(worst, 3) << w << "x" << h << " patch " << p;
+        }
+    }
+}
+
+// The index before the data, also when the video is written under another name than the one it is for.
+TEST_F(Encoder, TheIndexComesBeforeTheData) {
+    const struct {
+        const char* written;
+        const char* container;
+    } cases[] = {{"index.mp4", ""}, {"index.mov", ""}, {"index.mp4.part", "final.mp4"}};
+    for (const auto& c : cases) {
+        animation_renderer_encoder_t encoder;
+        ASSERT_TRUE(encoder.start(file(c.written), 64, 48, 25, c.container)) << c.written;
+        ASSERT_TRUE(encodeImages(encoder, 3, 64, 48)) << c.written;
+        ASSERT_TRUE(encoder.stop()) << c.written << ": " << encoder.error();
+        const std::vector<std::string> boxes = probe::topLevelBoxes(file(c.written));
+        const auto moov = std::find(boxes.begin(), boxes.end(), "moov") - boxes.begin();
+        const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat") - boxes.begin();
+        ASSERT_LT(mdat, std::ptrdiff_t(boxes.size())) << c.written;
+        EXPECT_LT(moov, mdat) << c.written;
+        EXPECT_EQ("3", probe::video(file(c.written))["nb_read_frames"]) << c.written;
+        EXPECT_EQ("", probe::decodeErrors(file(c.written))) << c.written;
+    }
+    EXPECT_FALSE(std::ifstream(file("final.mp4")).good()) << "nothing is written under the final name";
+}
