@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <random>
+#include <string>
 
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +63,7 @@ double getSeconds() {
 namespace {
 
 std::runtime_error fileError(const std::string& what, const std::string& path, int error) {
+    if (error == ENAMETOOLONG) return std::runtime_error("The file name is too long.\n" + path);
     return std::runtime_error(what + " " + path + ": " + std::strerror(error));
 }
 
@@ -106,13 +108,18 @@ std::string fittedName(const std::string& name, size_t room) {
 } // namespace
 
 ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
-    struct stat existing;
-    replaceableTarget(target, existing);
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
     if (longest <= 0) longest = NAME_MAX;
+    // Said before the path: a path this long runs past the edge of a message box.
+    if (name.size() > size_t(longest))
+        throw std::runtime_error("The file name is too long: " + std::to_string(name.size()) +
+                                 " bytes, where the folder takes at most " + std::to_string(longest) + ".\n" +
+                                 target);
+    struct stat existing;
+    replaceableTarget(target, existing);
     // The leading "." and the "." with eight hex digits take ten bytes of the name.
     const std::string stem = "." + fittedName(name, longest > 10 ? size_t(longest) - 10 : 0) + ".";
     static std::atomic<unsigned> counter{0};

@@ -5,6 +5,7 @@
 #include "ui/RenderDialogHost.h"
 #include "ui/RenderText.h"
 #include "widgets/OrvGraphicLayout.h"
+#include "widgets/wxHelpers.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
@@ -120,6 +121,11 @@ AnimationDialog::AnimationDialog(wxWindow* parent, const kt::parameter_map_t& pa
     for (int rate : m_frameRates)
         m_frameRateCombo->Append(wxString::Format("%d", rate));
     m_frameRateCombo->SetSelection(1);
+    for (wxChoice* choice : {m_startSceneChoice, m_endSceneChoice})
+        choice->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
+            event.Skip();
+            showWholeSceneNames();
+        });
 }
 
 void AnimationDialog::setParmBinds(const std::string& resolution, const std::string& quality,
@@ -207,9 +213,15 @@ void AnimationDialog::updateControls() {
     const int count = int(scenes.size());
     m_startSceneChoice->Clear();
     m_endSceneChoice->Clear();
+    m_sceneNames.clear();
+    // A long name is cut with an ellipsis, so the lists keep a width that fits any screen; the whole name
+    // is the list's tooltip.
+    const int widest = 20 * OrvaneWidgets::OrvGraphicLayout::getFontSize(this);
     for (const std::string& name : scenes) {
-        m_startSceneChoice->Append(wxString::FromUTF8(name.c_str()));
-        m_endSceneChoice->Append(wxString::FromUTF8(name.c_str()));
+        m_sceneNames.push_back(wxString::FromUTF8(name.c_str()));
+        const wxString shown = kt::wx::cutToWidth(m_sceneNames.back(), *m_startSceneChoice, widest);
+        m_startSceneChoice->Append(shown);
+        m_endSceneChoice->Append(shown);
     }
     int first = -1, last = -1;
     kt::get_param(m_startSceneKey.c_str(), m_parameters, first);
@@ -218,12 +230,22 @@ void AnimationDialog::updateControls() {
         m_startSceneChoice->SetSelection(first >= 0 && first < count ? first : 0);
         m_endSceneChoice->SetSelection(last >= 0 && last < count && last != first ? last : count - 1);
     }
+    showWholeSceneNames();
 
     m_fileText->ChangeValue(wxString::FromUTF8(file.c_str()));
     // A path wider than the field shows its file name.
     m_fileText->SetInsertionPointEnd();
     Layout();
     GetSizer()->Fit(this);
+}
+
+void AnimationDialog::showWholeSceneNames() {
+    for (wxChoice* choice : {m_startSceneChoice, m_endSceneChoice}) {
+        const int selected = choice->GetSelection();
+        choice->SetToolTip(selected >= 0 && size_t(selected) < m_sceneNames.size()
+                               ? m_sceneNames[size_t(selected)]
+                               : wxString());
+    }
 }
 
 void AnimationDialog::updateParams() {

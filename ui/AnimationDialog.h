@@ -89,9 +89,13 @@ protected:
     void OnBrowse(wxCommandEvent& event) override;
 
 private:
+    // The scene lists' tooltips: the whole names of the chosen scenes.
+    void showWholeSceneNames();
+
     kt::parameter_map_t m_parameters;
     std::string m_resolutionKey, m_qualityKey, m_frameRateKey, m_bitrateKey, m_startSceneKey, m_endSceneKey,
         m_fileNameKey;
     std::vector<int> m_frameRates;
+    std::vector<wxString> m_sceneNames;
     const limnex::RenderDialogHost& m_host;
 };

@@ -93,17 +93,27 @@ void EffectsList::showSelection(const std::set<int>& selection, bool scroll) {
         wxPanel* row = entry.panel;
         const bool selected = selection.count(entry.layerId) != 0;
         row->SetBackgroundColour(selected ? kSelectedRowColour : kRowColour);
-        if (selected && scroll) {
-            int unitX = 0, unitY = 0;
-            GetScrollPixelsPerUnit(&unitX, &unitY);
-            int x = 0, y = 0;
-            CalcUnscrolledPosition(row->GetPosition().x, row->GetPosition().y, &x, &y);
-            Scroll(0, unitY > 0 ? y / unitY : 0);
-        }
+        if (selected && scroll) scrollIntoView(*row);
         for (wxWindow* child : row->GetChildren())
             child->SetBackgroundColour(row->GetBackgroundColour());
         row->Refresh();
     }
+}
+
+void EffectsList::scrollIntoView(const wxWindow& row) {
+    int unitX = 0, unitY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (unitY <= 0) return;
+    int x = 0, top = 0;
+    CalcUnscrolledPosition(row.GetPosition().x, row.GetPosition().y, &x, &top);
+    const int bottom = top + row.GetSize().y;
+    const int viewTop = GetViewStart().y * unitY;
+    const int viewBottom = viewTop + GetClientSize().y;
+    // The least scrolling that shows the whole row; a row taller than the list shows its top.
+    if (top < viewTop || bottom - top > viewBottom - viewTop)
+        Scroll(0, top / unitY);
+    else if (bottom > viewBottom)
+        Scroll(0, (bottom - (viewBottom - viewTop) + unitY - 1) / unitY);
 }
 
 // Selecting rebuilds the window's panel and may rebuild the rows, so it never runs inside the row's own

@@ -42,7 +42,8 @@ public:
     void setIcons(const Icons& icons) { m_icons = icons; }
     // Rebuilds every row from the stack; none without one.
     void showStack(const LayerStack* stack);
-    // Colours the rows by the selection; with `scroll` also scrolls a selected row into view.
+    // Colours the rows by the selection; with `scroll` also scrolls the list as little as shows the whole of
+    // a selected row.
     void showSelection(const std::set<int>& selection, bool scroll);
 
     const std::vector<Row>& rows() const { return m_rows; }
@@ -56,6 +57,7 @@ public:
 
 private:
     void appendRow(const Layer& layer);
+    void scrollIntoView(const wxWindow& row);
     // The layer id of the row a window belongs to; -1 for none.
     int rowLayerId(const wxObject* window) const;
     void OnRowLeftDown(wxMouseEvent& event);

@@ -19,6 +19,7 @@
 #include "widgets/OrvGraphicLayout.h"
 #include "widgets/OrvScrollBar.h"
 #include "widgets/ToolImages.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -76,6 +77,9 @@ const int kCloseToolId = 5001;
 const int kImageFileType = 11;
 const int kStyleType = 14;
 const wxColour kWindowColour(120, 120, 120);
+// The room the window keeps between its edges and the parameter panel's rows, as the list keeps round
+// its rows' buttons and names.
+constexpr int kMargin = 3;
 const wxColour kHeaderColour(220, 220, 220);
 
 wxBitmap emptyIcon(int width, int height) {
@@ -223,7 +227,8 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
     m_paramsPanel = new OrvaneWidgets::OrvParamsPanel(
         m_paramPanelHost, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxTAB_TRAVERSAL, 15,
         0, 0, 2, 5, "OrvParamsPanel", OrvaneWidgets::button_callback_t());
-    hostSizer->Add(m_paramsPanel, 0, wxEXPAND, 5);
+    // The widest panels keep the window's margin on both sides, as the narrower ones do.
+    hostSizer->Add(m_paramsPanel, 0, wxEXPAND | wxLEFT | wxRIGHT, kMargin);
     hostSizer->Add(0, 0, 1, wxEXPAND, 5);
     m_paramPanelHost->SetSizer(hostSizer);
     m_paramPanelHost->Layout();
@@ -319,9 +324,10 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
 
     SetSize(300, 430);
     m_effectsList->SetMinSize(wxSize(290, 200));
-    // Wider fonts than the ones the size was chosen for must not squeeze the option boxes.
+    // Wider fonts than the ones the size was chosen for must not squeeze the option boxes; the parameter
+    // panels get as much room as the window's rows need, inside the margins.
     wxSize size = GetSize();
-    size.IncTo(ClientToWindowSize(GetSizer()->CalcMin()));
+    size.IncTo(ClientToWindowSize(GetSizer()->CalcMin() + wxSize(2 * kMargin, 0)));
     SetSize(size);
     SetBackgroundColour(kWindowColour);
     m_paramsPanel->SetBackgroundColour(kWindowColour);
@@ -603,7 +609,7 @@ void LayerStackFrame::selectLayer(int id) {
     if (!m_layerStack || !m_layerStack->getLayerByID(id)) return;
     SetFocus();
     m_selection = {id};
-    updateSelection(false);
+    updateSelection(true);
     updateSelectedLayerControls();
 }
 
@@ -853,7 +859,9 @@ void LayerStackFrame::layerParamsPanelButtonCallback(const std::string& bind,
         ItemSelectionDlg dialog(this);
         dialog.SetTitle(wxGetTranslation(title));
         OrvaneWidgets::OrvGraphicLayout::resizeFontRelative(30, &dialog, 0);
-        dialog.Move(GetPosition().x, wxGetMousePosition().y - dialog.GetSize().y / 2);
+        // Beside the window at the pointer's height, kept inside the work area of the pointer's screen.
+        dialog.SetSize(kt::wx::insideWorkArea(
+            wxPoint(GetPosition().x, wxGetMousePosition().y - dialog.GetSize().y / 2), dialog.GetSize()));
         dialog.m_listCtrl->SetImageList(&images, wxIMAGE_LIST_NORMAL);
 
         std::vector<boost::filesystem::path> paths;

@@ -128,6 +128,27 @@ void moveWindowOnScreen(wxWindow* window) {
     if (target != screen) window->Move(window->GetPosition() + (target - screen));
 }
 
+wxString cutToWidth(const wxString& text, const wxWindow& window, int width) {
+    if (window.GetTextExtent(text).x <= width) return text;
+    const wxString ellipsis = wxString::FromUTF8("\xE2\x80\xA6");
+    size_t fits = 0, fails = text.length();
+    while (fails - fits > 1) {
+        const size_t middle = (fits + fails) / 2;
+        (window.GetTextExtent(text.Left(middle) + ellipsis).x <= width ? fits : fails) = middle;
+    }
+    return text.Left(fits) + ellipsis;
+}
+
+wxRect insideWorkArea(const wxPoint& wanted, const wxSize& size) {
+    const int display = wxDisplay::GetFromPoint(wanted);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    wxSize fitted = size;
+    fitted.DecTo(area.GetSize());
+    const int x = std::max(area.x, std::min(wanted.x, area.GetRight() + 1 - fitted.x));
+    const int y = std::max(area.y, std::min(wanted.y, area.GetBottom() + 1 - fitted.y));
+    return wxRect(wxPoint(x, y), fitted);
+}
+
 bool findWindow(wxSizer* sizer, wxWindow* window) {
     if (!sizer) return false;
     for (wxSizerItem* item : sizer->GetChildren())

@@ -12,6 +12,8 @@ class wxButton;
 class wxColour;
 class wxGrid;
 class wxImage;
+class wxPoint;
+class wxRect;
 class wxSize;
 class wxSizer;
 class wxSizerItem;
@@ -45,6 +47,14 @@ wxColour xorColor(const wxColour& c);
 // Moves the window left and up until it is on the display (keeping a margin of 1/30 of the display
 // height at the bottom); its size is never changed.
 void moveWindowOnScreen(wxWindow* window);
+
+// The text as the window's font shows it in at most `width` pixels: whole when it fits, else its longest
+// beginning that fits with "…" after it.
+wxString cutToWidth(const wxString& text, const wxWindow& window, int width);
+
+// The rectangle of this size placed as near to `wanted` as the work area of the display that holds the
+// point (the first display when none does) allows: inside it, its size cut to the area's where larger.
+wxRect insideWorkArea(const wxPoint& wanted, const wxSize& size);
 
 // Whether `window` is held by the sizer (also in nested sizers or inside a held window), is the item, or
 // is a descendant of `parent` or held by its sizer.

@@ -154,6 +154,25 @@ TEST_F(ReplacingFileTest, NamesAsLongAsTheFolderTakesAreWritten) {
     }
 }
 
+// The reason comes before the path, which may be too long to show whole; nothing is left behind.
+TEST_F(ReplacingFileTest, ANameTooLongForTheFolderIsRefusedWithThatReason) {
+    const std::string tooLong = "The file name is too long";
+    const struct {
+        fs::path target;
+        std::string reason;
+    } cases[] = {
+        {folder / (std::string(252, 'a') + ".png"),
+         tooLong + ": 256 bytes, where the folder takes at most 255."},
+        {folder / (std::string(270, 'b') + ".lmx"),
+         tooLong + ": 274 bytes, where the folder takes at most 255."},
+        {folder / std::string(300, 'c') / "short.lmx", tooLong + "."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.reason + "\n" + c.target.string(), replace(c.target, "new"));
+        EXPECT_TRUE(entries().empty()) << c.target.filename();
+    }
+}
+
 TEST_F(ReplacingFileTest, ALinkAtTheNameIsReplacedAndItsTargetLeftAlone) {
     const fs::path victim = folder / "victim.txt";
     write(victim, "keep me");

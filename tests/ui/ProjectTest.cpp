@@ -333,6 +333,23 @@ TEST_F(ProjectTest, AProjectThatCannotBeWrittenIsReportedAndTheOldFileStays) {
     EXPECT_EQ(owner.text("default_folder_project"), (folder / "missing").string());
 }
 
+// A name longer than the file system keeps is refused with that reason, and nothing is left behind.
+TEST_F(ProjectTest, AProjectNameTooLongForTheFileSystemSaysSo) {
+    const fs::path project = folder / (std::string(270, 'p') + ".lmx");
+    ASSERT_EQ(project.filename().string().size(), 274u);
+    guitest::DialogAnswers answers;
+    std::string text;
+    answers.answer(choose(project));
+    answers.answer(message(text));
+    command(limnex::wxID_saveProject);
+    EXPECT_EQ(answers.titles(), (std::vector<std::string>{kFileDialog, "Error"}));
+    EXPECT_EQ(text,
+              "Unable to save the project.\nThe file name is too long: 274 bytes, where the folder takes at "
+              "most 255.\n" +
+                  project.string());
+    EXPECT_TRUE(entriesOf(folder).empty());
+}
+
 TEST_F(ProjectTest, AProjectFileThatCannotBeOpenedIsReported) {
     const fs::path locked = folder / "locked.lmx";
     writeBytes(locked, bytesOf(kPresets / "Watercolour.lmx"));

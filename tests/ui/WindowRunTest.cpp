@@ -179,3 +179,16 @@ TEST_F(WindowRun, RenderRequestsWaitForTheWindowsDialogs) {
 }
 
 } // namespace
+
+// Screens of 1024 x 700 and 1366 x 768 pixels.
+TEST_F(WindowRun, OnSmallScreensTheDialogsKeepInsideAndEveryPanelKeepsItsMargin) {
+    withEveryType();
+    const std::string environment = m_environment;
+    for (const char* screen : {"1024x700", "1366x768"}) {
+        m_screen = std::string(screen) + "x24";
+        m_environment = environment + " LIMNEX_CAPTURE_SUFFIX=-" + screen;
+        EXPECT_EQ(0, run(LIMNEX_LOADER, "screens.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240"))
+            << "on " << screen << "\n"
+            << m_output;
+    }
+}

@@ -1205,6 +1205,50 @@ VALUE sliderParts(VALUE, VALUE label) {
     return result;
 }
 
+// Moves the pointer to the point of the screen through the X server, as a real mouse does.
+VALUE movePointer(VALUE, VALUE x, VALUE y) {
+    Display* display = gdk_x11_get_default_xdisplay();
+    if (!display) rb_raise(rb_eRuntimeError, "no X display");
+    const double scale = requireFrame()->GetContentScaleFactor();
+    XTestFakeMotionEvent(display, -1, int(NUM2INT(x) * scale), int(NUM2INT(y) * scale), 0);
+    XSync(display, False);
+    pumpFor(std::chrono::milliseconds(50));
+    return Qnil;
+}
+
+// A click on the parameter panel's button with this label on the same line as the caption.
+VALUE pressPanelButton(VALUE, VALUE caption, VALUE label) {
+    pump();
+    wxWindow* panel = findByName(requireFrame(), "OrvParamsPanel");
+    if (!panel) rb_raise(rb_eRuntimeError, "no parameter panel");
+    const wxRect line = labelIn(panel, fromRuby(caption))->GetScreenRect();
+    const wxString wanted = fromRuby(label);
+    wxButton* found = nullptr;
+    walk(panel, [&](wxWindow* w) {
+        auto* b = wxDynamicCast(w, wxButton);
+        const wxRect r = w->GetScreenRect();
+        if (!found && b && b->IsShown() && b->GetLabelText() == wanted && r.y < line.GetBottom() &&
+            r.GetBottom() > line.y)
+            found = b;
+    });
+    if (!found) rb_raise(rb_eRuntimeError, "no button %s", static_cast<const char*>(wanted.utf8_str()));
+    return click(found);
+}
+
+// The list beside the label in the dialog: {shown: the chosen item's text, tip: its tooltip, items: [...]}.
+VALUE dialogList(VALUE, VALUE label) {
+    pump();
+    auto* list = beside<wxControlWithItems>(dialog(), label);
+    VALUE items = rb_ary_new();
+    for (unsigned i = 0; i < list->GetCount(); ++i)
+        rb_ary_push(items, rubyString(list->GetString(i)));
+    VALUE result = rb_hash_new();
+    rb_hash_aset(result, ID2SYM(rb_intern("shown")), rubyString(list->GetStringSelection()));
+    rb_hash_aset(result, ID2SYM(rb_intern("tip")), rubyString(list->GetToolTipText()));
+    rb_hash_aset(result, ID2SYM(rb_intern("items")), items);
+    return result;
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver() {
@@ -1241,6 +1285,8 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "scroll_state", RUBY_METHOD_FUNC(scrollState), 1);
     rb_define_module_function(module, "panel_rect", RUBY_METHOD_FUNC(panelPartRect), -1);
     rb_define_module_function(module, "wheel", RUBY_METHOD_FUNC(wheelAt), -1);
+    rb_define_module_function(module, "pointer", RUBY_METHOD_FUNC(movePointer), 2);
+    rb_define_module_function(module, "press_panel", RUBY_METHOD_FUNC(pressPanelButton), 2);
 
     // The dialog being answered, for the procs given to answer_dialog.
     VALUE current = rb_define_module("LimnexDialog");
@@ -1259,6 +1305,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(current, "filter", RUBY_METHOD_FUNC(dialogFilter), 0);
     rb_define_module_function(current, "message", RUBY_METHOD_FUNC(dialogMessage), 0);
     rb_define_module_function(current, "field_view", RUBY_METHOD_FUNC(dialogFieldView), 1);
+    rb_define_module_function(current, "list", RUBY_METHOD_FUNC(dialogList), 1);
 
     dialogProcs = rb_ary_new();
     rb_gc_register_address(&dialogProcs);

@@ -2,11 +2,6 @@
 # room under the last one, and the dialog lies inside the screen. Run at the toolkit's scale 1 and 2.
 require_relative 'window_helpers'
 
-def inside?(inner, outer)
-  inner[0] >= outer[0] && inner[1] >= outer[1] && inner[0] + inner[2] <= outer[0] + outer[2] &&
-    inner[1] + inner[3] <= outer[1] + outer[3]
-end
-
 scale = ENV.fetch('GDK_SCALE')
 presets = Dir[File.join(ENV.fetch('LIMNEX_EXTENSION_DIR'), 'presets', '*.lmx')].map { |f| File.basename(f, '.lmx') }.sort
 check(presets.size >= 5, "the installed presets #{presets}")

@@ -2,11 +2,6 @@
 # taller than the room left scrolls, while the effects list, the gauge and the option boxes stay in sight.
 require_relative 'window_helpers'
 
-def inside?(inner, outer)
-  inner[0] >= outer[0] && inner[1] >= outer[1] && inner[0] + inner[2] <= outer[0] + outer[2] &&
-    inner[1] + inner[3] <= outer[1] + outer[3]
-end
-
 # The toolkit lays a resized window out on a later turn of the host's loop.
 def settle(seconds = 0.15)
   Hostsim.run(seconds)

@@ -29,6 +29,12 @@ def no_failures(what)
   check_equal([], LimnexWindow.failures, "#{what}: the dialogs")
 end
 
+# Whether the rectangle [x, y, width, height] lies wholly inside the other.
+def inside?(inner, outer)
+  inner[0] >= outer[0] && inner[1] >= outer[1] && inner[0] + inner[2] <= outer[0] + outer[2] &&
+    inner[1] + inner[3] <= outer[1] + outer[3]
+end
+
 # The share of pixels that differ between two pictures.
 def difference(a, b)
   a.zip(b).count { |p, q| p != q }.to_f / a.size
