@@ -1,5 +1,7 @@
 #include "base/HTTP.h"
 
+#include "base/security.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -38,20 +40,35 @@ std::string addressFault(const std::string& url) {
     return std::string();
 }
 
-address_t splitAddress(const std::string& url) {
-    address_t a;
+// Splits "[http://][host][:port][/path][?query]", the fragment already cut off; the reason why the address
+// cannot be sent as given, or empty.
+std::string splitAddress(const std::string& url, address_t& a) {
     size_t start = 0;
     if (url.compare(0, 7, "http://") == 0) start = 7;
-    const size_t slash = url.find('/', start);
-    std::string hostPart = url.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (slash != std::string::npos) a.path = url.substr(slash);
+    const size_t end = url.find_first_of("/?", start);
+    std::string hostPart = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (end != std::string::npos) a.path = url[end] == '/' ? url.substr(end) : "/" + url.substr(end);
+    // Credentials would otherwise be taken for a host name; this client never sends them.
+    if (hostPart.find('@') != std::string::npos)
+        return "The address holds a user name or password (user:password@), which this client never sends";
     const size_t colon = hostPart.rfind(':');
     if (colon != std::string::npos) {
-        a.port = hostPart.substr(colon + 1);
+        const std::string port = hostPart.substr(colon + 1);
         hostPart.erase(colon);
+        // Left to the resolver, a number past 65535 would wrap round to another port.
+        if (!port.empty()) {
+            if (port.find_first_not_of("0123456789") != std::string::npos)
+                return "The port \"" + port + "\" is not a number";
+            const size_t digits = port.find_first_not_of('0');
+            if (digits == std::string::npos || port.size() - digits > 5 || std::stoul(port) > 65535)
+                return "The port " + port + " lies outside 1 to 65535";
+            a.port = port.substr(digits);
+        }
     }
     a.host = hostPart;
-    return a;
+    // A request line carries no byte past 0x7F; the server reads such bytes percent-encoded.
+    a.path = security::percentEncode(a.path, [](unsigned char c) { return c < 0x80; });
+    return std::string();
 }
 
 } // namespace
@@ -75,7 +92,13 @@ bool HTTP::get(const std::string& url, std::string& out) {
         return false;
     }
     try {
-        address_t a = splitAddress(url);
+        // The fragment names a place inside the answer; it is never sent.
+        address_t a;
+        const std::string refusal = splitAddress(url.substr(0, url.find('#')), a);
+        if (!refusal.empty()) {
+            out = refusal;
+            return false;
+        }
         if (a.host.empty()) {
             out = "No host in the address";
             return false;

@@ -10,9 +10,11 @@ namespace kt {
 namespace protocol {
 
 // A small blocking HTTP/1.1 client: one GET per call, on its own connection. Addresses are
-// "[http://]host[:port][/path]"; "https://" addresses are refused, never sent in the clear. Connecting,
-// writing and reading are each bounded by the time-out; a reply whose status is not 2xx is a failure. An
-// address holding a control character or a blank (a byte up to 0x20, or 0x7F) is refused unsent.
+// "[http://]host[:port][/path][?query][#fragment]"; "https://" addresses are refused, never sent in the
+// clear. Connecting, writing and reading are each bounded by the time-out; a reply whose status is not 2xx is
+// a failure. Refused unsent: an address holding a control character or a blank (a byte up to 0x20, or 0x7F),
+// a port outside 1 to 65535, and a user name or password before the host. The fragment is not sent; bytes
+// past 0x7F in the path and query go out percent-encoded.
 class HTTP {
 public:
     // True with `out` holding the body; false with `out` holding the error text.

@@ -111,13 +111,12 @@ std::string base64ToString(const std::string& text) {
     return out;
 }
 
-std::string urlEncode(const std::string& text) {
+std::string percentEncode(const std::string& text, bool (*keep)(unsigned char)) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
     for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~') {
+        if (keep(c)) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -126,6 +125,13 @@ std::string urlEncode(const std::string& text) {
         }
     }
     return out;
+}
+
+std::string urlEncode(const std::string& text) {
+    return percentEncode(text, [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '.' || c == '_' || c == '~';
+    });
 }
 
 std::string urlDecode(const std::string& text) {

@@ -18,7 +18,9 @@ std::string stringToBase64(const std::string& data);
 // before the end, or text too short to give a byte.
 std::string base64ToString(const std::string& text);
 
-// Percent-encoding of every byte outside the unreserved set of RFC 3986, with upper-case hex digits.
+// Percent-encoding of every byte for which `keep` is false, with upper-case hex digits.
+std::string percentEncode(const std::string& text, bool (*keep)(unsigned char));
+// Percent-encoding of every byte outside the unreserved set of RFC 3986.
 std::string urlEncode(const std::string& text);
 // The reverse of urlEncode ("+" is kept as it is); a malformed escape is kept literally.
 std::string urlDecode(const std::string& text);

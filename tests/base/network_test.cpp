@@ -302,6 +302,54 @@ TEST(HttpGet, AnAddressHoldingAControlCharacterOrABlankIsRefusedUnsent) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// A request line carries no raw byte past 0x7F and never the fragment, which names a place in the answer.
+TEST(HttpGet, TheTargetIsSentPercentEncodedAndWithoutItsFragment) {
+    TestHttpServer server;
+    std::string out;
+    ASSERT_TRUE(kt::protocol::HTTP::get(server.hostPort() + "/caf\xC3\xA9/%41?q=\xFF&r=1#part\xC3\xA9", out))
+        << out;
+    ASSERT_TRUE(kt::protocol::HTTP::get("http://" + server.hostPort() + "?only=query#x", out)) << out;
+    ASSERT_TRUE(kt::protocol::HTTP::get(server.hostPort() + "#x", out)) << out;
+    const auto r = server.requests();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].target, "/caf%C3%A9/%41?q=%FF&r=1");
+    EXPECT_EQ(r[1].target, "/?only=query");
+    EXPECT_EQ(r[2].target, "/");
+}
+
+// Left to the resolver, port 99999 wraps round to 34463, and credentials are taken for a host name.
+TEST(HttpGet, APortOutsideItsRangeOrCredentialsAreRefusedUnsent) {
+    TestHttpServer server;
+    const std::string port = std::to_string(server.port());
+    const struct {
+        std::string url;
+        std::string reason;
+    } cases[] = {
+        {"127.0.0.1:99999/", "The port 99999 lies outside 1 to 65535"},
+        {"http://127.0.0.1:65536/", "The port 65536 lies outside 1 to 65535"},
+        {"127.0.0.1:0/", "The port 0 lies outside 1 to 65535"},
+        {"127.0.0.1:00000000000000" + port + "0/",
+         "The port 00000000000000" + port + "0 lies outside 1 to 65535"},
+        {"127.0.0.1:8o/", "The port \"8o\" is not a number"},
+        {"127.0.0.1:-1/", "The port \"-1\" is not a number"},
+        {"http://user:password@127.0.0.1:" + port + "/",
+         "The address holds a user name or password (user:password@), which this client never sends"},
+        {"user@127.0.0.1:" + port,
+         "The address holds a user name or password (user:password@), which this client never sends"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_FALSE(kt::protocol::HTTP::get(c.url, out)) << c.url;
+        EXPECT_EQ(out, c.reason) << c.url;
+    }
+    EXPECT_TRUE(server.requests().empty());
+    // Leading zeros in the port and a "@" in the path make an address like any other.
+    std::string out;
+    EXPECT_TRUE(kt::protocol::HTTP::get("127.0.0.1:000" + port + "/a@b", out)) << out;
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target, "/a@b");
+}
+
 TEST(HttpGet, DownloadAndProxyAreNotOffered) {
     std::ostringstream stream;
     std::string out = "x", host = "h", port = "p";
