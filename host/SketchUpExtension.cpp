@@ -30,6 +30,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -40,6 +41,10 @@ boost::shared_ptr<SketchUpExtension> SketchUpExtension::m_instance;
 const std::set<std::string> SketchUpExtension::m_reservedSettings = {"show_welcome"};
 
 namespace {
+
+// Real settings files hold some hundred bytes, paths and numbers; one of this size is no settings file,
+// and reading it would hold up the host's start (the reader takes about a second for 64 MB).
+const uintmax_t kSettingsFileLimit = uintmax_t(16) << 20;
 
 std::string settingString(const kt::parameter_map_t& settings, const char* key, const char* environment) {
     if (const char* value = std::getenv(environment)) return value;
@@ -187,12 +192,26 @@ bool SketchUpExtension::makeFolders() {
     m_userFolder = documentsFolder() / m_moduleName;
     m_tmpFolder = m_userFolder / "tmp";
     m_settingsFolder = m_userFolder / "settings";
-    try {
+    const struct {
+        const fs::path& path;
+        const char* holds;
+    } folders[] = {
+        {m_userFolder, "its settings and its log"},
+        {m_tmpFolder, "its log and its temporary files"},
+        {m_settingsFolder, "its settings"},
+    };
+    for (const auto& folder : folders) {
         // The documents folder itself may be missing on a fresh account; it is made with the user folder.
-        for (const fs::path& folder : {m_userFolder, m_tmpFolder, m_settingsFolder})
-            if (!fs::exists(folder)) fs::create_directories(folder);
-    } catch (const fs::filesystem_error& e) {
-        showStartupError(std::string("Cannot create the directories in the All Users folder: ") + e.what());
+        boost::system::error_code ec;
+        const fs::file_status status = fs::status(folder.path, ec);
+        if (fs::exists(status)) continue;
+        if (status.type() == fs::file_not_found) {
+            ec.clear();
+            fs::create_directories(folder.path, ec);
+        }
+        if (!ec) continue;
+        showStartupError(m_productName + " cannot start: the folder " + folder.path.string() +
+                         ", which holds " + folder.holds + ", cannot be created: " + ec.message() + ".");
         return false;
     }
     return true;
@@ -200,9 +219,13 @@ bool SketchUpExtension::makeFolders() {
 
 void SketchUpExtension::openLog() {
     m_logPath = m_tmpFolder / (m_moduleName + ".log");
+    errno = 0;
     std::ofstream stream(m_logPath.string(), std::ios::out | std::ios::trunc);
     if (!stream) {
-        showStartupError("Cannot create log file: " + m_logPath.string());
+        const int error = errno;
+        showStartupError(m_productName + " cannot write its log file " + m_logPath.string() +
+                         (error ? std::string(": ") + std::strerror(error) : std::string()) +
+                         ". It starts, but what it would log is lost.");
         return;
     }
     stream << m_moduleName << " log" << std::endl;
@@ -217,6 +240,23 @@ void SketchUpExtension::readSettings() {
     const std::string notAFile = notASettingsFile(status);
     if (!notAFile.empty()) return settingsCannotBeKept("Cannot read the settings file", notAFile);
     if (!fs::exists(status)) return;
+    // Reading a file of gigabytes would hold up the host's start for many seconds.
+    const uintmax_t size = fs::file_size(m_settingsPath, ec);
+    if (!ec && size > kSettingsFileLimit) {
+        std::string kept;
+        const bool aside = sys::keepAside(m_settingsPath.string(), kept);
+        const std::string keptText =
+            aside ? "it was kept as " + kept : "it could not be kept aside and will be replaced at quit";
+        log("Cannot read the settings file: it holds " + std::to_string(size) + " bytes, more than the " +
+            std::to_string(kSettingsFileLimit) + " a settings file may hold; " + keptText);
+        showStartupError(m_productName + " did not read its settings file " + m_settingsPath.string() +
+                             ": at " + std::to_string(size / (1u << 20)) +
+                             " MB it is far larger than any settings file, so it is damaged.\n" +
+                             (aside ? "It was kept as " + kept + ", and " : "") + m_productName +
+                             " starts with its default settings.",
+                         "Warning!");
+        return;
+    }
     try {
         std::ifstream stream(m_settingsPath.string(), std::ios::binary);
         if (!stream) throw std::runtime_error("cannot open the file");

@@ -99,6 +99,7 @@ TEST_F(HostRun, TheInitEventEndsWithTheFirstLineOfTheSourceFile) {
     const std::string module = "LimnexEx_2021_linux_x64_3_1_1.so";
     fs::copy_file(loader, folder / loader.filename());
     fs::copy_file(loader.parent_path() / module, folder / module);
+    fs::copy_file(loader.parent_path() / (module + ".digest"), folder / (module + ".digest"));
     ASSERT_EQ(0, run((folder / loader.filename()).string(), "quit.rb")) << m_output;
     const std::string without = initParameters(server, key);
     EXPECT_EQ(without.substr(without.size() - 2), " R") << without;
@@ -216,6 +217,51 @@ TEST_F(HostRun, ANamedPipeAtTheSettingsFileNameIsNeverOpenedAndTheUserToldOnce) 
         << log;
     EXPECT_TRUE(fs::is_other(settingsPath()));
     EXPECT_FALSE(fs::exists(settingsPath().string() + ".damaged"));
+}
+
+// Reading a settings file of gigabytes held up the start for half a minute: one past the bound is kept aside
+// unread and the user told once; one at the bound is read.
+TEST_F(HostRun, ASettingsFileFarLargerThanAnyIsKeptAsideUnreadAndTheUserToldOnce) {
+    const uintmax_t limit = uintmax_t(16) << 20, huge = uintmax_t(2) << 30;
+    writeFile(settingsPath(), encode(someSettings()));
+    fs::resize_file(settingsPath(), huge);
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "settings_large.rb")) << m_output;
+    EXPECT_EQ(huge, fs::file_size(settingsPath().string() + ".damaged"));
+    const std::string log = readFile(m_home / "LimnexEx" / "tmp" / "LimnexEx.log");
+    EXPECT_NE(std::string::npos,
+              log.find("Cannot read the settings file: it holds 2147483648 bytes, more than "
+                       "the 16777216 a settings file may hold"))
+        << log;
+    std::istringstream in(readFile(settingsPath()));
+    kt::parameter_map_t written;
+    EXPECT_NO_THROW(iface::read(in, written));
+    EXPECT_EQ(1u, written.count("machine_id"));
+
+    kt::parameter_map_t settings = someSettings();
+    settings["notes"] = std::string();
+    const size_t rest = encode(settings).size();
+    settings["notes"] = std::string(size_t(limit) - rest, 'n');
+    const std::string atTheLimit = encode(settings);
+    ASSERT_EQ(limit, atTheLimit.size());
+    writeFile(settingsPath(), atTheLimit);
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "quit.rb")) << m_output;
+    EXPECT_EQ(atTheLimit, readFile(settingsPath()));
+}
+
+// A start-up failure says which folder or file, what it holds and the system's reason, in the user's words.
+TEST_F(HostRun, AStartThatCannotMakeItsFoldersOrItsLogSaysWhichAndWhy) {
+    const fs::path user = m_home / "LimnexEx";
+    writeFile(user, "not a folder");
+    m_environment = "EXPECT_MESSAGE='Limnex cannot start: the folder " + (user / "tmp").string() +
+                    ", which holds its log and its temporary files, cannot be created: Not a directory.'";
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "startup_message.rb")) << m_output;
+
+    fs::remove(user);
+    const fs::path log = user / "tmp" / "LimnexEx.log";
+    fs::create_directories(log);
+    m_environment = "EXPECT_STARTED=1 EXPECT_MESSAGE='Limnex cannot write its log file " + log.string() +
+                    ": Is a directory. It starts, but what it would log is lost.'";
+    ASSERT_EQ(0, run(LIMNEX_LOADER, "startup_message.rb")) << m_output;
 }
 
 TEST_F(HostRun, HelpForumsAndCrashReportsFollowTheSettings) {
