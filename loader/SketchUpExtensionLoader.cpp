@@ -1,16 +1,15 @@
 #include "loader/SketchUpExtensionLoader.h"
 
+#include "loader/ModuleCheck.h"
+
+#include <ruby.h>
+
 #include <dlfcn.h>
-#include <elf.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -35,56 +34,74 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
-bool readAt(int fd, void* out, size_t size, uint64_t offset) {
-    return ::pread(fd, out, size, off_t(offset)) == ssize_t(size);
+// The text of the exception a Ruby call raised; called under rb_protect, as asking may raise again.
+VALUE describeError(VALUE error) {
+    VALUE message = rb_funcall(error, rb_intern("message"), 0);
+    return rb_sprintf("%" PRIsVALUE ": %" PRIsVALUE, rb_class_name(rb_obj_class(error)), message);
 }
 
-template <class Ehdr, class Phdr> std::string checkSegments(int fd, uint64_t fileSize, const Ehdr& header) {
-    if (header.e_ehsize != sizeof(Ehdr) || header.e_phentsize != sizeof(Phdr) || header.e_phnum == 0 ||
-        header.e_phnum == PN_XNUM)
-        return "its ELF header is damaged";
-    const uint64_t tableEnd = uint64_t(header.e_phoff) + uint64_t(header.e_phnum) * sizeof(Phdr);
-    if (header.e_phoff < sizeof(Ehdr) || tableEnd > fileSize)
-        return "its program headers lie past the end of the file (" + std::to_string(fileSize) + " bytes)";
-    std::vector<Phdr> segments(header.e_phnum);
-    if (!readAt(fd, segments.data(), segments.size() * sizeof(Phdr), header.e_phoff))
-        return "its program headers cannot be read";
-    for (const Phdr& segment : segments) {
-        if (segment.p_type != PT_LOAD) continue;
-        const uint64_t end = uint64_t(segment.p_offset) + uint64_t(segment.p_filesz);
-        if (segment.p_filesz > segment.p_memsz) return "its program headers are damaged";
-        if (end < segment.p_offset || end > fileSize)
-            return "a loadable segment ends at byte " + std::to_string(end) + ", past the end of the file (" +
-                   std::to_string(fileSize) + " bytes)";
+VALUE callEntry(VALUE entry) {
+    reinterpret_cast<void (*)()>(entry)();
+    return Qnil;
+}
+
+// Loads and starts the module; the Ruby state of an exception its entry raised, which the caller passes on
+// once every C++ object here is gone (a Ruby exception jumps over destructors).
+int startModule() {
+    Dl_info info;
+    if (dladdr(&anchor, &info) != 0 && info.dli_fname) {
+        std::string path = info.dli_fname;
+        size_t cut = path.find_last_of("/\\");
+        if (cut != std::string::npos) cwd = path.substr(0, cut == 0 ? 1 : cut);
     }
-    return std::string();
-}
+    // Without its own folder the loader would look for the module in the root folder, or wherever the
+    // host happens to be, and could start a module that is not the extension's.
+    if (cwd.empty()) {
+        loader::writeFailure(loader::logPath(), "The folder of the extension loader cannot be found");
+        return 0;
+    }
 
-// Empty when the module may be handed to the dynamic linker; otherwise why it is damaged, with its path.
-std::string damagedModule(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    // A file that cannot be opened, or is no ELF file at all, is refused by the dynamic linker itself.
-    if (fd < 0) return std::string();
-    std::string fault;
-    struct stat status;
-    unsigned char ident[EI_NIDENT];
-    if (::fstat(fd, &status) == 0 && readAt(fd, ident, sizeof ident, 0) &&
-        std::memcmp(ident, ELFMAG, SELFMAG) == 0) {
-        const uint64_t size = uint64_t(status.st_size);
-        if (ident[EI_CLASS] == ELFCLASS64) {
-            Elf64_Ehdr header;
-            fault = readAt(fd, &header, sizeof header, 0)
-                        ? checkSegments<Elf64_Ehdr, Elf64_Phdr>(fd, size, header)
-                        : "its ELF header is cut short";
-        } else if (ident[EI_CLASS] == ELFCLASS32) {
-            Elf32_Ehdr header;
-            fault = readAt(fd, &header, sizeof header, 0)
-                        ? checkSegments<Elf32_Ehdr, Elf32_Phdr>(fd, size, header)
-                        : "its ELF header is cut short";
+    char saved[PATH_MAX];
+    bool haveSaved = ::getcwd(saved, sizeof saved) != nullptr;
+    std::string search = cwd + "/" + kSearchFolder;
+    if (::chdir(search.c_str()) != 0) {
+        // The module's own load then fails on its libraries, and that reason is logged.
+    }
+
+    int state = 0;
+    std::string modulePath = cwd + "/" + kModuleName + kModuleExtension;
+    const std::string fault = loader::moduleFault(modulePath);
+    void* module = fault.empty() ? ::dlopen(modulePath.c_str(), RTLD_NOW) : nullptr;
+    if (!fault.empty()) {
+        loader::writeFailure(loader::logPath(), fault);
+    } else if (!module) {
+        const char* reason = ::dlerror();
+        loader::writeFailure(loader::logPath(), reason ? reason : "");
+    } else if (void* entry = ::dlsym(module, kModuleEntry)) {
+        rb_protect(callEntry, VALUE(entry), &state);
+    } else {
+        const char* reason = ::dlerror();
+        loader::writeFailure(loader::logPath(), std::string("The extension module has no entry ") +
+                                                    kModuleEntry + ": " + (reason ? reason : ""));
+    }
+
+    if (haveSaved && ::chdir(saved) != 0) {
+        // Nothing else can be done about a folder that vanished during the load.
+    }
+    if (state != 0) {
+        VALUE error = rb_errinfo();
+        std::string what = "something other than an exception";
+        if (rb_obj_is_kind_of(error, rb_eException)) {
+            int described = 0;
+            VALUE text = rb_protect(describeError, error, &described);
+            what = described == 0 ? std::string(RSTRING_PTR(text), size_t(RSTRING_LEN(text)))
+                                  : "an exception that cannot be described";
+            rb_set_errinfo(error);
         }
+        loader::writeFailure(loader::logPath(), std::string("The extension module's entry ") + kModuleEntry +
+                                                    " failed: it raised " + what);
     }
-    ::close(fd);
-    return fault.empty() ? fault : "The extension module " + path + " is damaged: " + fault;
+    return state;
 }
 
 } // namespace
@@ -107,45 +124,5 @@ void writeFailure(const std::string& path, const std::string& reason) {
 } // namespace loader
 
 extern "C" void Init_LimnexExLoader_2021_linux_x64_3_1_1() {
-    Dl_info info;
-    if (dladdr(&anchor, &info) != 0 && info.dli_fname) {
-        std::string path = info.dli_fname;
-        size_t cut = path.find_last_of("/\\");
-        if (cut != std::string::npos) cwd = path.substr(0, cut == 0 ? 1 : cut);
-    }
-    // Without its own folder the loader would look for the module in the root folder, or wherever the
-    // host happens to be, and could start a module that is not the extension's.
-    if (cwd.empty()) {
-        loader::writeFailure(loader::logPath(), "The folder of the extension loader cannot be found");
-        return;
-    }
-
-    char saved[PATH_MAX];
-    bool haveSaved = ::getcwd(saved, sizeof saved) != nullptr;
-    std::string search = cwd + "/" + kSearchFolder;
-    if (::chdir(search.c_str()) != 0) {
-        // The module's own load then fails on its libraries, and that reason is logged.
-    }
-
-    std::string modulePath = cwd + "/" + kModuleName + kModuleExtension;
-    // A module cut short keeps intact headers, and the dynamic linker would map its segments past the end
-    // of the file: the first touch of such a page kills the host with a bus error.
-    const std::string damage = damagedModule(modulePath);
-    void* module = damage.empty() ? ::dlopen(modulePath.c_str(), RTLD_NOW) : nullptr;
-    if (!damage.empty()) {
-        loader::writeFailure(loader::logPath(), damage);
-    } else if (!module) {
-        const char* reason = ::dlerror();
-        loader::writeFailure(loader::logPath(), reason ? reason : "");
-    } else if (void* entry = ::dlsym(module, kModuleEntry)) {
-        reinterpret_cast<void (*)()>(entry)();
-    } else {
-        const char* reason = ::dlerror();
-        loader::writeFailure(loader::logPath(), std::string("The extension module has no entry ") +
-                                                    kModuleEntry + ": " + (reason ? reason : ""));
-    }
-
-    if (haveSaved && ::chdir(saved) != 0) {
-        // Nothing else can be done about a folder that vanished during the load.
-    }
+    if (const int state = startModule()) rb_jump_tag(state);
 }

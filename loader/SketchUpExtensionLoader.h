@@ -1,9 +1,10 @@
 #pragma once
 
-// The small module the host requires: it loads the extension module from its own folder, with the "x64"
-// folder beside it as the working folder while the module loads, and starts it. A module that cannot be
+// The small module the host requires: it checks the extension module in its own folder (see ModuleCheck.h),
+// loads it with the "x64" folder beside it as the working folder, and starts it. A module that cannot be
 // loaded, is damaged or has no entry leaves its reason in the loader's log file; nothing is ever shown on
-// screen.
+// screen. An exception the module's entry raises is logged too, once the working folder is back, and then
+// passed on to the host.
 
 #include <string>
 

@@ -1,0 +1,26 @@
+// The loader's check of the module as built: its headers, then the digest of the part the dynamic linker
+// reads against the one recorded beside it. The file is in the page cache, as at every start but the first
+// after booting.
+
+#include "loader/ModuleCheck.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+void moduleCheck(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string fault = loader::moduleFault(LIMNEX_MODULE);
+        if (!fault.empty()) {
+            state.SkipWithError(fault.c_str());
+            return;
+        }
+    }
+    struct stat status;
+    if (::stat(LIMNEX_MODULE, &status) == 0) state.counters["module_bytes"] = double(status.st_size);
+}
+BENCHMARK(moduleCheck)->Unit(benchmark::kMillisecond);
+
+} // namespace
