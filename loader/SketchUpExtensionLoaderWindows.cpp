@@ -3,11 +3,14 @@
 // folder while the module loads and starts, then gives the host its search folder back. A failed load is
 // explained in a message box; the host keeps running without the extension.
 
+#include "loader/ModuleDigest.h"
 #include "platform/windows/Utf8.h"
 #include "platform/windows/Win32Api.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #define LOADER_EXPORT __declspec(dllexport)
@@ -66,6 +69,68 @@ void reportLoadFailure(DWORD error, const std::string& modulePath) {
     }
 }
 
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    ~Handle() {
+        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+HANDLE openForReading(const std::wstring& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The system maps a DLL and runs its start-up code without looking at its content: zeros where an
+// interrupted copy or update left them crash the host. Empty when the module is whole by the digest the build
+// recorded beside it, or missing (the system's load then says so); otherwise why not, following the module's
+// path in a sentence.
+std::string moduleFault(const std::string& modulePath) {
+    const Handle module(openForReading(win::A2W(modulePath)));
+    if (module.get() == INVALID_HANDLE_VALUE) return std::string();
+    LARGE_INTEGER size;
+    if (GetFileType(module.get()) != FILE_TYPE_DISK || !GetFileSizeEx(module.get(), &size))
+        return "is not a file that can be read";
+
+    const std::string recordPath = modulePath + ".digest";
+    const std::string unchecked = "cannot be checked: its digest file " + recordPath;
+    const Handle record(openForReading(win::A2W(recordPath)));
+    if (record.get() == INVALID_HANDLE_VALUE)
+        return unchecked + (GetLastError() == ERROR_FILE_NOT_FOUND ? " is missing" : " cannot be read");
+    char text[loader::kDigestFileLimit + 1];
+    DWORD length = 0;
+    uint64_t recordedSize = 0;
+    std::string recorded;
+    if (GetFileType(record.get()) != FILE_TYPE_DISK ||
+        !ReadFile(record.get(), text, sizeof text, &length, nullptr) || length > loader::kDigestFileLimit ||
+        !loader::parseDigestLine(std::string(text, length), recordedSize, recorded))
+        return unchecked + " is damaged";
+
+    if (uint64_t(size.QuadPart) != recordedSize)
+        return "is damaged: it holds " + std::to_string(size.QuadPart) + " bytes where the build recorded " +
+               std::to_string(recordedSize);
+    loader::Blake2b hash;
+    std::vector<char> chunk(1u << 20);
+    for (uint64_t done = 0; done < recordedSize;) {
+        DWORD read = 0;
+        const DWORD wanted = DWORD(std::min<uint64_t>(chunk.size(), recordedSize - done));
+        if (!ReadFile(module.get(), chunk.data(), wanted, &read, nullptr) || read == 0)
+            return "cannot be read";
+        hash.update(chunk.data(), read);
+        done += read;
+    }
+    if (loader::hexDigits(hash.finish()) != recorded)
+        return "is damaged: its content differs from the digest recorded when it was built";
+    return std::string();
+}
+
 } // namespace
 
 extern "C" void Init_LimnexExLoader_2019_win_x64_3_1_1() {
@@ -90,7 +155,11 @@ extern "C" void Init_LimnexExLoader_2019_win_x64_3_1_1() {
     SetDllDirectoryW(win::A2W(searchFolder).c_str());
 
     std::string modulePath = cwd + "/" + kModuleName + kModuleExtension;
-    if (HMODULE module = LoadLibraryW(win::A2W(modulePath).c_str())) {
+    const std::string fault = moduleFault(modulePath);
+    if (!fault.empty()) {
+        showError("Failed to load the extension: the module " + modulePath + " " + fault +
+                  ".\nPlease install the extension again.");
+    } else if (HMODULE module = LoadLibraryW(win::A2W(modulePath).c_str())) {
         if (FARPROC entry = GetProcAddress(module, kModuleEntry))
             reinterpret_cast<void (*)()>(entry)();
         else

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     }
     const std::string module = argv[1];
     std::string fault;
-    const std::string line = loader::digestLine(module, fault);
+    const std::string line = loader::moduleDigestLine(module, fault);
     if (line.empty()) {
         std::fprintf(stderr, "%s: the module %s %s\n", argv[0], module.c_str(), fault.c_str());
         return 1;

@@ -181,10 +181,13 @@ protected:
         RemoveDirectoryW(path.c_str());
     }
 
-    // The module, with its entry or without, in the plug-in folder; the video library in its "x64".
+    // The module, with its entry or without, in the plug-in folder with the digest the build recorded; the
+    // video library in its "x64".
     void install(bool withEntry = true, bool withLibrary = true) {
-        copy(builtFile(withEntry ? L"module_with_entry.dll" : L"module_without_entry.dll"),
-             folder + L"\\" + kModuleName);
+        const std::wstring built =
+            builtFile(withEntry ? L"module_with_entry.dll" : L"module_without_entry.dll");
+        copy(built, folder + L"\\" + kModuleName);
+        copy(built + L".digest", folder + L"\\" + kModuleName + L".digest");
         if (withLibrary) {
             makeFolder(folder + L"\\x64");
             copy(builtFile(kLibraryName), folder + L"\\x64\\" + kLibraryName);
@@ -238,6 +241,23 @@ protected:
     }
     std::wstring modulePathInMessage() const { return folder + L"/" + kModuleName; }
 
+    static std::string readFile(const std::wstring& path) {
+        HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        std::string bytes(GetFileSize(file, nullptr), '\0');
+        DWORD read = 0;
+        EXPECT_TRUE(ReadFile(file, &bytes[0], DWORD(bytes.size()), &read, nullptr) && read == bytes.size());
+        CloseHandle(file);
+        return bytes;
+    }
+    static void writeFile(const std::wstring& path, const std::string& bytes) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+                    written == bytes.size());
+        CloseHandle(file);
+    }
+
     std::wstring root;
     std::wstring folder;
 };
@@ -275,6 +295,52 @@ TEST_F(WindowsLoaderTest, ExplainsEachFailedStartInAMessageBox) {
             c.loadMessage
                 ? L"Failed to load the extension, dll not loaded(126): " + modulePathInMessage()
                 : L"Failed to init extension, please make sure you have the latest version installed.");
+        EXPECT_EQ(environment(L"LIMNEX_ENTRY_FOLDER"), L"<unset>");
+        EXPECT_EQ(dllDirectory(), L"");
+    }
+}
+
+// The system runs a DLL's start-up code from its content: zeros where an interrupted copy or update left
+// them crash the host. A module that differs from the digest recorded beside it, or has none, is refused
+// before the system loads it.
+TEST_F(WindowsLoaderTest, RefusesAModuleThatDiffersFromItsDigestOrHasNone) {
+    const std::wstring module = kModuleName;
+    const std::wstring damaged =
+        L" is damaged: its content differs from the digest recorded when it was built";
+    const struct {
+        const char* name;
+        void (*damage)(std::string& bytes);
+        std::wstring reason;
+    } cases[] = {
+        {"zeros inside", [](std::string& b) { b.replace(b.size() / 2, 4096, 4096, '\0'); }, damaged},
+        {"zeros after the headers",
+         [](std::string& b) { b.replace(1024, b.size() - 1024, b.size() - 1024, '\0'); }, damaged},
+        {"cut short", [](std::string& b) { b.resize(b.size() / 2); }, L""},
+        {"no digest", nullptr, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        install();
+        const std::wstring path = folder + L"\\" + module;
+        std::string bytes = readFile(path);
+        const size_t size = bytes.size();
+        std::wstring reason = c.reason;
+        if (c.damage) {
+            c.damage(bytes);
+            writeFile(path, bytes);
+            if (reason.empty())
+                reason = L" is damaged: it holds " + std::to_wstring(bytes.size()) +
+                         L" bytes where the build recorded " + std::to_wstring(size);
+        } else {
+            ASSERT_TRUE(DeleteFileW((path + L".digest").c_str()));
+            reason = L" cannot be checked: its digest file " + modulePathInMessage() + L".digest is missing";
+        }
+        start();
+        expectOneError(L"Failed to load the extension: the module " + modulePathInMessage() + reason +
+                       L".\nPlease install the extension again.");
+        EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
         EXPECT_EQ(environment(L"LIMNEX_ENTRY_FOLDER"), L"<unset>");
         EXPECT_EQ(dllDirectory(), L"");
     }
