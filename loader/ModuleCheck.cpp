@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -185,7 +186,7 @@ std::string inspect(int fd, uint64_t& loadedEnd) {
 
 std::string hexDigest(int fd, uint64_t size, bool& read) {
     Blake2b hash;
-    std::vector<uint8_t> chunk(kReadChunk);
+    std::vector<uint8_t> chunk(size_t(std::min<uint64_t>(kReadChunk, size)));
     read = true;
     for (uint64_t done = 0; done < size;) {
         const size_t n = size_t(std::min<uint64_t>(chunk.size(), size - done));

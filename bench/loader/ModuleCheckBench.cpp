@@ -3,10 +3,14 @@
 // after booting.
 
 #include "loader/ModuleCheck.h"
+#include "loader/ModuleDigest.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -20,6 +24,11 @@ void moduleCheck(benchmark::State& state) {
     }
     struct stat status;
     if (::stat(LIMNEX_MODULE, &status) == 0) state.counters["module_bytes"] = double(status.st_size);
+    std::ifstream record(loader::digestPath(LIMNEX_MODULE));
+    const std::string line((std::istreambuf_iterator<char>(record)), std::istreambuf_iterator<char>());
+    uint64_t hashed = 0;
+    std::string digits;
+    if (loader::parseDigestLine(line, hashed, digits)) state.counters["hashed_bytes"] = double(hashed);
 }
 BENCHMARK(moduleCheck)->Unit(benchmark::kMillisecond);
 

@@ -1,0 +1,61 @@
+// The loader's check reads whatever stands at the module's name: it never reads out of bounds, and a file
+// whose digest line can be recorded passes the check with that line beside it. A digest line read back is
+// written the same way.
+#include "loader/ModuleCheck.h"
+#include "loader/ModuleDigest.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+void write(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string module = [] {
+        const char* temporary = std::getenv("TMPDIR");
+        std::string folder =
+            std::string(temporary && *temporary ? temporary : "/tmp") + "/module_check_fuzz.XXXXXX";
+        if (!mkdtemp(&folder[0])) std::abort();
+        static std::string made;
+        made = folder;
+        std::atexit([] {
+            std::remove((made + "/module.so").c_str());
+            std::remove((made + "/module.so.digest").c_str());
+            ::rmdir(made.c_str());
+        });
+        return folder + "/module.so";
+    }();
+    const std::string digest = loader::digestPath(module);
+    write(module, data, size);
+    std::remove(digest.c_str());
+    loader::moduleFault(module);
+
+    std::string fault;
+    const std::string line = loader::moduleDigestLine(module, fault);
+    const bool windows = size >= 2 && data[0] == 'M' && data[1] == 'Z';
+    if (!line.empty() && !windows) {
+        write(digest, reinterpret_cast<const uint8_t*>(line.data()), line.size());
+        if (!loader::moduleFault(module).empty()) std::abort();
+    }
+
+    uint64_t recorded = 0;
+    std::string digits;
+    if (loader::parseDigestLine(std::string(reinterpret_cast<const char*>(data), size), recorded, digits)) {
+        uint64_t again = 0;
+        std::string same;
+        if (!loader::parseDigestLine(loader::digestLine(recorded, digits), again, same) ||
+            again != recorded || same != digits)
+            std::abort();
+    }
+    return 0;
+}
