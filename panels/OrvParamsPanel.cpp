@@ -84,14 +84,8 @@ void OrvParamsPanel::construct() {
         m_rowSizer->Add(m_treeCtrl, 0, wxEXPAND | wxALL, m_style.m_border);
     }
     if (m_style.m_centerHorizontal) m_rowSizer->AddStretchSpacer(1);
-    auto* grid = new PanelGrid;
-    // The grid may take the panel's width beside the tree; its captions use what the controls leave.
-    grid->m_room = [this] {
-        const int width = GetClientSize().x;
-        if (width <= 0) return 0;
-        return width - (m_treeCtrl ? m_treeCtrl->GetSize().x + 2 * m_style.m_border : 0);
-    };
-    m_gridSizer = grid;
+    m_gridSizer = new PanelGrid;
+    m_gridSizer->m_captions = &m_captions;
     m_gridSizer->AddGrowableCol(0, 0);
     m_gridSizer->SetFlexibleDirection(wxBOTH);
     m_gridSizer->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_NONE);
@@ -105,6 +99,20 @@ void OrvParamsPanel::construct() {
         this, m_gridSizer, m_style, [this](const std::string& bind) { parameterChanged(bind); },
         m_buttonCallback, m_documentationWidgetPlacer, m_units, m_workingFolder));
     Bind(ORV_PARAMS_PANEL_EVT, &OrvParamsPanel::OnOrvParamsPanelEvent, this);
+    Bind(wxEVT_SIZE, &OrvParamsPanel::onSize, this);
+}
+
+void OrvParamsPanel::onSize(wxSizeEvent& event) {
+    fitCaptions();
+    event.Skip();
+}
+
+void OrvParamsPanel::fitCaptions() {
+    // The grid may take the panel's width beside the tree; its captions use what the controls leave.
+    const int width = GetClientSize().x;
+    const int room =
+        width <= 0 ? 0 : width - (m_treeCtrl ? m_treeCtrl->GetSize().x + 2 * m_style.m_border : 0);
+    m_captions.fit(*m_gridSizer, room);
 }
 
 void OrvParamsPanel::setGraphicLayout(theme_ptr_t theme) {
@@ -314,6 +322,7 @@ void OrvParamsPanel::createGUI(const std::vector<kt::parameter_map_t>& descripto
     m_controls =
         m_controlsCreator->createGUI(descriptors, parameters, groups, ids, m_typeChoices, choiceToRebuild);
     connectTypeChoices();
+    fitCaptions();
 }
 
 void OrvParamsPanel::parameterChanged(const std::string& bind) {
@@ -843,6 +852,7 @@ bool OrvParamsPanel::parentLayout(OrvParamsPanel* panel) {
             notebook->Layout();
         }
         panel->InvalidateBestSize();
+        panel->fitCaptions();
         panel->Layout();
         panel->m_relayout = false;
     }

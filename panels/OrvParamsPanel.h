@@ -8,6 +8,7 @@
 
 #include "panels/ControlsCreator.h"
 #include "panels/OrvParamsPanelEvent.h"
+#include "panels/PanelGrid.h"
 #include "panels/ParamDescriptorGUI.h"
 #include "params/ParameterMapVector.h"
 #include "widgets/OrvGraphicLayout.h"
@@ -145,7 +146,7 @@ public:
     mutable kt::parameter_map_t m_changedParameters;
     wxBoxSizer* m_mainSizer = nullptr;
     wxBoxSizer* m_rowSizer = nullptr;
-    wxGridBagSizer* m_gridSizer = nullptr;
+    PanelGrid* m_gridSizer = nullptr;
     OrvParamsPanel* m_parentPanel = nullptr;
     std::set<OrvParamsPanel*> m_childPanels;
     wxTreeCtrl* m_treeCtrl = nullptr;
@@ -177,9 +178,14 @@ private:
     kt::parameter_map_t& topMap() { return m_parameterMapStack.back(); }
     kt::parameter_map_t& rootMap() { return m_parameterMapStack.front(); }
     void carryUp();
+    // The captions' step: wraps them for the width the grid may take beside the tree.
+    void fitCaptions();
+    void onSize(wxSizeEvent& event);
     // The re-layout step: freeze the top-most panel around a layout pass of the hierarchy.
     void relayout();
     void reapplyParameters();
+
+    PanelCaptions m_captions;
 };
 
 // A panel nested in a control of `parentPanel`: it takes the parent's theme, the working folder and the

@@ -122,34 +122,9 @@ public:
     bool m_askWidth = true;
 };
 
-// The grid of a parameter panel: settles its spanning cells before it measures. An empty column (the unit
-// column of a row without a unit) keeps a small gap between a field and its slider.
-class PanelGrid : public wxGridBagSizer {
-public:
-    PanelGrid() : wxGridBagSizer(0, 0) { SetEmptyCellSize(wxSize(4, GetEmptyCellSize().y)); }
-    wxSize CalcMin() override;
-    void RepositionChildren(const wxSize& minSize) override;
-    // The width the grid may take in its window; unset, captions always wrap at `kWidestLabel`.
-    std::function<int()> m_room;
-
-private:
-    // The grid's minimum with the captions as they are wrapped now.
-    wxSize measure();
-    // Wraps every caption of the label column at this width; returns the widest caption's width.
-    int wrapCaptions(int width);
-    // The width the widest caption needs on one line.
-    int widestCaption();
-    // Narrows every slider by this much, when none loses more than it can spare; false leaves them whole.
-    bool narrowSliders(int by);
-    // Sets a wrapped caption's row to the top of its cell, the caption's first line level with the controls.
-    void alignWrappedRows();
-};
-
 // A caption of the label column wraps at this width when the panel has no room for it on one line, so a
 // long name takes two lines, not more than the panel's width.
 constexpr int kWidestLabel = 108;
-// A slider gives at most this share of its width (1/N) so that the captions beside it keep to one line.
-constexpr int kSliderShareForCaptions = 3;
 // The widest a spanning drop-down or file field asks for; a longer entry or path is cut, not the panel
 // widened.
 constexpr int kWidestSpanningField = 200;
