@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace kt {
 namespace image {
@@ -47,8 +48,43 @@ bool png(Reader& in, const unsigned char* start, PictureHeader& h) {
     return true;
 }
 
-// Walks the markers up to the first frame header; the size is the frame's.
+uint32_t u16of(const unsigned char* p, bool little) {
+    return little ? le16(p) : be16(p);
+}
+uint32_t u32of(const unsigned char* p, bool little) {
+    return little ? le32(p) : be32(p);
+}
+
+const uint32_t kOrientationTag = 274;
+const uint32_t kExtraSamplesTag = 338;
+const uint32_t kShort = 3;
+
+int orientationValue(uint32_t value) {
+    return value >= 1 && value <= 8 ? int(value) : 1;
+}
+
+// The Orientation of an EXIF block (after its "Exif\0\0"): a TIFF header and its first directory, every
+// offset checked against the bytes the block holds.
+int exifOrientation(const unsigned char* tiff, size_t n) {
+    if (n < 8 || !((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M'))) return 1;
+    const bool little = tiff[0] == 'I';
+    if (u16of(tiff + 2, little) != 42) return 1;
+    const uint64_t ifd = u32of(tiff + 4, little);
+    if (ifd + 2 > n) return 1;
+    const uint64_t count = std::min<uint64_t>(u16of(tiff + ifd, little), (n - ifd - 2) / 12);
+    for (uint64_t i = 0; i < count; ++i) {
+        const unsigned char* e = tiff + ifd + 2 + 12 * i;
+        if (u16of(e, little) == kOrientationTag && u16of(e + 2, little) == kShort &&
+            u32of(e + 4, little) >= 1)
+            return orientationValue(u16of(e + 8, little));
+    }
+    return 1;
+}
+
+// Walks the markers up to the first frame header; the size is the frame's, the orientation that of the
+// first EXIF block before it.
 bool jpeg(Reader& in, PictureHeader& h) {
+    bool exif = false;
     for (;;) {
         int c = in.byte();
         if (c != 0xFF) return false;
@@ -68,7 +104,17 @@ bool jpeg(Reader& in, PictureHeader& h) {
             h.width = be16(sof + 3);
             return true;
         }
-        if (!in.skip(long(be16(length)) - 2)) return false;
+        const size_t n = be16(length) - 2;
+        if (c == 0xE1 && !exif && n >= 6) {
+            std::vector<unsigned char> segment(n);
+            if (!in.bytes(segment.data(), n)) return false;
+            if (std::memcmp(segment.data(), "Exif\0\0", 6) == 0) {
+                exif = true;
+                h.orientation = exifOrientation(segment.data() + 6, n - 6);
+            }
+            continue;
+        }
+        if (!in.skip(long(n))) return false;
     }
 }
 
@@ -136,17 +182,28 @@ bool bmp(Reader& in, PictureHeader& h) {
 // The first directory, which is the picture the readers decode.
 bool tiff(Reader& in, long origin, const unsigned char* start, PictureHeader& h) {
     const bool little = start[0] == 'I';
-    auto u16 = [little](const unsigned char* p) { return little ? le16(p) : be16(p); };
-    auto u32 = [little](const unsigned char* p) { return little ? le32(p) : be32(p); };
+    auto u16 = [little](const unsigned char* p) { return u16of(p, little); };
+    auto u32 = [little](const unsigned char* p) { return u32of(p, little); };
     if (u16(start + 2) != 42) return false;
     if (!in.seek(origin + long(u32(start + 4)))) return false;
     unsigned char count[2];
     if (!in.bytes(count, 2)) return false;
     bool width = false, height = false;
-    for (uint32_t i = 0; i < u16(count) && !(width && height); ++i) {
+    long extraSamplesAt = -1;
+    for (uint32_t i = 0; i < u16(count); ++i) {
         unsigned char e[12];
-        if (!in.bytes(e, sizeof e)) return false;
-        const uint32_t tag = u16(e), type = u16(e + 2);
+        // A directory cut short after the sizes still gives them.
+        if (!in.bytes(e, sizeof e)) break;
+        const uint32_t tag = u16(e), type = u16(e + 2), values = u32(e + 4);
+        if (tag == kOrientationTag && type == kShort && values >= 1)
+            h.orientation = orientationValue(u16(e + 8));
+        if (tag == kExtraSamplesTag && type == kShort && values >= 1) {
+            // Up to two values lie in the entry itself, more at its offset.
+            if (values <= 2)
+                h.extraSample = int(u16(e + 8));
+            else
+                extraSamplesAt = long(u32(e + 8));
+        }
         if (tag != 256 && tag != 257) continue;
         long long value = 0;
         if (type == 3)
@@ -158,6 +215,9 @@ bool tiff(Reader& in, long origin, const unsigned char* start, PictureHeader& h)
         (tag == 256 ? h.width : h.height) = value;
         (tag == 256 ? width : height) = true;
     }
+    unsigned char first[2];
+    if (extraSamplesAt >= 0 && in.seek(origin + extraSamplesAt) && in.bytes(first, 2))
+        h.extraSample = int(u16(first));
     return width && height;
 }
 

@@ -21,6 +21,12 @@ struct PictureHeader {
     // first page, the one it decodes.
     long long frames = 1;
     long long pixels = 0;
+    // How the stored picture is turned to be seen upright, as the EXIF Orientation of a JPEG or the
+    // Orientation tag of a TIFF gives it: 1 upright (also when absent or out of range) to 8.
+    int orientation = 1;
+    // TIFF: what its first extra sample is (0 unspecified, 1 associated alpha, 2 unassociated alpha); -1
+    // when it has none.
+    int extraSample = -1;
 };
 
 // Reads the header from the file's current position; false when the format is none of the above or its

@@ -118,12 +118,10 @@ bool writeImageFile(const Image& image, int width, int height, const std::string
     return true;
 }
 
-bool writeImageFile(const wxImage& picture, const std::string& path, std::string& error,
-                    wxBitmapType fallback) {
-    wxLogNull quiet;
-    const wxImageHandler* handler = handlerFor(extensionOf(path), error);
-    const wxImageHandler* second =
-        fallback == wxBITMAP_TYPE_INVALID ? nullptr : wxImage::FindHandler(fallback);
+namespace {
+
+bool writeWithHandlers(const wxImage& picture, const std::string& path, const wxImageHandler* handler,
+                       const wxImageHandler* second, std::string& error) {
     if (!handler && !second) return false;
     try {
         // Placed before the picture is encoded, which takes long at the largest sizes: a name that cannot
@@ -139,6 +137,25 @@ bool writeImageFile(const wxImage& picture, const std::string& path, std::string
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool writeImageFile(const wxImage& picture, const std::string& path, std::string& error,
+                    wxBitmapType fallback) {
+    wxLogNull quiet;
+    const wxImageHandler* handler = handlerFor(extensionOf(path), error);
+    const wxImageHandler* second =
+        fallback == wxBITMAP_TYPE_INVALID ? nullptr : wxImage::FindHandler(fallback);
+    return writeWithHandlers(picture, path, handler, second, error);
+}
+
+bool writeImageFileAs(const wxImage& picture, const std::string& path, wxBitmapType type,
+                      std::string& error) {
+    wxLogNull quiet;
+    const wxImageHandler* handler = wxImage::FindHandler(type);
+    if (!handler) error = "no image type to write";
+    return writeWithHandlers(picture, path, handler, nullptr, error);
 }
 
 } // namespace limnex

@@ -24,6 +24,8 @@ bool uprightPicture(const Image& image, int width, int height, wxImage& out);
 // (GIF, or an extension it does not know) is written in the fallback's format under the same name.
 bool writeImageFile(const wxImage& picture, const std::string& path, std::string& error,
                     wxBitmapType fallback = wxBITMAP_TYPE_INVALID);
+// The same in the given format, whatever the name's extension says.
+bool writeImageFileAs(const wxImage& picture, const std::string& path, wxBitmapType type, std::string& error);
 // The same for the bottom-left width x height of an image, upright. PNG, JPEG and BMP are encoded from the
 // image's own rows, so a print-size picture is not copied; other formats go through an upright copy, made
 // only once the name was found writable.

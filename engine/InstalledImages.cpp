@@ -12,6 +12,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -97,8 +98,16 @@ bool getImageThumbnail(const fs::path& image, int width, int height, double scal
         if (!readPreviewFile(image.string(), std::max(w, h), picture)) return false;
         picture.Rescale(w, h, wxIMAGE_QUALITY_HIGH);
         // In the picture's own format where the toolkit writes it, else PNG: the file is read by its header.
+        // Transparency only PNG and TIFF keep as the toolkit writes them.
+        std::string extension = image.extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        const bool keepsAlpha = extension == ".png" || extension == ".tif" || extension == ".tiff";
         std::string unwritten;
-        if (!writeImageFile(picture, cached.string(), unwritten, wxBITMAP_TYPE_PNG)) return false;
+        if (!(picture.HasAlpha() && !keepsAlpha
+                  ? writeImageFileAs(picture, cached.string(), wxBITMAP_TYPE_PNG, unwritten)
+                  : writeImageFile(picture, cached.string(), unwritten, wxBITMAP_TYPE_PNG)))
+            return false;
         if (!readPreviewFile(cached.string(), std::max(w, h), loaded)) return false;
     }
     preview = loaded;

@@ -1,5 +1,6 @@
 #include "engine/PictureFile.h"
 
+#include "base/BmpBitfields.h"
 #include "base/PictureHeader.h"
 #include "engine/Log.h"
 #include "engine/Translate.h"
@@ -70,6 +71,149 @@ wxBitmapType decoderOf(kt::image::PictureFormat format) {
     return wxBITMAP_TYPE_INVALID;
 }
 
+// Pixel (x, y) of the upright picture is pixel source(x, y) of the stored one, for each EXIF orientation.
+struct Turn {
+    int orientation, width, height;
+    void source(int x, int y, int& sx, int& sy) const {
+        switch (orientation) {
+        case 2:
+            sx = width - 1 - x, sy = y;
+            break;
+        case 3:
+            sx = width - 1 - x, sy = height - 1 - y;
+            break;
+        case 4:
+            sx = x, sy = height - 1 - y;
+            break;
+        case 5:
+            sx = y, sy = x;
+            break;
+        case 6:
+            sx = y, sy = height - 1 - x;
+            break;
+        case 7:
+            sx = width - 1 - y, sy = height - 1 - x;
+            break;
+        case 8:
+            sx = width - 1 - y, sy = x;
+            break;
+        default:
+            sx = x, sy = y;
+        }
+    }
+};
+
+// The picture turned upright. `done` is the flip the decoder already made (1 none, 2 to 4 as in EXIF): the
+// TIFF decoder makes the flips 2 to 4 whole but of 5 to 8 only the flip of the orientation less 4, not the
+// turn.
+bool turnUpright(wxImage& picture, int orientation, int done) {
+    if (orientation == done) return true;
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const bool swap = orientation >= 5;
+    const int ow = swap ? h : w, oh = swap ? w : h;
+    wxImage turned(ow, oh, false);
+    if (!turned.IsOk()) return false;
+    const bool alpha = picture.HasAlpha();
+    if (alpha) {
+        turned.SetAlpha();
+        if (!turned.HasAlpha()) return false;
+    }
+    const Turn wanted{orientation, w, h}, undone{done, w, h};
+    const unsigned char* rgb = picture.GetData();
+    const unsigned char* a = alpha ? picture.GetAlpha() : nullptr;
+    unsigned char* out = turned.GetData();
+    unsigned char* outAlpha = alpha ? turned.GetAlpha() : nullptr;
+    for (int y = 0; y < oh; ++y)
+        for (int x = 0; x < ow; ++x) {
+            int sx, sy, dx, dy;
+            wanted.source(x, y, sx, sy);
+            // The flip is its own inverse: the decoder's pixel p is the stored pixel flip(p).
+            undone.source(sx, sy, dx, dy);
+            const size_t from = size_t(dy) * size_t(w) + size_t(dx), to = size_t(y) * size_t(ow) + size_t(x);
+            std::memcpy(out + to * 3, rgb + from * 3, 3);
+            if (alpha) outAlpha[to] = a[from];
+        }
+    picture = turned;
+    return true;
+}
+
+// The colours of a picture whose decoder multiplied them by alpha, divided again: the image layer multiplies
+// by alpha when it blends.
+void divideByAlpha(wxImage& picture) {
+    unsigned char* rgb = picture.GetData();
+    const unsigned char* alpha = picture.GetAlpha();
+    const size_t n = size_t(picture.GetWidth()) * size_t(picture.GetHeight());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned a = alpha[i];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c)
+            rgb[i * 3 + c] = static_cast<unsigned char>(std::min(255u, (rgb[i * 3 + c] * 255u + a / 2) / a));
+    }
+}
+
+// A mask colour (a GIF's transparent colour) becomes alpha, so every reader sees one kind of transparency.
+void maskToAlpha(wxImage& picture) {
+    if (!picture.HasMask()) return;
+    if (!picture.HasAlpha()) {
+        picture.InitAlpha();
+        return;
+    }
+    const unsigned char r = picture.GetMaskRed(), g = picture.GetMaskGreen(), b = picture.GetMaskBlue();
+    const unsigned char* rgb = picture.GetData();
+    unsigned char* alpha = picture.GetAlpha();
+    const size_t n = size_t(picture.GetWidth()) * size_t(picture.GetHeight());
+    for (size_t i = 0; i < n; ++i)
+        if (rgb[i * 3] == r && rgb[i * 3 + 1] == g && rgb[i * 3 + 2] == b) alpha[i] = 0;
+    picture.SetMask(false);
+}
+
+// The BMP layouts the toolkit reads wrong, from the file itself. False with the reason when the file is one
+// of them and cannot be read; `read` tells whether it was one.
+bool readBitfieldBmp(std::FILE* file, const kt::image::PictureHeader& header, wxImage& picture, bool& read,
+                     std::string& error) {
+    read = false;
+    kt::image::BmpBitfields layout;
+    const bool bitfields = kt::image::readBmpBitfields(file, layout);
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+        error = "it cannot be read";
+        return false;
+    }
+    if (!bitfields) return true;
+    read = true;
+    if (layout.width != header.width || layout.height != header.height) {
+        error = "it is damaged or cannot be decoded";
+        return false;
+    }
+    wxImage own(layout.width, layout.height, false);
+    if (own.IsOk()) own.SetAlpha();
+    if (!own.IsOk() || !own.HasAlpha()) {
+        error = kNoMemory;
+        return false;
+    }
+    bool alpha = false;
+    if (!kt::image::readBmpBitfieldPixels(file, 0, layout, own.GetData(), own.GetAlpha(), alpha)) {
+        error = "it is damaged or cannot be decoded";
+        return false;
+    }
+    if (!alpha) own.ClearAlpha();
+    picture = own;
+    return true;
+}
+
+// What the decoders leave undone, so that the picture is the one other programs show: transparency as
+// alpha, colours not multiplied by it, and upright.
+bool settlePicture(wxImage& picture, const kt::image::PictureHeader& header) {
+    using kt::image::PictureFormat;
+    maskToAlpha(picture);
+    const bool tiff = header.format == PictureFormat::TIFF;
+    // The TIFF decoder hands out associated and unassociated alpha alike as colours multiplied by it.
+    if (tiff && picture.HasAlpha() && (header.extraSample == 1 || header.extraSample == 2))
+        divideByAlpha(picture);
+    if (header.orientation == 1 || (!tiff && header.format != PictureFormat::JPEG)) return true;
+    const int done = !tiff ? 1 : header.orientation >= 5 ? header.orientation - 4 : header.orientation;
+    return turnUpright(picture, header.orientation, done);
+}
+
 } // namespace
 
 bool readPictureFile(const std::string& path, wxImage& picture, std::string& error, int maxSide,
@@ -118,15 +262,26 @@ bool readPictureFile(const std::string& path, wxImage& picture, std::string& err
     }
     wxImage loaded;
     try {
-        wxLogNull quiet;
-        if (scaled) {
-            loaded.SetOption(wxIMAGE_OPTION_MAX_WIDTH, fitSide);
-            loaded.SetOption(wxIMAGE_OPTION_MAX_HEIGHT, fitSide);
+        bool bitfields = false;
+        if (header.format == kt::image::PictureFormat::BMP &&
+            !readBitfieldBmp(file.get(), header, loaded, bitfields, error))
+            return false;
+        if (!bitfields) {
+            wxLogNull quiet;
+            if (scaled) {
+                loaded.SetOption(wxIMAGE_OPTION_MAX_WIDTH, fitSide);
+                loaded.SetOption(wxIMAGE_OPTION_MAX_HEIGHT, fitSide);
+            }
+            // The stream closes the file.
+            wxFFileInputStream stream(file.release());
+            if (!loaded.LoadFile(stream, decoderOf(header.format), -1) || !loaded.IsOk()) {
+                error =
+                    memoryFor(header.width, header.height) ? "it is damaged or cannot be decoded" : kNoMemory;
+                return false;
+            }
         }
-        // The stream closes the file.
-        wxFFileInputStream stream(file.release());
-        if (!loaded.LoadFile(stream, decoderOf(header.format), -1) || !loaded.IsOk()) {
-            error = memoryFor(header.width, header.height) ? "it is damaged or cannot be decoded" : kNoMemory;
+        if (!settlePicture(loaded, header)) {
+            error = kNoMemory;
             return false;
         }
     } catch (const std::bad_alloc&) {

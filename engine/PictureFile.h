@@ -16,7 +16,10 @@ constexpr int kMaxPreviewSide = 4096;
 // program wrote). Before anything is decoded it refuses a path that is not a regular file (a FIFO would block
 // the reader), a format whose size its header does not give, a picture larger than maxSide a side, and
 // frames that hold more than maxSide x maxSide pixels in all, so a small file that claims a huge picture
-// costs a few bytes read; the file is then decoded as the format its header showed. With fitSide above 0 the
+// costs a few bytes read; the file is then decoded as the format its header showed. The picture comes out as
+// other programs show it: upright by the EXIF orientation of a JPEG or the Orientation tag of a TIFF, its
+// transparency as alpha (a mask colour such as a GIF's becomes alpha 0), colours not multiplied by alpha, and
+// the channels of a 16-bit BMP widened to the full range. With fitSide above 0 the
 // picture is for a preview: a JPEG is decoded at the smallest reduced scale that still covers fitSide x
 // fitSide, and other formats are refused beyond kMaxPreviewSide a side. False with the reason in `error`, a
 // clause that does not name the file ("it is 26000 x 26000 pixels, ..."); an allocation that fails says that

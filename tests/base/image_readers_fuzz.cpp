@@ -1,3 +1,4 @@
+#include "base/BmpBitfields.h"
 #include "base/PictureHeader.h"
 #include "base/bmp_image.h"
 #include "params/AnySerializer.h"
@@ -11,10 +12,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-// Feeds the bytes to the BMP and PNG readers, to the picture header reader and, as a stored value, to the
-// archive reader. A successful image read must give a consistent image; the archive reader may only refuse
-// with its own errors.
+// Feeds the bytes to the BMP and PNG readers, to the picture header reader (with the EXIF and TIFF tags it
+// reads), to the reader of BMP bitfields and, as a stored value, to the archive reader. A successful image
+// read must give a consistent image; the archive reader may only refuse with its own errors.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kt::image::bmp_image::setLoadLimit(8u << 20);
     for (int reader = 0; reader < 2; ++reader) {
@@ -30,8 +32,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb")) {
         kt::image::PictureHeader header;
         if (kt::image::readPictureHeader(file, header) &&
-            (header.width < 0 || header.height < 0 || header.frames < 0 || header.pixels < 0))
+            (header.width < 0 || header.height < 0 || header.frames < 0 || header.pixels < 0 ||
+             header.orientation < 1 || header.orientation > 8))
             std::abort();
+        std::fclose(file);
+    }
+    if (FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb")) {
+        kt::image::BmpBitfields layout;
+        if (kt::image::readBmpBitfields(file, layout)) {
+            if (layout.width < 1 || layout.height < 1) std::abort();
+            // The pixels only of a picture the buffers for it are affordable for, as the caller bounds them.
+            const unsigned long long pixels =
+                (unsigned long long)layout.width * (unsigned long long)layout.height;
+            if (pixels <= (1u << 20)) {
+                std::vector<unsigned char> rgb(pixels * 3), alpha(pixels);
+                bool hasAlpha = false;
+                kt::image::readBmpBitfieldPixels(file, 0, layout, rgb.data(), alpha.data(), hasAlpha);
+            }
+        }
         std::fclose(file);
     }
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

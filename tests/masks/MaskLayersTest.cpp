@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -302,6 +303,20 @@ TEST_F(ImageMask, AlphaAsMaskOnAPictureWithoutAlphaUsesTheColourMean) {
     boost::shared_ptr<Image> image = patternImage(16, 16, 4, 255);
     ASSERT_EQ(run(layer, image, file.string(), true), LayerDone);
     EXPECT_EQ(alphaAt(*image, 5, 5), 85);
+}
+
+// A GIF's transparency is a mask colour to the toolkit; as a mask it is the picture's transparency.
+TEST_F(ImageMask, AGifsTransparencyIsItsAlpha) {
+    const fs::path file = m_root / "transparent.gif";
+    // Transparent left half, white right half.
+    ASSERT_EQ(
+        0, std::system(
+               ("convert -size 16x16 xc:none -size 16x16 xc:white +append '" + file.string() + "'").c_str()));
+    LayerMaskImage layer(1);
+    boost::shared_ptr<Image> image = patternImage(32, 16, 4, 255);
+    ASSERT_EQ(run(layer, image, file.string(), true), LayerDone) << layer.m_errorMessage;
+    EXPECT_EQ(alphaAt(*image, 4, 8), 0) << "the transparent half";
+    EXPECT_EQ(alphaAt(*image, 28, 8), 255);
 }
 
 TEST_F(ImageMask, WiderPictureIsSqueezedNotCropped) {
