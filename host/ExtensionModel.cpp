@@ -2,12 +2,16 @@
 
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
+#include "engine/Translate.h"
 #include "host/Extension.h"
 #include "host/RenderApi.h"
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
 #include "host/SketchUpExtension.h"
+#include "layers/sources/LayerImageUmbrant.h"
 #include "render/AnimationRenderer.h"
+#include "render/RenderRun.h"
+#include "ui/ProgressFrame.h"
 #include "widgets/OrvGraphicLayout.h"
 
 #include <wx/app.h>
@@ -18,6 +22,7 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 namespace {
@@ -29,6 +34,38 @@ long long countScenes(VALUE model) {
 }
 
 } // namespace
+
+// The model's processor as the batch and animation runs drive it.
+class ExtensionModel::RunProcessor : public limnex::RenderRun::Processor {
+public:
+    explicit RunProcessor(ExtensionModel& model) : m_model(model) {}
+    void start() override {
+        m_model.m_layerProcessor->clearCache();
+        if (LimnexToolInstance* tool = m_model.currentLimnexTool())
+            tool->startProcessor(kt::parameter_map_t());
+        else
+            m_model.m_layerProcessor->start(kt::parameter_map_t());
+        redraw();
+    }
+    void stop() override { m_model.m_layerProcessor->stop(); }
+    int state() const override { return m_model.m_layerProcessor->getState(); }
+    float progress() const override { return m_model.m_layerProcessor->getProgress(); }
+    bool completed() const override { return m_model.m_layerProcessor->completed(); }
+    std::string failure() const override {
+        std::string reason = m_model.m_layerProcessor->getStatusText();
+        if (reason.empty()) reason = m_model.m_layerStack->nothingToDraw();
+        return reason;
+    }
+    boost::shared_ptr<limnex::Image> image() const override { return m_model.m_layerProcessor->getImage(); }
+    unsigned siblingStalls() const override { return limnex::LayerImageUmbrant::stalls(); }
+    double ownBound() const override {
+        return m_model.m_layerProcessor->AORunning() ? limnex::LayerImageUmbrant::stallSeconds() : 0.0;
+    }
+    void redraw() override { ::refreshViewport(); }
+
+private:
+    ExtensionModel& m_model;
+};
 
 ExtensionModel::ExtensionModel(Extension* extension) : SketchUpExtensionModel(extension) {
     boost::system::error_code ec;
@@ -49,9 +86,17 @@ ExtensionModel::ExtensionModel(Extension* extension) : SketchUpExtensionModel(ex
     if (m_layerStackFrame) {
         const boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout =
             m_layerStackFrame->getGraphicLayout();
-        m_batchRenderer = boost::make_shared<limnex::batch_renderer_t>(this, m_layerStackFrame.get(), layout);
-        m_animationRenderer =
-            boost::make_shared<limnex::animation_renderer_t>(this, m_layerStackFrame.get(), layout);
+        m_batchRenderer = boost::make_shared<limnex::batch_renderer_t>(
+            this, std::make_unique<limnex::ProgressView>(m_layerStackFrame.get(), layout, "Batch Progress"));
+        m_animationRenderer = boost::make_shared<limnex::animation_renderer_t>(
+            this,
+            std::make_unique<limnex::ProgressView>(m_layerStackFrame.get(), layout, "Animation Progress"));
+        m_runProcessor = std::make_unique<RunProcessor>(*this);
+        m_renderRun =
+            std::make_unique<limnex::RenderRun>(*m_runProcessor, *m_batchRenderer, *m_animationRenderer);
+        // Tests shorten the wait, as they do the sibling's.
+        const char* seconds = std::getenv("LIMNEX_NO_PROGRESS_SECONDS");
+        if (seconds && std::atof(seconds) > 0.0) m_renderRun->setNoProgressSeconds(std::atof(seconds));
     }
     m_layerProcessor->m_progressCallback = [this](int progress, const std::string& text) {
         updateProgress(progress, text);
@@ -59,13 +104,23 @@ ExtensionModel::ExtensionModel(Extension* extension) : SketchUpExtensionModel(ex
 }
 
 ExtensionModel::~ExtensionModel() {
+    // The object goes when its model closes or another model becomes the active one.
+    const std::string reason = !m_extension->m_running || rbx::call(m_sketchupModel, "valid?") == Qfalse
+                                   ? "the model was closed"
+                                   : "another model was opened";
+    // A batch or animation ends as a failure that names what was not made, told once this object is gone.
+    if (m_renderRun && m_renderRun->running()) {
+        m_extension->log("The batch or animation render ended: " + reason);
+        m_renderRun->modelGone(limnex::translate(reason.c_str()));
+        if (m_extension->m_running) showStatus("");
+    }
+    m_renderRun.reset();
     // A request still waiting learns that its model went away, once the registry no longer holds this
     // object. Its callback stays registered with the module until then.
     if (m_extension->m_running && !NIL_P(m_renderCallback)) {
         SketchUpExtension* extension = m_extension;
         const VALUE callback = m_renderCallback, data = m_renderCallbackData;
-        m_extension->call_after_cleanup(
-            [=] { endRenderRequest(extension, callback, data, false, "the model was closed"); });
+        m_extension->call_after_cleanup([=] { endRenderRequest(extension, callback, data, false, reason); });
     }
     m_animationRenderer.reset();
     m_batchRenderer.reset();
@@ -221,8 +276,7 @@ std::string ExtensionModel::extensionFolder() const {
 }
 
 bool ExtensionModel::renderersRunning() const {
-    return (m_batchRenderer && m_batchRenderer->running()) ||
-           (m_animationRenderer && m_animationRenderer->running());
+    return m_renderRun && m_renderRun->running();
 }
 
 bool ExtensionModel::renderersIdle() const {
@@ -363,12 +417,25 @@ double ExtensionModel::animationLength() const {
 }
 
 void ExtensionModel::selectScene(int scene) {
-    VALUE pages = rbx::call(getActiveModel(), "pages");
-    rbx::call(pages, "selected_page=", {rbx::call(pages, "[]", {INT2NUM(scene)})});
+    // The run's own change of the view, which the tool does not take for the user's.
+    const auto select = [scene] {
+        VALUE pages = rbx::call(getActiveModel(), "pages");
+        rbx::call(pages, "selected_page=", {rbx::call(pages, "[]", {INT2NUM(scene)})});
+    };
+    if (LimnexToolInstance* tool = currentLimnexTool())
+        tool->changeHost(select);
+    else
+        select();
 }
 
 void ExtensionModel::showFrameAt(double time) {
-    rbx::call(rbx::call(getActiveModel(), "pages"), "show_frame_at", {DBL2NUM(time)});
+    const auto show = [time] {
+        rbx::call(rbx::call(getActiveModel(), "pages"), "show_frame_at", {DBL2NUM(time)});
+    };
+    if (LimnexToolInstance* tool = currentLimnexTool())
+        tool->changeHost(show);
+    else
+        show();
 }
 
 std::string ExtensionModel::renderingsFolder() const {

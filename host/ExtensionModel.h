@@ -9,6 +9,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <memory>
 #include <string>
 
 class Extension;
@@ -18,11 +19,12 @@ class LayerStack;
 class LayerProcessor;
 class batch_renderer_t;
 class animation_renderer_t;
+class RenderRun;
 } // namespace limnex
 
 // The product's object for the active model: the model's layer stack, which the model file keeps as a
 // project stream, the processor that evaluates it over the view, the layer-stack window (created hidden;
-// the tool shows it) and the batch and animation renderers that the tool's timer drives.
+// the tool shows it) and the batch and animation renderers with the run that the tool's timer ticks.
 class ExtensionModel : public SketchUpExtensionModel,
                        public limnex::LayerStackFrameOwner,
                        public limnex::RendererHost {
@@ -103,6 +105,8 @@ public:
     boost::shared_ptr<limnex::LayerStackFrame> m_layerStackFrame;
     boost::shared_ptr<limnex::batch_renderer_t> m_batchRenderer;
     boost::shared_ptr<limnex::animation_renderer_t> m_animationRenderer;
+    // Drives whichever renderer runs; null without renderers.
+    std::unique_ptr<limnex::RenderRun> m_renderRun;
     VALUE m_renderCallback = Qnil;
     VALUE m_renderCallbackData = Qnil;
 
@@ -117,6 +121,8 @@ private:
     static void endRenderRequest(SketchUpExtension* extension, VALUE callback, VALUE data, bool success,
                                  const std::string& failure);
 
+    class RunProcessor;
+    std::unique_ptr<RunProcessor> m_runProcessor;
     bool m_renderStopped = false;
     // The window's and the renderers' modal dialogs and questions now open: each one disables the host's
     // windows while it waits for the user.

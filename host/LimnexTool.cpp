@@ -8,6 +8,7 @@
 #include "host/RubyHelpers.h"
 #include "host/SketchUpExtension.h"
 #include "render/AnimationRenderer.h"
+#include "render/RenderRun.h"
 #include "ui/LayerStackFrame.h"
 
 #include <algorithm>
@@ -49,70 +50,21 @@ boost::shared_ptr<limnex::animation_renderer_t> LimnexToolInstance::animationRen
     return productModel()->m_animationRenderer;
 }
 
-boost::shared_ptr<limnex::batch_renderer_t> LimnexToolInstance::activeBatchRenderer() const {
-    const boost::shared_ptr<limnex::batch_renderer_t> batch = batchRenderer();
-    if (batch && batch->running()) return batch;
-    return animationRenderer();
-}
-
 bool LimnexToolInstance::rendererRunning() const {
-    const boost::shared_ptr<limnex::batch_renderer_t> renderer = activeBatchRenderer();
-    return renderer && renderer->running();
+    return productModel()->renderersRunning();
 }
 
-void LimnexToolInstance::driveRenderer() {
-    const boost::shared_ptr<limnex::batch_renderer_t> renderer = activeBatchRenderer();
-    if (!renderer) return;
-    const boost::shared_ptr<limnex::LayerProcessor> processor = layerProcessor();
-    // The host shows a scene inside showFrameAt: its run starts in the same tick.
-    const auto showAndStart = [&] {
-        if (renderer->state() == limnex::batch_renderer_t::ShowScene) renderer->doWork();
-        if (renderer->state() != limnex::batch_renderer_t::Wait) return;
-        processor->clearCache();
-        startProcessor(kt::parameter_map_t());
-        refreshViewport();
-        m_bStartPending = false;
-        renderer->doWork();
-    };
-    if (renderer->state() == limnex::batch_renderer_t::ShowScene ||
-        renderer->state() == limnex::batch_renderer_t::Wait)
-        showAndStart();
-    else
-        renderer->doWork();
-    if (renderer->state() != limnex::batch_renderer_t::Rendering) return;
-    switch (processor->getState()) {
-    case limnex::LayerProcessor::Idle:
-        // The processor drops a run only when the output size changes under it: the run failed, and a
-        // video cut there must not be kept as if the user had cancelled it.
-        renderer->renderAbandoned(limnex::translate("the view was resized during the render"));
-        break;
-    case limnex::LayerProcessor::Processing:
-        renderer->renderingProgress(std::min(int(processor->getProgress() * 100.0f), 99));
-        break;
-    case limnex::LayerProcessor::Finishing:
-        renderer->renderingProgress(99);
-        break;
-    case limnex::LayerProcessor::Done:
-        // A failed or stopped run holds an unfinished picture or an earlier run's: it is no output.
-        if (!processor->completed()) {
-            std::string reason = processor->getStatusText();
-            if (reason.empty() && layerStack()) reason = layerStack()->nothingToDraw();
-            renderer->renderFailed(reason);
-            break;
-        }
-        renderer->renderingProgress(100);
-        renderer->setImage(processor->getImage());
-        break;
-    default:
-        break;
+void LimnexToolInstance::changeHost(const std::function<void()>& change) {
+    {
+        struct ChangingHost {
+            bool& flag;
+            explicit ChangingHost(bool& f) : flag(f) { flag = true; }
+            ~ChangingHost() { flag = false; }
+        } changing(m_bChangingHost);
+        change();
     }
-    // The picture is written, the next scene shown and its run started now, not a tick of the timer later
-    // each: a frame of a batch or animation costs its run, not the timer's pace.
-    if (renderer->state() == limnex::batch_renderer_t::ImageReady) {
-        renderer->doWork();
-        showAndStart();
-    }
-    refreshViewport();
+    getViewInformation(m_ownView);
+    m_ownShadows = shadowState();
 }
 
 void LimnexToolInstance::on_activate(VALUE) {
@@ -203,8 +155,8 @@ void LimnexToolInstance::writeDisplayOptions(VALUE model) {
 
 void LimnexToolInstance::on_timer() {
     if (!m_productModel) return;
-    // The batch and animation renderers advance first; the scene they show is the processor's to render.
-    driveRenderer();
+    // The batch or animation run advances first; the scene it shows is the processor's to render.
+    if (productModel()->m_renderRun) productModel()->m_renderRun->tick();
     const boost::shared_ptr<limnex::LayerProcessor> processor = layerProcessor();
     const int state = processor->getState();
     if (state != limnex::LayerProcessor::Processing && state != limnex::LayerProcessor::Finishing) {
@@ -306,7 +258,14 @@ bool LimnexToolInstance::isOwnChange(HostChange change) {
 void LimnexToolInstance::viewChanged(HostChange change) {
     if (!m_productModel) return;
     const boost::shared_ptr<limnex::LayerProcessor> processor = layerProcessor();
-    if (m_bChangingHost || isOwnChange(change) || rendererRunning() || processor->startedByAPI()) return;
+    if (m_bChangingHost || isOwnChange(change)) return;
+    // While a batch or animation runs the view is the run's: a scene the user shows meanwhile is replaced by
+    // the run's own.
+    if (rendererRunning()) {
+        if (change == HostChange::View) productModel()->m_renderRun->viewDisturbed();
+        return;
+    }
+    if (processor->startedByAPI()) return;
     if (m_bSteppedWhileProcessing && !processor->canModifyViewPosition()) {
         std::vector<double> information;
         getViewInformation(information);

@@ -7,6 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
 #include <vector>
 
 class ExtensionModel;
@@ -56,12 +57,10 @@ public:
     boost::shared_ptr<limnex::batch_renderer_t> batchRenderer() const;
     boost::shared_ptr<limnex::animation_renderer_t> animationRenderer() const;
 
-    // The renderer that drives the processor: the batch renderer while it runs, else the animation renderer.
-    boost::shared_ptr<limnex::batch_renderer_t> activeBatchRenderer() const;
     bool rendererRunning() const;
-    // One tick of the active renderer: starts the run of a shown scene or frame and feeds it the
-    // processor's progress and finished image.
-    void driveRenderer();
+    // Carries out a change of the host's view that is the run's own, not the user's: the notifications it
+    // raises, now or later, are not taken for the user's.
+    void changeHost(const std::function<void()>& change);
     void startProcessor(const kt::parameter_map_t& apiParameters);
     // Asks the host for a tick of the timer as soon as this callback returns.
     void tickSoon();

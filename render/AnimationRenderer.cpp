@@ -3,15 +3,15 @@
 #include "engine/Image.h"
 #include "engine/ImageFile.h"
 #include "engine/RenderTimes.h"
+#include "engine/Translate.h"
 #include "params/SysUtils.h"
+#include "render/RenderView.h"
 #include "render/RendererHost.h"
 #include "render/VideoEncoder.h"
-#include "ui/ProgressFrame.h"
 
 #include <boost/filesystem.hpp>
 
 #include <wx/image.h>
-#include <wx/msgdlg.h>
 
 #include <cmath>
 #include <cstddef>
@@ -30,11 +30,8 @@ const double kMaxFrames = 1e7;
 
 } // namespace
 
-animation_renderer_t::animation_renderer_t(RendererHost* host, wxWindow* parent,
-                                           boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout)
-    : batch_renderer_t(host, parent, layout), m_encoder(new animation_renderer_encoder_t) {
-    m_progressFrame->SetTitle(tr("Animation Progress"));
-}
+animation_renderer_t::animation_renderer_t(RendererHost* host, std::unique_ptr<RenderView> view)
+    : batch_renderer_t(host, std::move(view)), m_encoder(new animation_renderer_encoder_t) {}
 
 animation_renderer_t::~animation_renderer_t() = default;
 
@@ -65,12 +62,11 @@ void animation_renderer_t::start() {
         bool included = false;
         for (int i = 0; i < count && !included; ++i)
             included = m_host->sceneTime(i, true) >= 0.0f;
-        showMessage(included
-                        ? tr("The animation lasts no time. Please give at least one scene in the animation a "
-                             "delay or a transition time greater than zero.")
-                        : tr("There are no scenes in animation. Please make sure to have at least one with "
-                             "\"include in animation\" option on."),
-                    "Error", wxOK);
+        m_view->error(included
+                          ? translate("The animation lasts no time. Please give at least one scene in the "
+                                      "animation a delay or a transition time greater than zero.")
+                          : translate("There are no scenes in animation. Please make sure to have at least "
+                                      "one with \"include in animation\" option on."));
         return;
     }
     // The animation settings always write these keys; without them nothing is chosen.
@@ -79,24 +75,23 @@ void animation_renderer_t::start() {
     kt::get_param("animation_end_scene", m_parameters, last);
     kt::get_param("animation_frame_rate", m_parameters, fps);
     if (first == -1 || first >= count) {
-        showMessage(tr("Please select a start scene."), "Error", wxOK);
+        m_view->error(translate("Please select a start scene."));
         return;
     }
     if (last == -1 || last >= count) {
-        showMessage(tr("Please select an end scene."), "Error", wxOK);
+        m_view->error(translate("Please select an end scene."));
         return;
     }
     if (first >= last) {
-        showMessage(tr("Start scene must be before end scene."), "Error", wxOK);
+        m_view->error(translate("Start scene must be before end scene."));
         return;
     }
     if (fps <= 0) fps = 25;
     if (m_width % 2 || m_height % 2) {
         m_width += m_width % 2;
         m_height += m_height % 2;
-        showMessage(tr("Resolution must be multiple of 2. It has been automatically set to") +
-                        wxString::Format(" %ix%i", m_width, m_height),
-                    "Warning", wxOK);
+        m_view->warning(translate("Resolution must be multiple of 2. It has been automatically set to") +
+                        " " + std::to_string(m_width) + "x" + std::to_string(m_height));
     }
     const float startTime = m_host->sceneTime(first, false);
     // An end scene left out of the animation ends it where that scene stands among the others.
@@ -104,11 +99,12 @@ void animation_renderer_t::start() {
     if (endTime < 0.0f) endTime = m_host->sceneTime(last, false);
     const double frames = std::floor((double(endTime) - double(startTime)) * fps + 1e-3);
     if (!(frames < kMaxFrames)) {
-        showMessage(tr("The animation is too long to render:") +
-                        wxString::Format(" %.0f s ", double(endTime) - double(startTime)) + tr("at") +
-                        wxString::Format(" %i fps ", fps) + tr("would take more than") +
-                        wxString::Format(" %.0f ", kMaxFrames) + tr("frames."),
-                    "Error", wxOK);
+        char seconds[64], limit[64];
+        snprintf(seconds, sizeof seconds, " %.0f s ", double(endTime) - double(startTime));
+        snprintf(limit, sizeof limit, " %.0f ", kMaxFrames);
+        m_view->error(translate("The animation is too long to render:") + seconds + translate("at") + " " +
+                      std::to_string(fps) + " fps " + translate("would take more than") + limit +
+                      translate("frames."));
         return;
     }
     const std::string name = fileName();
@@ -117,7 +113,7 @@ void animation_renderer_t::start() {
         boost::system::error_code ec;
         const fs::file_status status = fs::status(name, ec);
         if (status.type() != fs::file_not_found && status.type() != fs::status_error &&
-            showMessage(tr("Do you want to overwrite selected video file?"), "Warning", wxYES_NO) != wxYES)
+            !m_view->ask(translate("Do you want to overwrite selected video file?")))
             return;
         // The video goes to a new file beside the chosen one, which is left alone until the video is whole.
         std::string error;
@@ -146,22 +142,36 @@ void animation_renderer_t::start() {
     m_endTime = endTime;
     m_frames = frames > 0 ? int(frames) : 0;
     m_index = 0;
-    showProgressFrame(tr("Starting animation"));
+    showProgressFrame(translate("Starting animation"));
 }
 
 void animation_renderer_t::fail(const std::string& reason) {
-    m_state = Cancelled;
-    m_encoder->cleanup();
-    m_videoFile.reset();
-    const RendererHost::WindowsDisabled disabled(*m_host);
-    showMessage(tr(kFrameError) + "\n" + wxString::FromUTF8(reason.c_str()), "Error", wxOK);
+    end(m_abandoned ? RunEnd::Interrupted : RunEnd::Failed, reason);
+}
+
+void animation_renderer_t::end(RunEnd how, const std::string& reason) {
+    hideProgressFrame();
+    m_state = Idle;
+    switch (how) {
+    case RunEnd::Finished:
+        if (finishVideo()) m_view->openFolder(fs::path(fileName()).parent_path().string());
+        break;
+    case RunEnd::Cancelled:
+        // A cancelled video keeps the frames made so far.
+        finishVideo();
+        break;
+    case RunEnd::Failed:
+    case RunEnd::Interrupted:
+        // An unfinished video is dropped; a file at the chosen name stays as it was.
+        m_encoder->cleanup();
+        m_videoFile.reset();
+        m_view->error(translate(kFrameError) + "\n" + reason);
+        break;
+    }
 }
 
 void animation_renderer_t::showVideoError(const std::string& reason) {
-    const RendererHost::WindowsDisabled disabled(*m_host);
-    showMessage(tr("Unable to encode video.") + "\n" + wxString::FromUTF8(fileName().c_str()) + ": " +
-                    wxString::FromUTF8(reason.c_str()),
-                "Error", wxOK);
+    m_view->error(translate("Unable to encode video.") + "\n" + fileName() + ": " + reason);
 }
 
 bool animation_renderer_t::finishVideo() {
@@ -212,7 +222,7 @@ void animation_renderer_t::doWork() {
             return;
         }
         if (!m_image || !m_image->isOk()) {
-            fail(std::string(tr("no picture was made").utf8_str()));
+            fail(translate("no picture was made"));
             return;
         }
         // The video wants an even size: an odd one goes through an upright copy stretched by a pixel, any
@@ -225,7 +235,7 @@ void animation_renderer_t::doWork() {
         } else {
             picture = flippedImage();
             if (!picture.IsOk()) {
-                fail(std::string(tr("no picture was made").utf8_str()));
+                fail(translate("no picture was made"));
                 return;
             }
             const int w = picture.GetWidth(), h = picture.GetHeight();
@@ -249,8 +259,7 @@ void animation_renderer_t::doWork() {
             fs::create_directories(frameFolder(), ec);
             if (ec) {
                 fail(frameFolder().string() + ": " +
-                     std::string(tr("the folder for the images could not be made").utf8_str()) + ": " +
-                     ec.message());
+                     translate("the folder for the images could not be made") + ": " + ec.message());
                 return;
             }
             char name[32];
@@ -268,16 +277,11 @@ void animation_renderer_t::doWork() {
             m_state = ShowScene;
             break;
         }
-        hideProgressFrame();
-        m_state = Idle;
-        if (finishVideo()) openFolder(fs::path(fileName()).parent_path());
+        end(RunEnd::Finished, std::string());
         break;
     }
     case Cancelled:
-        // A cancelled video keeps the frames made so far.
-        hideProgressFrame();
-        m_state = Idle;
-        finishVideo();
+        end(RunEnd::Cancelled, std::string());
         break;
     default:
         break;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "render/BatchRenderer.h"
-#include "ui/AnimationDialog.h"
+#include "render/VideoModes.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -20,8 +20,7 @@ namespace limnex {
 // video, or into numbered PNG files in "<file name>_images"; the states are the batch renderer's.
 class animation_renderer_t : public batch_renderer_t {
 public:
-    animation_renderer_t(RendererHost* host, wxWindow* parent,
-                         boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout = nullptr);
+    animation_renderer_t(RendererHost* host, std::unique_ptr<RenderView> view);
     ~animation_renderer_t() override;
 
     void doWork() override;
@@ -29,15 +28,16 @@ public:
     // 0 for single images, else the bit rate of the chosen entry.
     int getBitrate() const;
 
-    using Bitrate = AnimationDialog::Bitrate;
+    using Bitrate = VideoMode;
     // The animation dialog's modes, whose index the settings store.
-    static const std::vector<Bitrate>& getBitrates() { return AnimationDialog::getBitrates(); }
+    static const std::vector<Bitrate>& getBitrates() { return videoModes(); }
 
 protected:
+    void end(RunEnd how, const std::string& reason) override;
     std::string fileName() const;
     boost::filesystem::path frameFolder() const;
     // Ends the render with the animation error and its reason; an unfinished video is dropped and a file
-    // at the chosen name stays as it was. The next tick cancels the render.
+    // at the chosen name stays as it was.
     void fail(const std::string& reason);
     // Closes the stream and puts the video in place of the chosen name; false, with the message shown,
     // when that fails.

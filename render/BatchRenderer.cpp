@@ -4,15 +4,12 @@
 #include "engine/ImageFile.h"
 #include "engine/RenderTimes.h"
 #include "engine/Translate.h"
+#include "render/RenderView.h"
 #include "render/RendererHost.h"
-#include "ui/ProgressFrame.h"
 
-#include <boost/bind/bind.hpp>
 #include <boost/filesystem.hpp>
 
-#include <wx/dirdlg.h>
 #include <wx/image.h>
-#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,10 +18,6 @@
 #include <map>
 #include <set>
 #include <stdexcept>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = boost::filesystem;
 
@@ -36,15 +29,15 @@ namespace {
 std::string sceneLabel(const RendererHost& host, int scene) {
     const std::string name = host.sceneName(scene);
     if (!name.empty()) return "\"" + name + "\"";
-    return std::string(tr("Scene").utf8_str()) + " " + std::to_string(scene + 1);
+    return translate("Scene") + " " + std::to_string(scene + 1);
 }
 
 // A titled list of lines, or nothing without lines.
-wxString listing(const char* title, const std::vector<std::string>& lines) {
-    if (lines.empty()) return wxString();
-    wxString text = tr(title);
+std::string listing(const char* title, const std::vector<std::string>& lines) {
+    if (lines.empty()) return std::string();
+    std::string text = translate(title);
     for (const std::string& line : lines)
-        text += "\n" + wxString::FromUTF8(line.c_str());
+        text += "\n" + line;
     return text;
 }
 
@@ -73,8 +66,7 @@ bool makeOrCheckEmpty(const fs::path& folder) {
     if (status.type() != fs::directory_file)
         throw std::runtime_error(
             folder.string() + ": " +
-            std::string(tr(status.type() == fs::regular_file ? "is a file, not a folder" : "is not a folder")
-                            .utf8_str()));
+            translate(status.type() == fs::regular_file ? "is a file, not a folder" : "is not a folder"));
     return fs::is_empty(folder);
 }
 
@@ -122,20 +114,14 @@ void removeNumberedFrames(const fs::path& folder) {
         fs::remove(frame, ec);
 }
 
-batch_renderer_t::batch_renderer_t(RendererHost* host, wxWindow* parent,
-                                   boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout)
-    : m_host(host), m_layout(layout) {
+batch_renderer_t::batch_renderer_t(RendererHost* host, std::unique_ptr<RenderView> view)
+    : m_host(host), m_view(std::move(view)) {
     boost::system::error_code ec;
     fs::current_path(m_host->extensionFolder(), ec);
-    m_progressFrame =
-        new AnimationProgressFrame(parent, boost::bind(&batch_renderer_t::stop, this), m_layout);
-    m_progressFrame->SetTitle(tr("Batch Progress"));
+    m_view->setCancel([this] { stop(); });
 }
 
-batch_renderer_t::~batch_renderer_t() {
-    // Without a parent window the frame is ours to close; with one the parent destroys it.
-    if (m_progressFrame && !m_progressFrame->GetParent()) m_progressFrame->Destroy();
-}
+batch_renderer_t::~batch_renderer_t() = default;
 
 void batch_renderer_t::render(const kt::parameter_map_t& parameters, int width, int height) {
     if (&parameters != &m_parameters) m_parameters = parameters;
@@ -150,28 +136,30 @@ void batch_renderer_t::start() {
     m_unrendered.clear();
     m_unsaved.clear();
     m_abandoned = false;
+    m_accounted = 0;
     const int count = m_host->sceneCount();
     const std::vector<int>* scenes = nullptr;
     if (kt::get_param("batch_scenes", m_parameters, scenes) && scenes)
         for (int scene : *scenes)
             if (scene >= 0 && scene < count) m_selectedScenes.push_back(scene);
     if (m_selectedScenes.empty()) {
-        showMessage(tr("Before starting batch rendering you must select one or more scenes"), "Error", wxOK);
+        m_view->error(translate("Before starting batch rendering you must select one or more scenes"));
         return;
     }
     if (m_host->sceneTransitionTime() <= FLT_EPSILON) {
-        showMessage(
-            tr("Before starting batch rendering you must set scene transition time greater than zero"),
-            "Error", wxOK);
+        m_view->error(translate(
+            "Before starting batch rendering you must set scene transition time greater than zero"));
         return;
     }
-    // A default folder made for the folder dialog goes again unless the batch starts into it.
+    // A default folder made for the folder dialog goes again unless the batch starts into it, however the
+    // chosen path spells it.
     struct Unmade {
         batch_renderer_t& renderer;
         ~Unmade() {
             boost::system::error_code ec;
             if (!renderer.m_madeFolder.empty() &&
-                (renderer.m_state == Idle || renderer.m_outputFolder != renderer.m_madeFolder))
+                (renderer.m_state == Idle ||
+                 !fs::equivalent(renderer.m_outputFolder, renderer.m_madeFolder, ec)))
                 fs::remove(renderer.m_madeFolder, ec);
             renderer.m_madeFolder.clear();
         }
@@ -180,21 +168,16 @@ void batch_renderer_t::start() {
     try {
         if (!initOutputPath(emptyOrNew)) return;
     } catch (const std::exception& e) {
-        const RendererHost::WindowsDisabled disabled(*m_host);
-        showMessage(tr("Invalid output path. Operation aborted") + "\n" + wxString::FromUTF8(e.what()),
-                    "Error", wxOK);
+        m_view->error(translate("Invalid output path. Operation aborted") + "\n" + e.what());
         return;
     }
-    if (!emptyOrNew) {
-        const RendererHost::WindowsDisabled disabled(*m_host);
-        const int answer = showMessage(
-            tr("Output path already exists and is not empty. Do you want to overwrite its contents?"),
-            "Warning", wxYES_NO);
-        if (answer != wxYES) return;
-    }
+    if (!emptyOrNew &&
+        !m_view->ask(
+            translate("Output path already exists and is not empty. Do you want to overwrite its contents?")))
+        return;
     m_state = ShowScene;
     m_index = 0;
-    showProgressFrame(tr("Starting batch"));
+    showProgressFrame(translate("Starting batch"));
 }
 
 bool batch_renderer_t::initOutputPath(bool& emptyOrNew) {
@@ -210,12 +193,9 @@ bool batch_renderer_t::initOutputPath(bool& emptyOrNew) {
         fs::create_directories(m_outputFolder, ec))
         m_madeFolder = m_outputFolder;
 
-    const RendererHost::WindowsDisabled disabled(*m_host);
-    wxDirDialog dialog(nullptr, tr("Select a directory"), wxString::FromUTF8(m_outputFolder.string().c_str()),
-                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
-                       "wxDirCtrl");
-    if (dialog.ShowModal() != wxID_OK) return false;
-    const fs::path chosen(std::string(dialog.GetPath().utf8_str()));
+    std::string folder = m_outputFolder.string();
+    if (!m_view->chooseFolder(translate("Select a directory"), folder)) return false;
+    const fs::path chosen(folder);
     // A dialog answered without a choice keeps the default folder.
     if (!chosen.empty()) m_outputFolder = chosen;
     emptyOrNew = makeOrCheckEmpty(m_outputFolder);
@@ -258,6 +238,18 @@ void batch_renderer_t::stop() {
     hideProgressFrame();
 }
 
+void batch_renderer_t::showAgain() {
+    if (m_state == Wait || m_state == Rendering) m_state = ShowScene;
+}
+
+void batch_renderer_t::interrupt(const std::string& reason) {
+    if (m_state == Idle) return;
+    if (m_state == Cancelled)
+        end(RunEnd::Cancelled, std::string());
+    else
+        end(RunEnd::Interrupted, reason);
+}
+
 void batch_renderer_t::setImage(boost::shared_ptr<Image> image) {
     m_image = image;
 }
@@ -265,7 +257,7 @@ void batch_renderer_t::setImage(boost::shared_ptr<Image> image) {
 void batch_renderer_t::renderFailed(const std::string& reason) {
     if (m_state != Rendering) return;
     m_image.reset();
-    m_runError = reason.empty() ? std::string(tr("the render was stopped").utf8_str()) : reason;
+    m_runError = reason.empty() ? translate("the render was stopped") : reason;
     m_state = ImageReady;
 }
 
@@ -283,17 +275,13 @@ bool batch_renderer_t::renderingProgress(int percent) {
     return true;
 }
 
-void batch_renderer_t::showProgressFrame(const wxString& text) {
-    if (m_progressFrame->IsShown()) return;
-    m_progressFrame->updateProgress(0.0f, text);
-    wxImage empty;
-    m_progressFrame->updatePreview(empty, m_height > 0 ? int(float(m_width) * 256.0f / float(m_height)) : 256,
-                                   256);
-    m_progressFrame->Show();
+void batch_renderer_t::showProgressFrame(const std::string& text) {
+    if (m_view->progressShown()) return;
+    m_view->showProgress(text, m_height > 0 ? int(float(m_width) * 256.0f / float(m_height)) : 256, 256);
 }
 
 void batch_renderer_t::hideProgressFrame() {
-    if (m_progressFrame->IsShown()) m_progressFrame->Show(false);
+    if (m_view->progressShown()) m_view->hideProgress();
 }
 
 wxImage batch_renderer_t::flippedImage() const {
@@ -327,7 +315,7 @@ wxImage batch_renderer_t::previewImage() const {
 
 bool batch_renderer_t::saveImage(const wxImage& picture, const std::string& file, std::string& error) {
     if (!picture.IsOk()) {
-        error = tr("no picture was made").utf8_str();
+        error = translate("no picture was made");
         return false;
     }
     showSaving();
@@ -337,7 +325,7 @@ bool batch_renderer_t::saveImage(const wxImage& picture, const std::string& file
 
 bool batch_renderer_t::saveImage(const std::string& file, std::string& error) {
     if (!m_image || !m_image->isOk()) {
-        error = tr("no picture was made").utf8_str();
+        error = translate("no picture was made");
         return false;
     }
     showSaving();
@@ -347,27 +335,11 @@ bool batch_renderer_t::saveImage(const std::string& file, std::string& error) {
 
 void batch_renderer_t::showSaving() {
     // A print-size picture takes long to encode and write; the window says why nothing moves meanwhile.
-    m_progressFrame->updateProgress(float(m_progressFrame->progressValue()) / 10.0f, tr("Saving image"));
-    m_progressFrame->Update();
+    m_view->updateProgress(float(m_view->progressValue()) / 10.0f, translate("Saving image"));
 }
 
 void batch_renderer_t::showPreview(wxImage& image) {
-    m_progressFrame->updatePreview(image, m_height > 0 ? int(float(m_width) * 256.0f / float(m_height)) : 256,
-                                   256);
-}
-
-void batch_renderer_t::openFolder(const fs::path& folder) {
-    // An argument vector and no shell: the folder's name cannot change the command. The opener is started
-    // from a short-lived child and so belongs to init: no child of ours is left for the host to reap, and
-    // the host's own handling of finished children stays as it was.
-    const std::string path = folder.string();
-    char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
-    const pid_t child = fork();
-    if (child == 0) {
-        pid_t opener = 0;
-        _exit(posix_spawnp(&opener, "xdg-open", nullptr, nullptr, argv, environ) == 0 ? 0 : 1);
-    }
-    if (child > 0) waitpid(child, nullptr, 0);
+    m_view->updatePreview(image, m_height > 0 ? int(float(m_width) * 256.0f / float(m_height)) : 256, 256);
 }
 
 void batch_renderer_t::renderStep(int count, const char* text) {
@@ -379,8 +351,8 @@ void batch_renderer_t::renderStep(int count, const char* text) {
         m_state = Rendering;
         return;
     }
-    m_progressFrame->updateProgress((float(m_progress) / 100.0f + float(m_index)) / float(count) * 100.0f,
-                                    tr(text));
+    m_view->updateProgress((float(m_progress) / 100.0f + float(m_index)) / float(count) * 100.0f,
+                           translate(text));
 }
 
 void batch_renderer_t::doWork() {
@@ -416,39 +388,48 @@ void batch_renderer_t::doWork() {
                 m_unsaved.push_back(file + ": " + error);
             }
         }
-        if (m_index < count - 1 && !m_abandoned) {
+        m_accounted = m_index + 1;
+        if (m_abandoned) {
+            end(RunEnd::Interrupted, m_runError);
+            break;
+        }
+        if (m_index < count - 1) {
             ++m_index;
             m_state = ShowScene;
             break;
         }
-        // The scenes after a dropped run are not rendered either: the batch ends there, with the reason.
-        for (int rest = m_index + 1; m_abandoned && rest < count; ++rest) {
-            m_index = rest;
-            m_failedFiles.push_back(getBatchFileName());
-            m_unrendered.push_back(sceneLabel(*m_host, m_selectedScenes[size_t(rest)]) + ": " + m_runError);
-        }
-        hideProgressFrame();
-        m_state = Idle;
-        if (m_failedFiles.empty()) {
-            openFolder(m_outputFolder);
-            break;
-        }
-        // A batch with missing images does not look finished: the scenes and files are named with their
-        // reasons, and the folder stays shut.
-        const wxString unrendered = listing("These scenes could not be rendered:", m_unrendered);
-        const wxString unsaved = listing("These images could not be saved:", m_unsaved);
-        const RendererHost::WindowsDisabled disabled(*m_host);
-        showMessage(unrendered + (unrendered.empty() || unsaved.empty() ? "" : "\n\n") + unsaved, "Error",
-                    wxOK);
+        end(m_failedFiles.empty() ? RunEnd::Finished : RunEnd::Failed, std::string());
         break;
     }
     case Cancelled:
-        hideProgressFrame();
-        m_state = Idle;
+        end(RunEnd::Cancelled, std::string());
         break;
     default:
         break;
     }
+}
+
+void batch_renderer_t::end(RunEnd how, const std::string& reason) {
+    // The scenes after a run taken away are not rendered either: the batch ends there, with the reason.
+    const int count = int(m_selectedScenes.size());
+    for (int rest = m_accounted; how == RunEnd::Interrupted && rest < count; ++rest) {
+        m_index = rest;
+        m_failedFiles.push_back(getBatchFileName());
+        m_unrendered.push_back(sceneLabel(*m_host, m_selectedScenes[size_t(rest)]) + ": " + reason);
+    }
+    m_accounted = count;
+    hideProgressFrame();
+    m_state = Idle;
+    if (how == RunEnd::Cancelled) return;
+    if (how == RunEnd::Finished && m_failedFiles.empty()) {
+        m_view->openFolder(m_outputFolder.string());
+        return;
+    }
+    // A batch with missing images does not look finished: the scenes and files are named with their
+    // reasons, and the folder stays shut.
+    const std::string unrendered = listing("These scenes could not be rendered:", m_unrendered);
+    const std::string unsaved = listing("These images could not be saved:", m_unsaved);
+    m_view->error(unrendered + (unrendered.empty() || unsaved.empty() ? "" : "\n\n") + unsaved);
 }
 
 } // namespace limnex

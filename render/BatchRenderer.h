@@ -1,29 +1,28 @@
 #pragma once
 
 #include "params/ParameterMap.h"
-#include "ui/RenderText.h"
 
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-class wxWindow;
-class wxString;
 class wxImage;
-class AnimationProgressFrame;
-
-namespace OrvaneWidgets {
-class OrvGraphicLayout;
-}
 
 namespace limnex {
 
 class Image;
 class RendererHost;
+class RenderView;
+
+// How a run ended: every image or frame made, a failure of the run's own (a layer, a save, the encoder),
+// the user's cancel, or the run taken away from under it (the processor dropped it, the model went, the
+// sibling stopped responding, nothing moved).
+enum class RunEnd { Finished, Failed, Cancelled, Interrupted };
 
 // Renders the selected scenes of the model one after the other through the layer stack into one image
 // file each. It has no thread: the host timer advances it one state per tick through the tool, and the
@@ -32,8 +31,8 @@ class batch_renderer_t {
 public:
     enum State : uint32_t { Idle = 0, ShowScene = 1, Wait = 2, Rendering = 3, ImageReady = 4, Cancelled = 5 };
 
-    batch_renderer_t(RendererHost* host, wxWindow* parent,
-                     boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout = nullptr);
+    // The view is the renderer's progress window and dialogs; the renderer keeps it.
+    batch_renderer_t(RendererHost* host, std::unique_ptr<RenderView> view);
     virtual ~batch_renderer_t();
     batch_renderer_t(const batch_renderer_t&) = delete;
     batch_renderer_t& operator=(const batch_renderer_t&) = delete;
@@ -52,15 +51,25 @@ public:
     void renderAbandoned(const std::string& reason);
     bool renderingProgress(int percent);
     uint32_t state() const { return m_state; }
+    int32_t index() const { return m_index; }
+    // The scene or frame being made is shown and rendered again from the start.
+    void showAgain();
+    // Ends a running batch or animation now, taken from under it for the reason (a cancelled one ends as
+    // cancelled); nothing happens when it is idle.
+    void interrupt(const std::string& reason);
+    RenderView& view() const { return *m_view; }
 
     std::string getBatchFileName() const;
     bool initOutputPath(bool& emptyOrNew);
-    void showProgressFrame(const wxString& text);
+    void showProgressFrame(const std::string& text);
 
     // What a finished batch left out: the files that were not written, for a failed run or save.
     const std::vector<std::string>& failedFiles() const { return m_failedFiles; }
 
 protected:
+    // The one way a run ends: the window hides, the state is idle, and the user learns how it went (the
+    // folder opens after a whole batch; failures are named with their reasons).
+    virtual void end(RunEnd how, const std::string& reason);
     // The image as a picture, rows from the top; empty without an image.
     wxImage flippedImage() const;
     // A reduced upright copy of the image for the progress window; empty without an image.
@@ -75,17 +84,14 @@ protected:
     // The wait and rendering states: the run starts, then its progress among count images is shown.
     void renderStep(int count, const char* text);
     void showSaving();
-    // Opens the folder in the desktop's file manager without waiting for it.
-    static void openFolder(const boost::filesystem::path& folder);
 
     RendererHost* m_host;
-    AnimationProgressFrame* m_progressFrame = nullptr;
+    std::unique_ptr<RenderView> m_view;
     uint32_t m_state = Idle;
     int32_t m_index = 0;
     int32_t m_progress = 0;
     kt::parameter_map_t m_parameters;
     boost::shared_ptr<Image> m_image;
-    boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> m_layout;
     int32_t m_width = 0;
     int32_t m_height = 0;
     std::vector<int> m_selectedScenes;
@@ -99,6 +105,8 @@ protected:
     bool m_abandoned = false;
     // The batch's scenes without a picture and its images not written, each with its reason.
     std::vector<std::string> m_unrendered, m_unsaved;
+    // The scenes of the batch that have a file or a reason why not.
+    int32_t m_accounted = 0;
 };
 
 // One path component from a scene name: separators and characters no file system takes become "_",

@@ -172,9 +172,7 @@ void AnimationDialog::addQuality(const std::string& label, float value) {
 }
 
 const std::vector<AnimationDialog::Bitrate>& AnimationDialog::getBitrates() {
-    static const std::vector<Bitrate> bitrates = {{limnex::translate("Video"), 350000},
-                                                  {limnex::translate("Single images"), 0}};
-    return bitrates;
+    return limnex::videoModes();
 }
 
 std::string AnimationDialog::getDefaultVideoFilename() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/ParameterMap.h"
+#include "render/VideoModes.h"
 #include "ui/PresetRows.h"
 
 #include <boost/shared_ptr.hpp>
@@ -55,10 +56,7 @@ public:
 // caller binds; the caller copies the map back when the result is wxID_OK.
 class AnimationDialog : public AnimationDialogGUI {
 public:
-    struct Bitrate {
-        std::string label;
-        int bitrate; // bits per second; 0 for single images
-    };
+    using Bitrate = limnex::VideoMode;
 
     AnimationDialog(wxWindow* parent, const kt::parameter_map_t& parameters,
                     boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout,

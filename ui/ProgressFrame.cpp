@@ -3,11 +3,17 @@
 #include "ui/RenderText.h"
 #include "widgets/OrvGauge.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dirdlg.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 // One step of the bar is a tenth of a percent.
@@ -73,7 +79,7 @@ int AnimationProgressFrame::progressValue() const {
     return m_gauge->getValue();
 }
 
-void AnimationProgressFrame::updatePreview(wxImage& image, int width, int height) {
+void AnimationProgressFrame::updatePreview(const wxImage& image, int width, int height) {
     const int scale = int(getIconScale(this));
     wxBitmap bitmap;
     if (image.IsOk() && width > 0 && height > 0) {
@@ -118,3 +124,93 @@ void AnimationProgressFrame::OnStop(wxCommandEvent& event) {
 float getIconScale(wxWindow* window) {
     return window && window->GetContentScaleFactor() > 1.5 ? 2.0f : 1.0f;
 }
+
+namespace limnex {
+
+ProgressView::ProgressView(wxWindow* parent, boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout,
+                           const char* title)
+    : m_frame(new AnimationProgressFrame(
+          parent,
+          [this] {
+              if (m_cancel) m_cancel();
+          },
+          layout)) {
+    m_frame->SetTitle(tr(title));
+}
+
+ProgressView::~ProgressView() {
+    // Without a parent window the frame is ours to close; with one the parent destroys it.
+    if (!m_frame->GetParent()) m_frame->Destroy();
+}
+
+void ProgressView::showProgress(const std::string& text, int previewWidth, int previewHeight) {
+    m_frame->updateProgress(0.0f, wxString::FromUTF8(text.c_str()));
+    m_frame->updatePreview(wxImage(), previewWidth, previewHeight);
+    m_frame->Show();
+}
+
+bool ProgressView::progressShown() const {
+    return m_frame->IsShown();
+}
+
+void ProgressView::updateProgress(float percent, const std::string& text) {
+    const wxString label = wxString::FromUTF8(text.c_str());
+    // A new text says what comes next (a save that holds the loop): it is drawn now, not after it.
+    const bool changed = m_frame->m_status->GetLabelText() != label;
+    m_frame->updateProgress(percent, label);
+    if (changed) m_frame->Update();
+}
+
+int ProgressView::progressValue() const {
+    return m_frame->progressValue();
+}
+
+void ProgressView::updatePreview(const wxImage& image, int width, int height) {
+    m_frame->updatePreview(image, width, height);
+}
+
+void ProgressView::hideProgress() {
+    m_frame->Show(false);
+}
+
+void ProgressView::error(const std::string& text) {
+    const wxString message = wxString::FromUTF8(text.c_str());
+    if (!m_closing) {
+        showMessage(message, "Error", wxOK);
+        return;
+    }
+    if (wxTheApp) wxTheApp->CallAfter([message] { showMessage(message, "Error", wxOK); });
+}
+
+void ProgressView::warning(const std::string& text) {
+    if (!m_closing) showMessage(wxString::FromUTF8(text.c_str()), "Warning", wxOK);
+}
+
+bool ProgressView::ask(const std::string& text) {
+    return !m_closing && showMessage(wxString::FromUTF8(text.c_str()), "Warning", wxYES_NO) == wxYES;
+}
+
+bool ProgressView::chooseFolder(const std::string& message, std::string& folder) {
+    if (m_closing) return false;
+    wxDirDialog dialog(nullptr, wxString::FromUTF8(message.c_str()), wxString::FromUTF8(folder.c_str()),
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
+                       "wxDirCtrl");
+    if (dialog.ShowModal() != wxID_OK) return false;
+    folder = std::string(dialog.GetPath().utf8_str());
+    return true;
+}
+
+void ProgressView::openFolder(const std::string& path) {
+    // An argument vector and no shell: the folder's name cannot change the command. The opener is started
+    // from a short-lived child and so belongs to init: no child of ours is left for the host to reap, and
+    // the host's own handling of finished children stays as it was.
+    char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        pid_t opener = 0;
+        _exit(posix_spawnp(&opener, "xdg-open", nullptr, nullptr, argv, environ) == 0 ? 0 : 1);
+    }
+    if (child > 0) waitpid(child, nullptr, 0);
+}
+
+} // namespace limnex

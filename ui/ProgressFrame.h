@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/RenderView.h"
+
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
@@ -46,7 +48,7 @@ public:
 
     // The bar at percent, and the text of what is being done under it.
     void updateProgress(float percent, const wxString& text);
-    void updatePreview(wxImage& image, int width, int height);
+    void updatePreview(const wxImage& image, int width, int height);
     int progressValue() const;
     bool Show(bool show = true) override;
 
@@ -63,3 +65,39 @@ private:
 
 // 2 on displays whose content scale is above 1.5, else 1.
 float getIconScale(wxWindow* window);
+
+namespace limnex {
+
+// A renderer's view: its progress window, a child of the parent window, which destroys it, and its dialogs
+// as message boxes and the folder dialog.
+class ProgressView : public RenderView {
+public:
+    // The title is translated.
+    ProgressView(wxWindow* parent, boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout,
+                 const char* title);
+    ~ProgressView() override;
+
+    void setCancel(std::function<void()> cancel) override { m_cancel = std::move(cancel); }
+    void showProgress(const std::string& text, int previewWidth, int previewHeight) override;
+    bool progressShown() const override;
+    void updateProgress(float percent, const std::string& text) override;
+    int progressValue() const override;
+    void updatePreview(const wxImage& image, int width, int height) override;
+    void hideProgress() override;
+    void error(const std::string& text) override;
+    void warning(const std::string& text) override;
+    bool ask(const std::string& text) override;
+    bool chooseFolder(const std::string& message, std::string& folder) override;
+    void openFolder(const std::string& folder) override;
+    void closing() override { m_closing = true; }
+
+    AnimationProgressFrame* frame() const { return m_frame; }
+
+private:
+    AnimationProgressFrame* m_frame;
+    std::function<void()> m_cancel;
+    // Set when the window goes: an error is shown from the event loop, after the caller returned.
+    bool m_closing = false;
+};
+
+} // namespace limnex

@@ -44,7 +44,9 @@ double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double& stallSeconds() {
+unsigned stallCount = 0;
+
+double& stallBound() {
     static double seconds = [] {
         const char* text = std::getenv("LIMNEX_AO_STALL_SECONDS");
         const double value = text ? std::atof(text) : 0.0;
@@ -176,7 +178,15 @@ LayerImageUmbrant::~LayerImageUmbrant() {
 }
 
 void LayerImageUmbrant::setStallSeconds(double seconds) {
-    stallSeconds() = seconds;
+    stallBound() = seconds;
+}
+
+double LayerImageUmbrant::stallSeconds() {
+    return stallBound();
+}
+
+unsigned LayerImageUmbrant::stalls() {
+    return stallCount;
 }
 
 int LayerImageUmbrant::umbrantVersionInstalled(std::string& moduleName) {
@@ -392,7 +402,10 @@ int LayerImageUmbrant::followRender(boost::shared_ptr<Image>& image, int step, i
         steps = m_progressSteps - m_reportedSteps;
         m_reportedSteps = m_progressSteps;
         if (m_progressSteps < kRenderSteps) {
-            if (now() - m_lastProgressTime > stallSeconds()) return fail("Umbrant stopped responding");
+            if (now() - m_lastProgressTime > stallBound()) {
+                ++stallCount;
+                return fail("Umbrant stopped responding");
+            }
             return LayerAgain;
         }
         // Read earlier in this run; the mask children still have passes to go.

@@ -35,6 +35,9 @@ public:
     static LayerImageUmbrant* getLayer(int rendererId);
     // A render without progress for this long fails (60 s; LIMNEX_AO_STALL_SECONDS for tests).
     static void setStallSeconds(double seconds);
+    // How long a render of the sibling may go without progress, and how often one has stopped so.
+    static double stallSeconds();
+    static unsigned stalls();
 
     int m_progressSteps = 0;
     int m_reportedSteps = 0;

@@ -7,7 +7,7 @@ model = animation_scenes(prepare_model(File.binread(ENV.fetch('LIMNEX_STACK_FILE
 pages = model.pages
 folder = File.join(LimnexRenderTest.renderings_folder, 'with-stack')
 size = Hostsim.view_size
-reason = 'the view was resized during the render'
+reason = 'Limnex stopped because of a resolution change'
 
 # While the second of three scenes renders, with the first one written.
 check(LimnexRenderTest.render(:batch, { 'batch_scenes' => [0, 2, 3], 'batch_image_type' => 2 }, 320, 240), 'batch')
