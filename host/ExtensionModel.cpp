@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -416,26 +417,82 @@ double ExtensionModel::animationLength() const {
     return total;
 }
 
-void ExtensionModel::selectScene(int scene) {
-    // The run's own change of the view, which the tool does not take for the user's.
-    const auto select = [scene] {
-        VALUE pages = rbx::call(getActiveModel(), "pages");
-        rbx::call(pages, "selected_page=", {rbx::call(pages, "[]", {INT2NUM(scene)})});
-    };
-    if (LimnexToolInstance* tool = currentLimnexTool())
-        tool->changeHost(select);
+namespace {
+
+// What the view shows besides the scene's camera, as the run keeps it: each key of these host objects.
+const char* const kShownOptions[] = {"shadow_info", "rendering_options"};
+
+VALUE optionValues(VALUE object) {
+    VALUE keys = NIL_P(object) ? Qnil : rbx::call(object, "keys");
+    VALUE values = rb_hash_new();
+    for (long i = 0; RB_TYPE_P(keys, T_ARRAY) && i < RARRAY_LEN(keys); ++i)
+        rb_hash_aset(values, RARRAY_AREF(keys, i), rbx::call(object, "[]", {RARRAY_AREF(keys, i)}));
+    return values;
+}
+
+// The run's own change of the view, which the tool does not take for the user's; afterwards, when kept,
+// the style, shadows and rendering options the view shows are what restoreShownView puts back.
+void runChange(ExtensionModel& model, const std::function<void()>& change, bool keep) {
+    if (LimnexToolInstance* tool = model.currentLimnexTool())
+        tool->changeHost(change);
     else
-        select();
+        change();
+    if (!keep) return;
+    VALUE active = getActiveModel();
+    VALUE shown = rb_hash_new();
+    for (const char* options : kShownOptions)
+        rb_hash_aset(shown, rbx::utf8(options), optionValues(rbx::call(active, options)));
+    rb_hash_aset(shown, rbx::utf8("style"), rbx::call(rbx::call(active, "styles"), "selected_style"));
+    rbx::setClassVariable(model.extension()->m_module, "@@RunShownView", shown);
+}
+
+} // namespace
+
+void ExtensionModel::selectScene(int scene) {
+    const bool again = m_showAsBefore;
+    m_showAsBefore = false;
+    runChange(
+        *this,
+        [scene] {
+            VALUE pages = rbx::call(getActiveModel(), "pages");
+            rbx::call(pages, "selected_page=", {rbx::call(pages, "[]", {INT2NUM(scene)})});
+        },
+        !again);
+    if (again) restoreShownView();
 }
 
 void ExtensionModel::showFrameAt(double time) {
-    const auto show = [time] {
-        rbx::call(rbx::call(getActiveModel(), "pages"), "show_frame_at", {DBL2NUM(time)});
-    };
-    if (LimnexToolInstance* tool = currentLimnexTool())
-        tool->changeHost(show);
-    else
-        show();
+    const bool again = m_showAsBefore;
+    m_showAsBefore = false;
+    runChange(
+        *this, [time] { rbx::call(rbx::call(getActiveModel(), "pages"), "show_frame_at", {DBL2NUM(time)}); },
+        !again);
+    if (again) restoreShownView();
+}
+
+void ExtensionModel::restoreShownView() {
+    const VALUE shown = rbx::classVariable(m_extension->m_module, "@@RunShownView");
+    if (!RB_TYPE_P(shown, T_HASH)) return;
+    runChange(
+        *this,
+        [&] {
+            VALUE active = getActiveModel();
+            VALUE styles = rbx::call(active, "styles");
+            const VALUE style = rb_hash_aref(shown, rbx::utf8("style"));
+            if (!NIL_P(style) && rbx::call(styles, "selected_style") != style)
+                rbx::call(styles, "selected_style=", {style});
+            for (const char* options : kShownOptions) {
+                VALUE object = rbx::call(active, options);
+                const VALUE values = rb_hash_aref(shown, rbx::utf8(options));
+                VALUE keys = RB_TYPE_P(values, T_HASH) ? rbx::call(values, "keys") : Qnil;
+                for (long i = 0; !NIL_P(object) && RB_TYPE_P(keys, T_ARRAY) && i < RARRAY_LEN(keys); ++i) {
+                    VALUE key = RARRAY_AREF(keys, i), value = rb_hash_aref(values, key);
+                    if (!RTEST(rb_equal(rbx::call(object, "[]", {key}), value)))
+                        rbx::call(object, "[]=", {key, value});
+                }
+            }
+        },
+        false);
 }
 
 std::string ExtensionModel::renderingsFolder() const {

@@ -94,6 +94,7 @@ public:
     double animationLength() const override;
     void selectScene(int scene) override;
     void showFrameAt(double time) override;
+    void showAsBefore() override { m_showAsBefore = true; }
     std::string renderingsFolder() const override;
     std::string modelPath() const override;
     // The model's tool instance of the product while it is the current tool; null otherwise.
@@ -124,6 +125,9 @@ private:
     class RunProcessor;
     std::unique_ptr<RunProcessor> m_runProcessor;
     bool m_renderStopped = false;
+    // Set until the next scene the run shows, which is put back as the run last had it.
+    bool m_showAsBefore = false;
+    void restoreShownView();
     // The window's and the renderers' modal dialogs and questions now open: each one disables the host's
     // windows while it waits for the user.
     int m_openDialogs = 0;

@@ -239,7 +239,9 @@ void batch_renderer_t::stop() {
 }
 
 void batch_renderer_t::showAgain() {
-    if (m_state == Wait || m_state == Rendering) m_state = ShowScene;
+    if (m_state != Wait && m_state != Rendering) return;
+    m_state = ShowScene;
+    m_again = true;
 }
 
 void batch_renderer_t::interrupt(const std::string& reason) {
@@ -361,6 +363,8 @@ void batch_renderer_t::doWork() {
     const int count = int(m_selectedScenes.size());
     switch (m_state) {
     case ShowScene: {
+        if (m_again) m_host->showAsBefore();
+        m_again = false;
         // A scene left out of the animation has no time in it; it is shown by selecting it.
         if (time < 0.0f)
             m_host->selectScene(m_selectedScenes[size_t(m_index)]);

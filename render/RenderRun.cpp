@@ -125,7 +125,10 @@ void RenderRun::tick() {
     // The view was taken from the run: it shows its own scene or frame again and makes it anew.
     if (m_disturbed) {
         m_disturbed = false;
-        renderer->showAgain();
+        if (renderer->state() == batch_renderer_t::Wait || renderer->state() == batch_renderer_t::Rendering) {
+            m_processor.stop();
+            renderer->showAgain();
+        }
     }
     if (renderer->state() == batch_renderer_t::ShowScene || renderer->state() == batch_renderer_t::Wait)
         showAndStart(*renderer);

@@ -31,6 +31,7 @@ public:
     double animationLength() const override { return 2.0; }
     void selectScene(int scene) override { m_calls.push_back("select " + std::to_string(scene)); }
     void showFrameAt(double time) override { m_calls.push_back("show " + std::to_string(time).substr(0, 4)); }
+    void showAsBefore() override { m_calls.push_back("as before"); }
     std::string extensionFolder() const override { return m_folder; }
     std::string renderingsFolder() const override { return m_folder; }
     std::string modelPath() const override { return "/models/house.skp"; }
@@ -198,8 +199,8 @@ TEST_F(Run, ASceneShownByTheUserIsReplacedByTheRunsOwnAndRenderedAgain) {
     m_run.tick();
     m_run.viewDisturbed();
     finish();
-    EXPECT_EQ((Calls{"window: Starting batch", "show 0.00", "start", "show 1.00", "start", "show 1.00",
-                     "start", "show 2.00", "start", "window hidden", "open house"}),
+    EXPECT_EQ((Calls{"window: Starting batch", "show 0.00", "start", "show 1.00", "start", "stop",
+                     "as before", "show 1.00", "start", "show 2.00", "start", "window hidden", "open house"}),
               m_calls);
     EXPECT_EQ((std::vector<std::string>{"A.png", "B.png", "C.png"}), files());
 }

@@ -83,6 +83,10 @@ const RenderScript renderScripts[] = {
     {"TheWindowsCommandsRunABatchAndAnAnimationToTheirEnd", "commands.rb", "--size 161x121", ""},
     {"ARenderApiRequestNeverEndsTheUsersBatchOrAnimation", "render_api_during_runs.rb", "--size 160x120", ""},
     {"AResizeDuringABatchOrAnAnimationFailsThatRun", "resize.rb", "--size 320x240", ""},
+    {"ASceneTabClickedDuringABatchOrAnAnimationIsReplacedByTheRunsScene", "scene_pick.rb", "--size 320x240",
+     ""},
+    {"ARunThatMakesNoProgressEndsWithItsReason", "no_progress.rb", "--size 320x240",
+     "LIMNEX_NO_PROGRESS_SECONDS=1"},
     {"AStackWithEveryEffectHiddenSaysSo", "hidden.rb", "--size 160x120", ""},
     {"SingleImagesIntoAFolderThatCannotBeMadeSayWhy", "frames_folder.rb", "", ""},
 };

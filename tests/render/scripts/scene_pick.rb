@@ -1,0 +1,53 @@
+# While a batch or an animation runs the view is the run's: a scene tab the user clicks meanwhile is replaced
+# by the run's own scene at the next step, and every file is what an undisturbed run writes.
+require_relative 'render_helpers'
+
+model = animation_scenes(prepare_model(File.binread(ENV.fetch('LIMNEX_STACK_FILE_2'))))
+pages = model.pages
+folder = File.join(LimnexRenderTest.renderings_folder, 'with-stack')
+batch = { 'batch_scenes' => [0, 2, 3], 'batch_image_type' => 2 }
+view = model.active_view
+
+def files(folder) = Dir.children(folder).sort.to_h { |n| [n, File.binread(File.join(folder, n))] }
+
+# The user clicks the tab of a scene the run is not rendering, while its processor is at work.
+def click_tab_while(kind, page, &ready)
+  check(Hostsim.run_until(60) { LimnexRenderTest.state(kind) == 3 && LimnexRenderTest.processor_state == 2 && ready.call },
+        "the #{kind} never rendered")
+  Sketchup.active_model.pages.selected_page = page
+end
+
+# Each batch starts where the one before left the view, so the first one only sets the scene.
+2.times do
+  FileUtils.rm_rf(Dir.glob(File.join(folder, '*')))
+  check(LimnexRenderTest.render(:batch, batch, 320, 240), 'batch')
+  finish(:batch)
+end
+undisturbed = files(folder)
+check_equal(%w[Detail.png Front.png Top.png], undisturbed.keys, 'the undisturbed batch')
+FileUtils.rm_rf(Dir.glob(File.join(folder, '*')))
+LimnexRenderTest.dialogs
+
+check(LimnexRenderTest.render(:batch, batch, 320, 240), 'batch again')
+click_tab_while(:batch, pages[1]) { File.exist?(File.join(folder, 'Front.png')) }
+finish(:batch, 20)
+check_equal([], LimnexRenderTest.dialogs - ['folder: Select a directory'], 'no message')
+check(files(folder) == undisturbed, "every image as the undisturbed batch wrote it: #{files(folder).select { |k, v| undisturbed[k] != v }.keys}")
+check_equal(3, wait_opened(3).size, 'the folder opens')
+
+dir = Dir.mktmpdir
+params = { 'animation_start_scene' => 0, 'animation_end_scene' => 2, 'animation_frame_rate' => 5,
+           'animation_file_name' => File.join(dir, 'walk.mp4'), 'animation_bitrate' => 1 }
+frames = File.join(dir, 'walk.mp4_images')
+check(LimnexRenderTest.render(:animation, params, view.vpwidth, view.vpheight), 'animation')
+finish(:animation)
+undisturbed = files(frames)
+check_equal(11, undisturbed.size, 'the undisturbed frames')
+
+check(LimnexRenderTest.render(:animation, params, view.vpwidth, view.vpheight), 'animation again')
+LimnexRenderTest.dialogs
+click_tab_while(:animation, pages[3]) { File.exist?(File.join(frames, 'image000004.png')) }
+finish(:animation, 20)
+check_equal([], LimnexRenderTest.dialogs, 'no message')
+check(files(frames) == undisturbed, 'every frame as the undisturbed animation wrote it')
+puts 'scene_pick ok'
