@@ -228,6 +228,9 @@ std::string moduleDigestLine(const std::string& path, std::string& fault) {
 }
 
 std::string moduleFault(const std::string& path) {
+    // Nothing of a missing module can be mapped; the dynamic linker's own reason names it.
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 && errno == ENOENT) return std::string();
     const std::string about = "The extension module " + path + " ";
     std::string fault;
     const File module(openRegular(path, fault));

@@ -21,7 +21,8 @@ std::string digestPath(const std::string& modulePath);
 // module for this processor.
 std::string moduleDigestLine(const std::string& path, std::string& fault);
 
-// Empty when the module at `path` may be handed to the dynamic linker; otherwise why not, with its path.
+// Empty when the module at `path` may be handed to the dynamic linker, or is missing (the linker then says
+// so); otherwise why not, with its path.
 // Nothing at the module's or the digest's name is ever opened in a way that can wait.
 std::string moduleFault(const std::string& path);
 
