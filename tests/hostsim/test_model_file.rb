@@ -206,7 +206,8 @@ class ModelFileTest < Minitest::Test
   end
 end
 
-# Damaged copies of an example, byte flips and cuts alike, either open or fail with ModelFormatError.
+# Damaged copies of an example, byte flips and cuts alike, either open or fail with a ModelFormatError that
+# names the file.
 class ModelFileRobustnessTest < Minitest::Test
   include HostsimTest
 
@@ -214,6 +215,7 @@ class ModelFileRobustnessTest < Minitest::Test
     start_host
     original = File.binread(File.join(EXAMPLES, 'house.json'))
     random = Random.new(6)
+    failed = 0
     Dir.mktmpdir do |dir|
       path = File.join(dir, 'damaged.json')
       400.times do |round|
@@ -226,11 +228,14 @@ class ModelFileRobustnessTest < Minitest::Test
         end
         File.binwrite(path, bytes)
         begin
-          Hostsim::ModelFile.load(path)
-        rescue Hostsim::ModelFormatError
-          nil
+          assert_kind_of Sketchup::Model, Hostsim::ModelFile.load(path), "round #{round}"
+        rescue Hostsim::ModelFormatError => e
+          assert e.message.start_with?(path), "round #{round}: the error names no file: #{e.message}"
+          failed += 1
         end
       end
     end
+    # Every cut file is damaged, and most flips and insertions make it so.
+    assert failed > 200, "#{failed} of 400 damaged copies were refused"
   end
 end

@@ -425,9 +425,16 @@ TEST_F(ControlsFixture, ThemedFileButtonsShowTheDrawnIconsWhole) {
     }
 }
 
+// The picture of the native controls: every field in it is the toolkit's own, none a themed one.
 TEST_F(ControlsFixture, ScreenshotNative) {
     build(false);
-    guitest::capture(frame.get(), "file_vector_colour_controls_native");
+    int fields = 0;
+    for (wxWindow* window : guitest::shownDescendants(panel)) {
+        EXPECT_EQ(dynamic_cast<OrvTextCtrl*>(window), nullptr) << "a themed field";
+        if (dynamic_cast<wxTextCtrl*>(window)) ++fields;
+    }
+    EXPECT_EQ(fields, 12) << "four paths, five vector components, a gain, a temperature and its gain";
+    EXPECT_FALSE(guitest::capture(frame.get(), "file_vector_colour_controls_native").empty());
 }
 
 } // namespace
