@@ -165,13 +165,19 @@ class LoaderTest < Minitest::Test
     end
   end
 
-  def test_a_module_without_its_digest_is_refused
-    path = install('no_digest')
-    FileUtils.cp(MODULE, File.join(File.dirname(path), MODULE_NAME))
-    lines = require_in_own_host(path)
-    digest = File.join(File.dirname(path), "#{MODULE_NAME}.digest")
-    assert_equal ["Failed to load extension\n", "The extension module #{File.dirname(path)}/#{MODULE_NAME} cannot " \
-                  "be checked: its digest file #{digest} is missing\n"], lines
+  # An install cut short leaves no digest, an empty one or half a line.
+  def test_a_module_without_a_whole_digest_is_refused
+    line = File.binread("#{MODULE}.digest")
+    { 'no_digest' => [nil, 'is missing'], 'empty_digest' => ['', 'is damaged'],
+      'half_a_digest' => [line[0, line.size / 2], 'is damaged'] }.each do |name, (text, reason)|
+      path = install(name)
+      FileUtils.cp(MODULE, File.join(File.dirname(path), MODULE_NAME))
+      digest = File.join(File.dirname(path), "#{MODULE_NAME}.digest")
+      File.binwrite(digest, text) if text
+      lines = require_in_own_host(path)
+      assert_equal ["Failed to load extension\n", "The extension module #{File.dirname(path)}/#{MODULE_NAME} cannot " \
+                    "be checked: its digest file #{digest} #{reason}\n"], lines, name
+    end
   end
 
   # Opened for reading, a named pipe waits for a writer for ever; a folder or a device is no module either.
