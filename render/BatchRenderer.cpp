@@ -244,9 +244,9 @@ void batch_renderer_t::showAgain() {
     m_again = true;
 }
 
-void batch_renderer_t::interrupt(const std::string& reason) {
+void batch_renderer_t::interrupt(const std::string& reason, bool userCancelled) {
     if (m_state == Idle) return;
-    if (m_state == Cancelled)
+    if (m_state == Cancelled && userCancelled)
         end(RunEnd::Cancelled, std::string());
     else
         end(RunEnd::Interrupted, reason);

@@ -54,9 +54,9 @@ public:
     int32_t index() const { return m_index; }
     // The scene or frame being made is shown and rendered again from the start.
     void showAgain();
-    // Ends a running batch or animation now, taken from under it for the reason (a cancelled one ends as
-    // cancelled); nothing happens when it is idle.
-    void interrupt(const std::string& reason);
+    // Ends a running batch or animation now, taken from under it for the reason; one the user cancelled
+    // ends as cancelled. Nothing happens when it is idle.
+    void interrupt(const std::string& reason, bool userCancelled);
     RenderView& view() const { return *m_view; }
 
     std::string getBatchFileName() const;

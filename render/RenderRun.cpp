@@ -37,6 +37,7 @@ void RenderRun::cancel(batch_renderer_t& renderer) {
     const bool rendering =
         renderer.state() == batch_renderer_t::Wait || renderer.state() == batch_renderer_t::Rendering;
     renderer.stop();
+    m_cancelled = &renderer;
     // The processor's run of the scene or frame is the cancelled run's too; whatever it waits for (the
     // sibling) is not waited for any longer.
     if (rendering && m_processor.state() != Processor::Idle && m_processor.state() != Processor::Done) {
@@ -54,7 +55,7 @@ void RenderRun::modelGone(const std::string& reason) {
     for (batch_renderer_t* renderer : {&m_batch, &m_animation}) {
         if (!renderer->running()) continue;
         renderer->view().closing();
-        renderer->interrupt(reason);
+        renderer->interrupt(reason, renderer == m_cancelled);
     }
 }
 
@@ -121,6 +122,7 @@ bool RenderRun::stalled(batch_renderer_t& renderer) {
 
 void RenderRun::tick() {
     batch_renderer_t* renderer = active();
+    if (renderer != m_cancelled) m_cancelled = nullptr;
     if (!renderer) return;
     // The view was taken from the run: it shows its own scene or frame again and makes it anew.
     if (m_disturbed) {

@@ -80,6 +80,9 @@ private:
     std::string m_seen;
     double m_seenAt = 0.0;
     unsigned m_stallsAtStart = 0;
+    // The renderer the user cancelled, until it has ended; a run stopped otherwise (the tool left as its
+    // model closes) ends as interrupted when the model goes.
+    batch_renderer_t* m_cancelled = nullptr;
 };
 
 } // namespace limnex

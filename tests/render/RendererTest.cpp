@@ -85,6 +85,8 @@ const RenderScript renderScripts[] = {
     {"AResizeDuringABatchOrAnAnimationFailsThatRun", "resize.rb", "--size 320x240", ""},
     {"ASceneTabClickedDuringABatchOrAnAnimationIsReplacedByTheRunsScene", "scene_pick.rb", "--size 320x240",
      ""},
+    {"AnotherModelOrAClosedOneEndsTheRunAsAFailure", "model_gone.rb", "--size 320x240",
+     "LIMNEX_EXAMPLES='" LIMNEX_EXAMPLES "'"},
     {"ARunThatMakesNoProgressEndsWithItsReason", "no_progress.rb", "--size 320x240",
      "LIMNEX_NO_PROGRESS_SECONDS=1"},
     {"AStackWithEveryEffectHiddenSaysSo", "hidden.rb", "--size 160x120", ""},
