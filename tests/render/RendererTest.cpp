@@ -22,6 +22,7 @@ protected:
         writeStack(25, "sketch.stack");
         writeStack(11, "failing.stack");
         writeStack(24, "hidden.stack", false);
+        writeStack(20, "ao.stack");
         const fs::path bin = m_home / "bin";
         writeFile(bin / "xdg-open",
                   "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (m_home / "opened").string() + "'\n");
@@ -30,8 +31,9 @@ protected:
                         "' LIMNEX_STACK_FILE_2='" + (m_home / "sketch.stack").string() +
                         "' LIMNEX_FAILING_STACK_FILE='" + (m_home / "failing.stack").string() +
                         "' LIMNEX_HIDDEN_STACK_FILE='" + (m_home / "hidden.stack").string() +
-                        "' LIMNEX_OPENED='" + (m_home / "opened").string() + "' PATH='" + bin.string() + ":" +
-                        std::getenv("PATH") + "'";
+                        "' LIMNEX_AO_STACK_FILE='" + (m_home / "ao.stack").string() + "' LIMNEX_OPENED='" +
+                        (m_home / "opened").string() + "' PATH='" + bin.string() + ":" + std::getenv("PATH") +
+                        "'";
     }
     void writeStack(int type, const std::string& name, bool visible = true) {
         limnex::LayerStack stack;
@@ -87,6 +89,8 @@ const RenderScript renderScripts[] = {
      ""},
     {"AnotherModelOrAClosedOneEndsTheRunAsAFailure", "model_gone.rb", "--size 320x240",
      "LIMNEX_EXAMPLES='" LIMNEX_EXAMPLES "'"},
+    {"AStalledSiblingIsCancelledAtOnceAndNotWaitedForAgain", "sibling_stall.rb", "--size 320x240 --sibling",
+     "LIMNEX_AO_STALL_SECONDS=2"},
     {"ARunThatMakesNoProgressEndsWithItsReason", "no_progress.rb", "--size 320x240",
      "LIMNEX_NO_PROGRESS_SECONDS=1"},
     {"AStackWithEveryEffectHiddenSaysSo", "hidden.rb", "--size 160x120", ""},
