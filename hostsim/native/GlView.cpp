@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <new>
 #include <stdexcept>
 
 namespace hostsim {
@@ -402,6 +404,9 @@ bool GlView::prepareOffscreen(int width, int height, int samples) {
         m_offscreen.samples == samples)
         return true;
     releaseOffscreen();
+    // Errors left by earlier calls are not this allocation's.
+    while (glGetError() != GL_NO_ERROR)
+        continue;
     // Drawn into fbo[0] (multisampled when antialiased), resolved into fbo[1] for reading colour.
     Offscreen& o = m_offscreen;
     glGenFramebuffers(2, o.fbo);
@@ -415,6 +420,20 @@ bool GlView::prepareOffscreen(int width, int height, int samples) {
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, o.rb[2]);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    // Mesa keeps buffers in the process's memory: a storage it could not allocate (left without a size, or
+    // reported) is out of memory, as the host's own capture would be, not a framebuffer fault.
+    bool allocated = glGetError() != GL_OUT_OF_MEMORY;
+    for (GLuint rb : o.rb) {
+        GLint storedWidth = 0;
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &storedWidth);
+        allocated = allocated && storedWidth == width;
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (!allocated) {
+        releaseOffscreen();
+        throw std::bad_alloc();
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, o.fbo[0]);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, o.rb[0]);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, o.rb[1]);
@@ -447,36 +466,34 @@ void GlView::renderTiles(const FrameSetup& setup, int width, int height, bool an
     const int samples = antialias ? std::min(4, maxSamples) : 0;
     const int tileW = std::min(width, tile), tileH = std::min(height, tile);
 
-    const bool complete = prepareOffscreen(tileW, tileH, samples);
-    const GLuint fbo[2] = {m_offscreen.fbo[0], m_offscreen.fbo[1]};
-
-    std::string failure;
-    if (complete) {
-        try {
-            for (int ty = 0; ty < height; ty += tileH) {
-                for (int tx = 0; tx < width; tx += tileW) {
-                    const int tw = std::min(tileW, width - tx), th = std::min(tileH, height - ty);
-                    // Narrow the projection to this tile's part of the full picture.
-                    Matrix crop{};
-                    crop[0] = static_cast<float>(width) / tw;
-                    crop[5] = static_cast<float>(height) / th;
-                    crop[10] = 1;
-                    crop[15] = 1;
-                    crop[12] = static_cast<float>(width - 2 * tx - tw) / tw;
-                    crop[13] = static_cast<float>(height - 2 * ty - th) / th;
-                    FrameSetup tileSetup = setup;
-                    tileSetup.projection = multiply(crop, setup.projection);
-                    glBindFramebuffer(GL_FRAMEBUFFER, fbo[0]);
-                    drawScene(tileSetup, tw, th);
-                    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-                    readTile(tx, ty, tw, th);
-                }
+    std::exception_ptr failure;
+    bool complete = false;
+    try {
+        complete = prepareOffscreen(tileW, tileH, samples);
+        if (!complete) throw std::runtime_error("hostsim: offscreen framebuffer is incomplete");
+        const GLuint fbo[2] = {m_offscreen.fbo[0], m_offscreen.fbo[1]};
+        for (int ty = 0; ty < height; ty += tileH) {
+            for (int tx = 0; tx < width; tx += tileW) {
+                const int tw = std::min(tileW, width - tx), th = std::min(tileH, height - ty);
+                // Narrow the projection to this tile's part of the full picture.
+                Matrix crop{};
+                crop[0] = static_cast<float>(width) / tw;
+                crop[5] = static_cast<float>(height) / th;
+                crop[10] = 1;
+                crop[15] = 1;
+                crop[12] = static_cast<float>(width - 2 * tx - tw) / tw;
+                crop[13] = static_cast<float>(height - 2 * ty - th) / th;
+                FrameSetup tileSetup = setup;
+                tileSetup.projection = multiply(crop, setup.projection);
+                glBindFramebuffer(GL_FRAMEBUFFER, fbo[0]);
+                drawScene(tileSetup, tw, th);
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                readTile(tx, ty, tw, th);
             }
-        } catch (const std::exception& e) {
-            failure = e.what();
         }
-    } else {
-        failure = "hostsim: offscreen framebuffer is incomplete";
+    } catch (...) {
+        // Rethrown as it came once the GL state is back, so running out of memory stays that.
+        failure = std::current_exception();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // Kept for the next picture of this size when small: fresh buffers cost a page fault every 4 KiB.
@@ -489,7 +506,7 @@ void GlView::renderTiles(const FrameSetup& setup, int width, int height, bool an
         glUniformMatrix4fv(m_locMvp, 1, GL_FALSE, mvp.data());
         glUniformMatrix4fv(m_locMv, 1, GL_FALSE, previous.modelView.data());
     }
-    if (!failure.empty()) throw std::runtime_error(failure);
+    if (failure) std::rethrow_exception(failure);
 }
 
 void GlView::renderOffscreen(const FrameSetup& setup, int width, int height, bool antialias, bool alpha,

@@ -26,13 +26,18 @@ VALUE g_error = Qnil; // Hostsim::Native::Error
 template <class Body> VALUE guarded(Body&& body) {
     VALUE message = Qnil;
     VALUE result = Qnil;
+    bool outOfMemory = false;
     try {
         result = body();
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
     } catch (const std::exception& e) {
         message = rb_str_new_cstr(e.what());
     } catch (...) {
         message = rb_str_new_cstr("hostsim: unknown native failure");
     }
+    // As Ruby itself does when an allocation fails, so that callers can tell memory from other faults.
+    if (outOfMemory) rb_memerror();
     if (!NIL_P(message)) rb_exc_raise(rb_exc_new_str(g_error, message));
     return result;
 }

@@ -104,4 +104,10 @@ TEST_F(RenderRun, ACaptureThatRunsOutOfMemorySaysSo) {
     EXPECT_EQ(0, script("capture_memory.rb", "--size 800x600")) << m_output;
 }
 
+// The picture fits and the host's drawing buffers do not: still memory, not a fault of the view.
+TEST_F(RenderRun, ACaptureWhoseDrawingBuffersRunOutOfMemorySaysSo) {
+    m_environment += " LIMNEX_CAPTURE_ROOM_MB=400";
+    EXPECT_EQ(0, script("capture_memory.rb", "--size 800x600")) << m_output;
+}
+
 } // namespace

@@ -6,12 +6,14 @@ model = animation_scenes(prepare_model)
 reason = 'the view could not be captured at 8000x6000: not enough memory'
 out = Dir.mktmpdir
 
-# The address space the process holds now and a little more: the host's picture of 8000x6000 (144 MB) no
-# longer fits, as on a machine that has run out of memory.
+# The address space the process holds now and a little more, as on a machine that has run out of memory. With
+# the default 130 MB the host's picture of 8000x6000 (144 MB) no longer fits; with LIMNEX_CAPTURE_ROOM_MB=400 the
+# picture fits and the host's drawing buffers do not.
 def limited
   soft, hard = Process.getrlimit(:AS)
   used = File.read('/proc/self/status')[/VmSize:\s+(\d+)/, 1].to_i * 1024
-  Process.setrlimit(:AS, used + 130 * 1024 * 1024, hard)
+  room = Integer(ENV.fetch('LIMNEX_CAPTURE_ROOM_MB', '130'))
+  Process.setrlimit(:AS, used + room * 1024 * 1024, hard)
   yield
 ensure
   Process.setrlimit(:AS, soft, hard)
