@@ -12,6 +12,7 @@
 #include "render/AnimationRenderer.h"
 #include "render/RenderRun.h"
 #include "ui/ProgressFrame.h"
+#include "widgets/ModalDialogs.h"
 #include "widgets/OrvGraphicLayout.h"
 
 #include <wx/app.h>
@@ -263,11 +264,6 @@ void ExtensionModel::openHelp() {
     m_extension->on_help();
 }
 
-void ExtensionModel::enableHostWindows(bool enable) {
-    m_openDialogs = enable ? std::max(0, m_openDialogs - 1) : m_openDialogs + 1;
-    SketchUpExtension::enableSketchUpWindows(enable);
-}
-
 void ExtensionModel::webLog(const std::string& type, const std::string& params) {
     m_extension->web_log(type, params);
 }
@@ -346,6 +342,8 @@ VALUE ExtensionModel::renderFrameStart(VALUE fileName, VALUE options, VALUE call
 std::string ExtensionModel::userRunRefusal() const {
     if (m_batchRenderer && m_batchRenderer->running()) return "a batch render is running";
     if (m_animationRenderer && m_animationRenderer->running()) return "an animation render is running";
+    if (OrvaneWidgets::ModalDialogs::open() > 0)
+        return "a " + m_extension->m_dictionaryName + " dialog is open";
     return "";
 }
 
@@ -353,9 +351,6 @@ std::string ExtensionModel::renderRequestRefusal(int width, int height) const {
     // The request would take the processor from under the user's run, which would end without a word.
     const std::string userRun = userRunRefusal();
     if (!userRun.empty()) return userRun;
-    // The request would select the tool again, which closes the window's dialogs: the user's answer
-    // would be lost.
-    if (m_openDialogs > 0) return "a dialog of the " + m_extension->m_dictionaryName + " window is open";
     if (!storedDataError().empty())
         return "the " + m_extension->m_dictionaryName + " data stored in the model cannot be read (" +
                storedDataError() + ")";
@@ -368,7 +363,7 @@ std::string ExtensionModel::renderRequestRefusal(int width, int height) const {
 }
 
 VALUE ExtensionModel::renderFrameStop(VALUE) {
-    // The user's batch or animation is not another extension's to end.
+    // The user's batch or animation is not another extension's to end, nor a run under a dialog.
     const std::string userRun = userRunRefusal();
     if (!userRun.empty()) {
         m_extension->log("Render stop refused: " + userRun);

@@ -72,7 +72,6 @@ public:
     kt::parameter_map_t& settings() override;
     void refreshViewport() override;
     void openHelp() override;
-    void enableHostWindows(bool enable) override;
     void webLog(const std::string& type, const std::string& params) override;
     std::string extensionFolder() const override;
     bool storedStackRefused() const override { return keepsStoredData(); }
@@ -113,7 +112,9 @@ public:
 
 private:
     void viewChanged(HostChange change);
-    // The user's batch or animation that a render request must leave alone; empty when none runs.
+    // What another extension's request or stop must leave alone: the user's batch or animation, or a modal
+    // dialog of ours waiting for the user (a request would select the tool again and rebuild the window
+    // under it). Empty when there is none.
     std::string userRunRefusal() const;
     // Why a render request of width x height cannot start now; empty when it can.
     std::string renderRequestRefusal(int width, int height) const;
@@ -128,8 +129,5 @@ private:
     // Set until the next scene the run shows, which is put back as the run last had it.
     bool m_showAsBefore = false;
     void restoreShownView();
-    // The window's and the renderers' modal dialogs and questions now open: each one disables the host's
-    // windows while it waits for the user.
-    int m_openDialogs = 0;
     limnex::HostRenderDialogHost m_renderDialogHost;
 };

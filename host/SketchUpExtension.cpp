@@ -10,6 +10,7 @@
 #include "host/StartupSource.h"
 #include "params/AnyMapIO.h"
 #include "params/SysUtils.h"
+#include "widgets/ModalDialogs.h"
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -136,6 +137,8 @@ void SketchUpExtension::dll_init() {
     host::platform::beforeUserInterface();
     m_uiStarted = host::startEmbeddedApp();
     host::platform::afterUserInterface();
+    // Before any other hook, so that it sees every dialog that really opens.
+    if (m_uiStarted) OrvaneWidgets::ModalDialogs::install(&SketchUpExtension::enableSketchUpWindows);
     if (host::platform::WindowControl control = host::platform::hostWindowControl())
         m_enableWindowsHook = control;
     m_extensionFolder = moduleFolder;
@@ -545,6 +548,7 @@ void SketchUpExtension::dll_cleanup() {
     delete m_locale;
     m_locale = nullptr;
     host::platform::beforeUserInterfaceExit();
+    OrvaneWidgets::ModalDialogs::uninstall();
     host::exitEmbeddedApp();
     m_running = false;
 }

@@ -123,19 +123,11 @@ public:
     void save_settings();
     void log(const std::string& text);
     std::string help_url() const;
-    // Disables (false) or enables again (true) the host's windows around a modal dialog of ours. Nothing to
-    // do on this platform unless a host-window control is installed in the hook.
+    // Disables (false) or enables again (true) the host's windows; the one counting place of the modal
+    // dialogs (widgets/ModalDialogs) calls it around each dialog. Nothing to do on this platform unless a
+    // host-window control is installed in the hook.
     static void enableSketchUpWindows(bool enable);
     static void (*m_enableWindowsHook)(bool enable);
-    // The host's windows disabled for the life of the object: a dialog's scope that ends by an exception
-    // enables them again too, and the disable count returns to where it was.
-    class WindowsDisabled {
-    public:
-        WindowsDisabled() { enableSketchUpWindows(false); }
-        ~WindowsDisabled() { enableSketchUpWindows(true); }
-        WindowsDisabled(const WindowsDisabled&) = delete;
-        WindowsDisabled& operator=(const WindowsDisabled&) = delete;
-    };
 
     SketchUpExtensionModel* init_model();
     SketchUpExtensionModel* active_model() { return init_model(); }

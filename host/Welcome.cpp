@@ -51,9 +51,6 @@ void SketchUpExtension::show_welcome(wxWindow* parent) {
     HtmlDlg dialog(parent, _("Welcome"), html, true, wxDefaultPosition, wxSize(450, 300),
                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "&OK", wxID_OK);
     dialog.Centre(wxBOTH);
-    {
-        const WindowsDisabled disabled;
-        dialog.ShowModal();
-    }
+    dialog.ShowModal();
     if (dialog.dismiss()) m_settings["show_welcome"] = false;
 }

@@ -30,20 +30,7 @@ public:
     virtual std::string renderingsFolder() const = 0;
     // The model's file; empty for a model never saved.
     virtual std::string modelPath() const = 0;
-    virtual void enableHostWindows(bool enable) = 0;
     virtual void webLog(const std::string& type, const std::string& params) = 0;
-
-    // The host's windows disabled while the renderer asks the user, enabled again however that ends.
-    class WindowsDisabled {
-    public:
-        explicit WindowsDisabled(RendererHost& host) : m_host(host) { m_host.enableHostWindows(false); }
-        ~WindowsDisabled() { m_host.enableHostWindows(true); }
-        WindowsDisabled(const WindowsDisabled&) = delete;
-        WindowsDisabled& operator=(const WindowsDisabled&) = delete;
-
-    private:
-        RendererHost& m_host;
-    };
 };
 
 } // namespace limnex

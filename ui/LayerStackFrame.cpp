@@ -648,7 +648,6 @@ void LayerStackFrame::OnAddLayer(wxCommandEvent& event) {
         LayerSelectionDlg dialog(this);
         OrvaneWidgets::OrvGraphicLayout::resizeFontRelative(wxSize(25, -1), &dialog, 0);
         dialog.Centre(wxBOTH);
-        const HostWindowsDisabled hostWindows(m_owner);
         if (dialog.ShowModal() == wxID_OK) addLayer(dialog.getLayerType());
     });
 }
@@ -833,7 +832,6 @@ void LayerStackFrame::layerParamsPanelButtonCallback(const std::string& bind,
     guarded("Choose a file", [&] {
         const boost::shared_ptr<Layer> layer = getSelectedLayer();
         if (!layer) return;
-        const HostWindowsDisabled hostWindows(m_owner);
         using Files = std::function<void(std::vector<boost::filesystem::path>&)>;
         using Thumbnail = std::function<bool(const boost::filesystem::path&, int, int, double, wxBitmap&)>;
         const char* title = nullptr;

@@ -58,7 +58,6 @@ public:
     virtual void refreshViewport() = 0;
     // Opens the online documentation.
     virtual void openHelp() = 0;
-    virtual void enableHostWindows(bool enable) = 0;
     virtual void webLog(const std::string& type, const std::string& params) = 0;
     // The folder the extension's icons and resources are found in, made the working folder before rows and
     // panels load them.
@@ -80,23 +79,6 @@ public:
     virtual std::string videosFolder() const { return std::string(); }
     virtual void renderAnimation(const kt::parameter_map_t&, int, int) {}
     virtual void renderBatch(const kt::parameter_map_t&, int, int) {}
-};
-
-// The host's windows are disabled while a modal dialog of the window is up, and enabled again however
-// the dialog ends.
-class HostWindowsDisabled {
-public:
-    explicit HostWindowsDisabled(LayerStackFrameOwner* owner) : m_owner(owner) {
-        if (m_owner) m_owner->enableHostWindows(false);
-    }
-    ~HostWindowsDisabled() {
-        if (m_owner) m_owner->enableHostWindows(true);
-    }
-    HostWindowsDisabled(const HostWindowsDisabled&) = delete;
-    HostWindowsDisabled& operator=(const HostWindowsDisabled&) = delete;
-
-private:
-    LayerStackFrameOwner* m_owner;
 };
 
 class LayerStackFrameBase : public wxFrame {

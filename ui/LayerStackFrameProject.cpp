@@ -143,7 +143,6 @@ bool LayerStackFrame::takeFile(const fs::path& file, StackFile kind, bool report
         if (m_owner) m_owner->reportError(file.string() + ": " + m_layerStack->getLoadError());
         reason = refusedReason(file, *m_layerStack, preset);
     }
-    HostWindowsDisabled disabled(m_owner);
     showError((preset ? _("Limnex: unable to load preset.") : _("Limnex: unable to load project.")) + "\n" +
               wxString::FromUTF8(file.string()) + "\n" + reason);
     return false;
@@ -185,7 +184,6 @@ void LayerStackFrame::OnNewProject(wxCommandEvent& event) {
     event.Skip();
     guarded("New project", [&] {
         if (!m_layerStack) return;
-        HostWindowsDisabled disabled(m_owner);
         if (wxMessageBox(_("Do you really want to remove all the effects?"), _("Warning"), wxYES_NO, this) !=
             wxYES)
             return;
@@ -202,7 +200,6 @@ void LayerStackFrame::OnOpenProject(wxCommandEvent& event) {
         getDefaultFolder("project", folder);
         wxFileDialog dialog(this, wxFileSelectorPromptStr, folder, "", kProjectWildcard, wxFD_OPEN,
                             wxDefaultPosition, wxDefaultSize, "filedlg");
-        HostWindowsDisabled disabled(m_owner);
         if (dialog.ShowModal() != wxID_OK) return;
         const wxString path = chosenPath(dialog);
         const fs::path file(utf8(path));
@@ -220,7 +217,6 @@ void LayerStackFrame::OnSaveProject(wxCommandEvent& event) {
         getDefaultFolder("project", folder);
         wxFileDialog dialog(this, wxFileSelectorPromptStr, folder, "", kProjectWildcard,
                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
-        HostWindowsDisabled disabled(m_owner);
         if (dialog.ShowModal() != wxID_OK) return;
         wxString path = chosenPath(dialog);
         if (!completeName(this, path, "lmx", {"lmx"})) return;
@@ -247,7 +243,6 @@ void LayerStackFrame::OnPresetButton(wxCommandEvent& event) {
         PresetDlg dialog(this, folder, m_graphicLayout);
         // Opens as a drop-down right under the button, as wide as the window.
         dialog.dropDownUnder(m_presetButton->GetScreenRect(), GetClientSize().x);
-        HostWindowsDisabled disabled(m_owner);
         if (dialog.ShowModal() == wxID_OK && !dialog.getPreset().empty()) {
             const fs::path preset(dialog.getPreset());
             // A refused preset is not remembered as the default, so new models do not meet it again.
@@ -278,7 +273,6 @@ void LayerStackFrame::OnSaveImage(wxCommandEvent& event) {
                             wxString::FromUTF8(imageWildcard(utf8(_("files")))),
                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
         if (preselected >= 0) dialog.SetFilterIndex(preselected);
-        HostWindowsDisabled disabled(m_owner);
         if (dialog.ShowModal() != wxID_OK) return;
         wxString path = chosenPath(dialog);
         const int filter = dialog.GetFilterIndex();
@@ -314,7 +308,6 @@ void LayerStackFrame::OnResolution(wxCommandEvent& event) {
     event.Skip();
     guarded("Resolution", [&] {
         if (!m_layerStack) return;
-        HostWindowsDisabled disabled(m_owner);
         ResolutionDlg dialog(this, m_layerStack->getParameters());
         if (dialog.ShowModal() != wxID_OK) return;
         const wxString problem = dialog.problem();

@@ -37,7 +37,6 @@ const RenderDialogHost& LayerStackFrameOwner::renderDialogHost() const {
 void LayerStackFrame::OnAnimation(wxCommandEvent& event) {
     event.Skip();
     if (!m_owner || !m_layerStack || !m_layerProcessor) return;
-    HostWindowsDisabled disabled(m_owner);
     guarded("Create animation", std::function<void()>([&] {
                 if (!kt::has_param("animation_file_name", m_layerStack->getParameters())) {
                     kt::parameter_map_t parameters = m_layerStack->getParameters();
@@ -74,7 +73,6 @@ void LayerStackFrame::OnAnimationUpdateUI(wxUpdateUIEvent& event) {
 void LayerStackFrame::OnBatch(wxCommandEvent& event) {
     event.Skip();
     if (!m_owner || !m_layerStack || !m_layerProcessor) return;
-    HostWindowsDisabled disabled(m_owner);
     guarded("Batch render", std::function<void()>([&] {
                 enterExtensionFolder();
                 std::vector<int> selection;

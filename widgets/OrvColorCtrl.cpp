@@ -1,5 +1,6 @@
 #include "widgets/OrvColorCtrl.h"
 
+#include "widgets/ModalDialogs.h"
 #include "widgets/OrvColorPanel.h"
 
 #include <wx/sizer.h>
@@ -37,7 +38,9 @@ OrvColorCtrl::OrvColorCtrl(wxWindow* parent, boost::shared_ptr<OrvGraphicLayout>
     Bind(wxEVT_ACTIVATE, &OrvColorCtrl::OnActivate, this);
 }
 
-OrvColorCtrl::~OrvColorCtrl() = default;
+OrvColorCtrl::~OrvColorCtrl() {
+    ModalDialogs::chooserShown(this, false);
+}
 
 void OrvColorCtrl::setRGB(const vec3& rgb) {
     m_panel->setRGB(rgb);
@@ -65,6 +68,8 @@ bool OrvColorCtrl::Show(bool show) {
         if (m_history.empty() || differs(m_history.back(), colour)) m_history.push_back(colour);
         if (m_history.size() > kHistoryLength) m_history.pop_front();
     }
+    // The user picks a colour in it as in a dialog: nothing may rebuild the panel under it meanwhile.
+    ModalDialogs::chooserShown(this, show);
     return wxFrame::Show(show);
 }
 

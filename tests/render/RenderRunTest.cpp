@@ -35,7 +35,6 @@ public:
     std::string extensionFolder() const override { return m_folder; }
     std::string renderingsFolder() const override { return m_folder; }
     std::string modelPath() const override { return "/models/house.skp"; }
-    void enableHostWindows(bool) {}
     void webLog(const std::string&, const std::string&) override {}
 
 private:

@@ -420,7 +420,7 @@ TEST_F(FrameTest, OptionBoxesStoreTheirSettingsAndReportChanges) {
     EXPECT_FALSE(frame->m_fullUpdateCheckBox->GetValue());
 }
 
-TEST_F(FrameTest, AddEffectAsksForTheTypeWithTheHostDisabledAndAddsAfterTheSelection) {
+TEST_F(FrameTest, AddEffectAsksForTheTypeAndAddsAfterTheSelection) {
     frame->selectLayer(blur);
     guitest::DialogAnswers answers;
     int seenFamilies = 0;
@@ -428,8 +428,6 @@ TEST_F(FrameTest, AddEffectAsksForTheTypeWithTheHostDisabledAndAddsAfterTheSelec
         auto* selection = dynamic_cast<limnex::LayerSelectionDlg*>(dialog);
         if (!selection) return int(wxID_CANCEL);
         seenFamilies = int(selection->m_familyChoice->GetCount());
-        EXPECT_EQ(owner.hostWindows, std::vector<bool>{false})
-            << "the host is disabled while the dialog is up";
         selection->m_familyChoice->SetSelection(2);
         selection->updateTypeChoice();
         return int(wxID_OK);
@@ -444,15 +442,13 @@ TEST_F(FrameTest, AddEffectAsksForTheTypeWithTheHostDisabledAndAddsAfterTheSelec
     EXPECT_EQ(limnex::LayerInfo::getLayerInfo(added->getType()).category, limnex::LayerInfo::CategoryMask);
     EXPECT_EQ(frame->getSelection(), std::set<int>{added->getId()});
     EXPECT_EQ(rowIds(), stackIds());
-    EXPECT_EQ(owner.hostWindows, (std::vector<bool>{false, true}));
 
-    // Cancelled: nothing is added, the host comes back all the same.
+    // Cancelled: nothing is added.
     stack->makeDirty(false);
     command(limnex::wxID_addLayer);
     pump();
     EXPECT_EQ(stack->getLayerCount(), 4);
     EXPECT_FALSE(stack->isDirty());
-    EXPECT_EQ(owner.hostWindows, (std::vector<bool>{false, true, false, true}));
 }
 
 } // namespace

@@ -326,7 +326,6 @@ TEST_F(FileButtons, ThePictureButtonOffersTheInstalledPicturesAndStoresTheChosen
     EXPECT_EQ(parameter(picture, "file_name"), "Canvas.png") << "the name only, without its folder";
     EXPECT_TRUE(stack->isDirty());
     EXPECT_EQ(owner.refreshes, 1);
-    EXPECT_EQ(owner.hostWindows, (std::vector<bool>{false, true}));
     std::string shown;
     ASSERT_TRUE(kt::get_param("file_name", frame->m_paramsPanel->getParameters(false), shown));
     EXPECT_EQ(shown, "Canvas.png") << "the panel shows the new value";
@@ -368,7 +367,6 @@ TEST_F(FileButtons, TheStyleButtonOffersStylesWithAPreviewAndOtherButtonsOpenNot
     EXPECT_TRUE(pick("style_file_name", "Charcoal").empty());
     EXPECT_EQ(titles, std::vector<std::string>{"Styles"});
     EXPECT_EQ(owner.errors.size(), 1u);
-    EXPECT_EQ(owner.hostWindows.back(), true);
 }
 
 // The pickers over the folders the build installs beside the module: every picture and every style is

@@ -255,7 +255,6 @@ TEST_F(ProjectTest, SaveNewOpenReproducesTheStackStreamByteForByte) {
     EXPECT_EQ(int(frame->getRows().size()), stack->getLayerCount());
     EXPECT_EQ(answers.titles(), (std::vector<std::string>{kFileDialog, "Warning", kFileDialog}));
     EXPECT_EQ(owner.logs, (std::vector<std::string>{"project_save:house.lmx", "project_load:house.lmx"}));
-    EXPECT_EQ(owner.hostWindows, (std::vector<bool>{false, true, false, true, false, true}));
 }
 
 TEST_F(ProjectTest, NewProjectAnsweredNoAndCancelledDialogsChangeNothing) {
@@ -271,7 +270,6 @@ TEST_F(ProjectTest, NewProjectAnsweredNoAndCancelledDialogsChangeNothing) {
     EXPECT_EQ(label(), "Change preset (Current: Pencil 1)");
     EXPECT_FALSE(kt::has_param("default_folder_project", owner.m_settings));
     EXPECT_TRUE(owner.logs.empty());
-    EXPECT_EQ(owner.hostWindows, (std::vector<bool>{false, true, false, true, false, true}));
 }
 
 // A refused project names the file and says why in the user's words, under a title that says it is a

@@ -50,7 +50,6 @@ struct Owner : limnex::LayerStackFrameOwner, limnex::RenderDialogHost {
     kt::parameter_map_t& settings() override { return m_settings; }
     void refreshViewport() override {}
     void openHelp() override {}
-    void enableHostWindows(bool enable) override { hostWindows.push_back(enable); }
     void webLog(const std::string&, const std::string&) override {}
     std::string extensionFolder() const override { return LIMNEX_EXTENSION_DIR; }
     bool renderersRunning() const override { return busy; }
@@ -78,7 +77,6 @@ struct Owner : limnex::LayerStackFrameOwner, limnex::RenderDialogHost {
     std::vector<std::string> scenes{"Front", "Top", "Garden"};
     std::string videos;
     bool busy = false;
-    std::vector<bool> hostWindows;
     std::vector<std::string> errors;
     std::vector<Start> animations, batches;
 };
@@ -161,7 +159,6 @@ TEST_F(RenderCommands, AnAnimationStartsAtAnEvenSizeWithTheConfirmedSettings) {
     EXPECT_EQ(last, 1);
     EXPECT_EQ(fileName(), defaultVideo());
     EXPECT_TRUE(owner.batches.empty());
-    EXPECT_EQ(owner.hostWindows, (std::vector<bool>{false, true}));
 }
 
 TEST_F(RenderCommands, ACancelledAnimationKeepsOnlyTheDefaultFileName) {
@@ -195,7 +192,6 @@ TEST_F(RenderCommands, AnAnimationNeedsTwoScenesABatchDoesNot) {
     EXPECT_TRUE(owner.batches.empty());
     // The default file name is kept even so.
     EXPECT_EQ(fileName(), defaultVideo());
-    EXPECT_EQ(owner.hostWindows, (std::vector<bool>{false, true, false, true}));
 }
 
 TEST_F(RenderCommands, ABatchStartsAtTheProcessorsSizeWithTheChosenScenes) {

@@ -13,7 +13,6 @@ struct TestOwner : limnex::LayerStackFrameOwner {
     bool throwOnRefresh = false;
     int stops = 0;
     int helps = 0;
-    std::vector<bool> hostWindows;
     std::vector<std::string> errors, logs;
     kt::parameter_map_t& settings() override { return m_settings; }
     void openHelp() override { ++helps; }
@@ -21,7 +20,6 @@ struct TestOwner : limnex::LayerStackFrameOwner {
         if (throwOnRefresh) throw std::runtime_error("view gone");
         ++refreshes;
     }
-    void enableHostWindows(bool enable) override { hostWindows.push_back(enable); }
     void webLog(const std::string& type, const std::string& params) override {
         logs.push_back(type + ":" + params);
     }

@@ -25,7 +25,6 @@ struct Owner : limnex::LayerStackFrameOwner {
     bool throwOnRefresh = false;
     bool refusedStack = false;
     int stops = 0;
-    std::vector<bool> hostWindows;
     std::vector<std::string> errors, logs;
     kt::parameter_map_t& settings() override { return m_settings; }
     void openHelp() override {}
@@ -33,7 +32,6 @@ struct Owner : limnex::LayerStackFrameOwner {
         if (throwOnRefresh) throw std::runtime_error("view gone");
         ++refreshes;
     }
-    void enableHostWindows(bool enable) override { hostWindows.push_back(enable); }
     void webLog(const std::string& type, const std::string& params) override {
         logs.push_back(type + ":" + params);
     }

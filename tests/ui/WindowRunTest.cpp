@@ -164,9 +164,12 @@ TEST_F(WindowRun, ALongLayerNameKeepsEveryRowsIconInSight) {
     EXPECT_EQ(0, run(LIMNEX_LOADER, "long-name.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
 
-// Another extension's render requests while the preset list or the batch's question waits for the user are
-// refused; the user's pick and answer are carried out. An xdg-open that only notes the folder it was given.
-TEST_F(WindowRun, RenderRequestsWaitForTheWindowsDialogs) {
+// Another extension's render requests while the welcome window, the preset list, an image layer's Browse
+// dialog, the colour chooser or the batch's question waits for the user are refused; the user's pick and
+// answer are carried out. The user has not dismissed the welcome window yet. An xdg-open that only notes the
+// folder it was given.
+TEST_F(WindowRun, RenderRequestsWaitForTheDialogs) {
+    fs::remove(settingsPath());
     const fs::path bin = m_home / "bin";
     writeFile(bin / "xdg-open",
               "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (m_home / "opened").string() + "'\n");
@@ -174,6 +177,8 @@ TEST_F(WindowRun, RenderRequestsWaitForTheWindowsDialogs) {
     m_environment = "LIMNEX_WINDOW_DRIVER='" LIMNEX_WINDOW_DRIVER "' LIMNEX_ARTEFACTS='" LIMNEX_ARTEFACTS
                     "' LIMNEX_OPENED='" +
                     (m_home / "opened").string() + "' PATH='" + bin.string() + ":" + std::getenv("PATH") +
+                    "' LIMNEX_PICTURE='" +
+                    (fs::path(LIMNEX_LOADER).parent_path() / "LayerImageImages" / "Canvas.jpg").string() +
                     "'";
     EXPECT_EQ(0, run(LIMNEX_LOADER, "window_requests.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }

@@ -488,6 +488,70 @@ VALUE fieldValue(VALUE, VALUE label) {
     return rubyString(field(label)->GetValue());
 }
 
+VALUE click(wxButton* button);
+
+// The parameter panel's controls on the label's line, right of it, from left to right.
+std::vector<wxWindow*> besideOnLine(VALUE label) {
+    wxWindow* panel = findByName(requireFrame(), "OrvParamsPanel");
+    if (!panel) rb_raise(rb_eRuntimeError, "no parameter panel");
+    const wxRect text = labelIn(panel, fromRuby(label))->GetScreenRect();
+    const int centre = text.GetTop() + text.GetHeight() / 2;
+    std::vector<wxWindow*> found;
+    walk(panel, [&](wxWindow* w) {
+        const wxRect r = w->GetScreenRect();
+        if (w->IsShownOnScreen() && w->GetChildren().empty() && r.x >= text.GetRight() &&
+            std::abs(r.GetTop() + r.GetHeight() / 2 - centre) <= std::max(text.GetHeight(), 12))
+            found.push_back(w);
+    });
+    std::sort(found.begin(), found.end(),
+              [](wxWindow* a, wxWindow* b) { return a->GetScreenRect().x < b->GetScreenRect().x; });
+    return found;
+}
+
+// Presses the index-th button right of the label in the panel (an image layer's "File name" has its pictures,
+// Browse and Clear).
+VALUE pressBeside(VALUE, VALUE label, VALUE index) {
+    std::vector<wxButton*> buttons;
+    for (wxWindow* w : besideOnLine(label))
+        if (auto* b = wxDynamicCast(w, wxButton)) buttons.push_back(b);
+    const long n = NUM2LONG(index);
+    if (n < 0 || size_t(n) >= buttons.size()) rb_raise(rb_eRuntimeError, "no such button beside the field");
+    return click(buttons[size_t(n)]);
+}
+
+// A left click on the first control right of the label that is no button or text (a colour swatch).
+VALUE clickBeside(VALUE, VALUE label) {
+    for (wxWindow* w : besideOnLine(label)) {
+        if (wxDynamicCast(w, wxButton) || wxDynamicCast(w, wxTextCtrl)) continue;
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent event(type);
+            event.SetEventObject(w);
+            event.SetPosition(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2));
+            w->GetEventHandler()->ProcessEvent(event);
+        }
+        pump();
+        return Qtrue;
+    }
+    rb_raise(rb_eRuntimeError, "nothing to click beside the field");
+    return Qfalse;
+}
+
+// Tells the other windows of this title that the user went elsewhere, as a click outside them would.
+VALUE deactivate(VALUE, VALUE title) {
+    const wxString wanted = fromRuby(title);
+    int count = 0;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* top = wxDynamicCast(window, wxTopLevelWindow);
+        if (!top || top == frame() || !top->IsShown() || top->GetTitle() != wanted) continue;
+        wxActivateEvent event(wxEVT_ACTIVATE, false, top->GetId());
+        event.SetEventObject(top);
+        top->GetEventHandler()->ProcessEvent(event);
+        ++count;
+    }
+    pump();
+    return INT2NUM(count);
+}
+
 // Types the value into the field and presses Enter.
 VALUE enterValue(VALUE, VALUE label, VALUE value) {
     wxTextCtrl* text = field(label);
@@ -1066,6 +1130,15 @@ VALUE dialogSetPath(VALUE, VALUE path) {
     return Qnil;
 }
 
+// The path the file dialog would answer now: the toolkit's chooser takes a path given to it only once it
+// has read the folder.
+VALUE dialogPath(VALUE) {
+    auto* files = wxDynamicCast(dialog(), wxFileDialog);
+    if (!files) rb_raise(rb_eRuntimeError, "not a file dialog");
+    pump();
+    return rubyString(files->GetPath());
+}
+
 VALUE dialogSetFilter(VALUE, VALUE index) {
     auto* files = wxDynamicCast(dialog(), wxFileDialog);
     if (!files) rb_raise(rb_eRuntimeError, "not a file dialog");
@@ -1263,6 +1336,9 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "dialogs", RUBY_METHOD_FUNC(seenDialogs), 0);
     rb_define_module_function(module, "field", RUBY_METHOD_FUNC(fieldValue), 1);
     rb_define_module_function(module, "enter", RUBY_METHOD_FUNC(enterValue), 2);
+    rb_define_module_function(module, "press_beside", RUBY_METHOD_FUNC(pressBeside), 2);
+    rb_define_module_function(module, "click_beside", RUBY_METHOD_FUNC(clickBeside), 1);
+    rb_define_module_function(module, "deactivate", RUBY_METHOD_FUNC(deactivate), 1);
     rb_define_module_function(module, "capture", RUBY_METHOD_FUNC(capture), 1);
     rb_define_module_function(module, "gauge", RUBY_METHOD_FUNC(gauge), -1);
     rb_define_module_function(module, "close", RUBY_METHOD_FUNC(closeWindow), 0);
@@ -1301,6 +1377,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(current, "click", RUBY_METHOD_FUNC(dialogClick), 1);
     rb_define_module_function(current, "select_rows", RUBY_METHOD_FUNC(dialogSelectRows), 1);
     rb_define_module_function(current, "path=", RUBY_METHOD_FUNC(dialogSetPath), 1);
+    rb_define_module_function(current, "path", RUBY_METHOD_FUNC(dialogPath), 0);
     rb_define_module_function(current, "filter=", RUBY_METHOD_FUNC(dialogSetFilter), 1);
     rb_define_module_function(current, "filter", RUBY_METHOD_FUNC(dialogFilter), 0);
     rb_define_module_function(current, "message", RUBY_METHOD_FUNC(dialogMessage), 0);
