@@ -4,6 +4,9 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <map>
+#include <string>
+
 // The product's extension: its start-up registers the layer types and the product's tool, and its model
 // object binds a model's layer stack to the host.
 class Extension : public SketchUpExtension {
@@ -26,6 +29,8 @@ public:
     static VALUE renderFrameResume(VALUE self, VALUE value);
     static VALUE renderFrameStop(VALUE self, VALUE value);
 
+    // The preset each open model's window named when its model object went, for its return.
+    std::map<VALUE, std::string> m_presetNames;
     boost::filesystem::path m_videosFolder;
     boost::filesystem::path m_renderingsFolder;
 };

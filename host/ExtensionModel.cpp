@@ -117,6 +117,10 @@ ExtensionModel::~ExtensionModel() {
         if (m_extension->m_running) showStatus("");
     }
     m_renderRun.reset();
+    // The window's preset name is kept for the model's return, while the model stays open.
+    if (m_layerStackFrame && m_extension->m_running && reason != "the model was closed")
+        static_cast<Extension*>(m_extension)->m_presetNames[m_sketchupModel] =
+            std::string(m_layerStackFrame->presetName().utf8_str());
     // A request still waiting learns that its model went away, once the registry no longer holds this
     // object. Its callback stays registered with the module until then.
     if (m_extension->m_running && !NIL_P(m_renderCallback)) {
@@ -145,6 +149,25 @@ void ExtensionModel::get_file_data(std::vector<char>& data) {
     m_layerStack->save(stream);
     const std::string bytes = stream.str();
     data.insert(data.end(), bytes.begin(), bytes.end());
+}
+
+void ExtensionModel::init() {
+    // The object is made and its stored stack read within one call of the framework, which runs these
+    // calls right after.
+    m_extension->call_after_cleanup([this] {
+        std::map<VALUE, std::string>& names = static_cast<Extension*>(m_extension)->m_presetNames;
+        const auto name = names.find(m_sketchupModel);
+        if (name != names.end()) {
+            if (m_layerStackFrame)
+                m_layerStackFrame->setPresetLabel(wxString::FromUTF8(name->second.c_str()));
+            names.erase(name);
+        }
+        // The host's active tool is the product's tool object of the model object that went.
+        VALUE active = rbx::call(rbx::call(m_sketchupModel, "tools"), "active_tool");
+        VALUE toolClass = rbx::constant(m_extension->m_module, "Tool");
+        if (!NIL_P(active) && !NIL_P(toolClass) && RTEST(rb_obj_is_kind_of(active, toolClass)))
+            select_tool("Limnex");
+    });
 }
 
 LimnexToolInstance* ExtensionModel::currentLimnexTool() const {

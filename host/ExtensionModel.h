@@ -38,6 +38,10 @@ public:
     void on_shadow_info_changed(VALUE, VALUE) override { viewChanged(HostChange::Shadows); }
     void on_view_changed(VALUE) override { viewChanged(HostChange::View); }
     void on_timer() override;
+    // Once the stored stack is read: a model the user comes back to gets its window's preset name again,
+    // and the tool the host still holds active for it is chosen again, so that the window, the picture
+    // and the tool's work come back as they were.
+    void init() override;
 
     // Loads the stored project stream into the stack; a stream that cannot be read leaves the stack
     // empty and the stored data in the model.

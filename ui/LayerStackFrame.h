@@ -204,6 +204,8 @@ public:
 
     // Projects, presets and remembered folders (LayerStackFrameProject.cpp).
     void setPresetLabel(const wxString& name);
+    // The preset the button names as the current one; empty when it names none.
+    const wxString& presetName() const { return m_presetName; }
     // Reads a project file into the stack; true when the stack took it. A file that cannot be read or that
     // the stack refuses changes nothing, the preset button's label included, and is reported.
     bool load(const boost::filesystem::path& file);
@@ -227,6 +229,7 @@ protected:
     void OnPresetButtonUpdateUI(wxUpdateUIEvent& event) override;
 
 private:
+    wxString m_presetName;
     void initToolbars();
     // Sizes the window to show the whole parameter panel, keeping it inside the work area of its screen,
     // where a panel taller than the room left scrolls. Unless it may shrink, the window keeps at least its

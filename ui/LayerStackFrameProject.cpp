@@ -112,6 +112,7 @@ fs::path LayerStackFrame::installedPresetsFolder() const {
 }
 
 void LayerStackFrame::setPresetLabel(const wxString& name) {
+    m_presetName = name;
     wxString label = _("Change preset");
     if (!name.empty()) label += " (" + _("Current:") + " " + name + ")";
     m_presetButton->SetLabel(label);

@@ -220,6 +220,11 @@ VALUE windowShown(VALUE) {
     return rbx::boundary([&]() -> VALUE { return window()->IsShown() ? Qtrue : Qfalse; });
 }
 
+VALUE presetLabel(VALUE) {
+    return rbx::boundary(
+        [&]() -> VALUE { return rbx::utf8(std::string(window()->m_presetButton->GetLabel().utf8_str())); });
+}
+
 // Lays the hash's values over the stack's settings, as an earlier session would have left them.
 VALUE setStackParameters(VALUE, VALUE hash) {
     return rbx::boundary([&]() -> VALUE {
@@ -349,6 +354,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_render_test_m
             rb_define_module_function(module, "command", command, 1);
             rb_define_module_function(module, "command_enabled", commandEnabled, 1);
             rb_define_module_function(module, "window_shown", windowShown, 0);
+            rb_define_module_function(module, "preset_label", presetLabel, 0);
             rb_define_module_function(module, "stack_parameters=", setStackParameters, 1);
             rb_define_module_function(module, "stack_parameter", stackParameter, 1);
             rb_define_module_function(module, "render_times", renderTimes, 0);
