@@ -92,6 +92,7 @@ const RenderScript renderScripts[] = {
     {"AStalledSiblingIsCancelledAtOnceAndNotWaitedForAgain", "sibling_stall.rb", "--size 320x240 --sibling",
      "LIMNEX_AO_STALL_SECONDS=2"},
     {"BackToTheFirstOfTwoModelsItsWindowPresetAndPictureAreBack", "back_to_model.rb", "--size 320x240", ""},
+    {"TheBatchKeepsItsDefaultFolderHoweverItIsSpelled", "default_folder.rb", "--size 320x240", ""},
     {"ARunThatMakesNoProgressEndsWithItsReason", "no_progress.rb", "--size 320x240",
      "LIMNEX_NO_PROGRESS_SECONDS=1"},
     {"AStackWithEveryEffectHiddenSaysSo", "hidden.rb", "--size 160x120", ""},
