@@ -6,6 +6,7 @@
 #include "host/RubyCall.h"
 #include "host/RubyHelpers.h"
 #include "host/RubyHostView.h"
+#include "params/SysUtils.h"
 #include "widgets/OrvGraphicLayout.h"
 
 #include <wx/image.h>
@@ -13,13 +14,74 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace fs = boost::filesystem;
 
+namespace {
+
+// The settings key of the folders written to, one to a line, the newest last; and how many are kept.
+const char* const kWrittenFolders = "written_folders";
+const size_t kMaxWrittenFolders = 64;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+} // namespace
+
 Extension::~Extension() {
+    sys::setReplacingFolderHook(nullptr);
     m_videosFolder.clear();
 }
 
+void Extension::rememberWrittenFolder(const std::string& folder) {
+    std::string given = folder;
+    while (given.size() > 1 && given.back() == '/')
+        given.pop_back();
+    const std::string path =
+        fs::absolute(given.empty() ? fs::path(".") : fs::path(given)).lexically_normal().string();
+    if (path.find('\n') != std::string::npos) return;
+    std::string text;
+    kt::get_param(kWrittenFolders, m_settings, text);
+    std::vector<std::string> folders = lines(text);
+    if (std::find(folders.begin(), folders.end(), path) != folders.end()) return;
+    folders.push_back(path);
+    if (folders.size() > kMaxWrittenFolders) folders.erase(folders.begin());
+    text.clear();
+    for (const std::string& each : folders)
+        text += each + "\n";
+    m_settings[kWrittenFolders] = text;
+    // Saved now: a process killed during the write it is about to make never saves its settings. The
+    // settings' own folder, which that save writes to, is remembered with the next one.
+    static bool saving = false;
+    if (saving) return;
+    saving = true;
+    save_settings();
+    saving = false;
+}
+
 void Extension::init() {
+    // A process killed while it wrote a file left its temporary file beside it: those of the folders this
+    // extension wrote to, older than this start, go; a process running now writes newer ones.
+    {
+        std::string text;
+        kt::get_param(kWrittenFolders, m_settings, text);
+        std::vector<std::string> folders = lines(text);
+        if (!m_settingsPath.empty()) folders.push_back(m_settingsPath.parent_path().string());
+        const double started = sys::getSeconds();
+        for (const std::string& folder : folders)
+            if (const int removed = sys::removeLeftoverTemporaries(folder, started))
+                log("Removed " + std::to_string(removed) + " unfinished temporary file(s) in " + folder);
+        sys::setReplacingFolderHook([this](const std::string& folder) { rememberWrittenFolder(folder); });
+    }
     initRenderSettings();
     {
         // The PNG handler is there already; the library would say so on the console.

@@ -29,6 +29,9 @@ public:
     static VALUE renderFrameResume(VALUE self, VALUE value);
     static VALUE renderFrameStop(VALUE self, VALUE value);
 
+    // Remembers, in the settings and at once, a folder a file is written to through a temporary file beside
+    // it, so that a later start can remove what a killed process left there.
+    void rememberWrittenFolder(const std::string& folder);
     // The preset each open model's window named when its model object went, for its return.
     std::map<VALUE, std::string> m_presetNames;
     boost::filesystem::path m_videosFolder;

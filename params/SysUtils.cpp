@@ -1,5 +1,6 @@
 #include "params/SysUtils.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -107,10 +108,42 @@ std::string fittedName(const std::string& name, size_t room) {
 
 } // namespace
 
+std::function<void(const std::string&)>& folderHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+void setReplacingFolderHook(std::function<void(const std::string& folder)> hook) {
+    folderHook() = std::move(hook);
+}
+
+int removeLeftoverTemporaries(const std::string& folder, double before) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        // "." + at least one byte of the target's name + "." + eight hex digits.
+        if (name.size() < 11 || name[0] != '.' || name[name.size() - 9] != '.') continue;
+        bool hex = true;
+        for (size_t i = name.size() - 8; i < name.size() && hex; ++i)
+            hex = (name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f');
+        struct stat status;
+        const std::string path = prefix + name;
+        if (!hex || ::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        const double changed = double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) * 1e-9;
+        if (changed < before && ::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (folderHook()) folderHook()(folder);
     long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
     if (longest <= 0) longest = NAME_MAX;
     // Said before the path: a path this long runs past the edge of a message box.

@@ -2,6 +2,7 @@
 // Aligned and page-mapped allocation, the wall clock, and files replaced in one step.
 
 #include <cstddef>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -59,6 +60,15 @@ private:
     std::string m_target, m_path;
     int m_fd = -1;
 };
+
+// Told the folder of every ReplacingFile made (the target's path up to its name; empty for the working
+// folder), so that the folders where a killed process may have left a temporary file are known.
+void setReplacingFolderHook(std::function<void(const std::string& folder)> hook);
+
+// Removes from the folder the temporary files a ReplacingFile left there that were last changed before
+// `before` (seconds since the Unix epoch): regular files named "." + a name + "." + eight lowercase hex
+// digits, nothing else, and nothing below the folder. The number removed.
+int removeLeftoverTemporaries(const std::string& folder, double before);
 
 // Writes `n` bytes as the whole new content of `target` through a ReplacingFile; throws as it does.
 void replaceFile(const std::string& target, const char* bytes, std::size_t n);

@@ -102,6 +102,11 @@ const RenderScript renderScripts[] = {
 INSTANTIATE_TEST_SUITE_P(Scripts, RenderRuns, ::testing::ValuesIn(renderScripts),
                          [](const ::testing::TestParamInfo<RenderScript>& info) { return info.param.name; });
 
+TEST_F(RenderRun, TheTemporariesOfASaveCutShortGoAtTheNextStartAndNothingElse) {
+    ASSERT_EQ(0, script("leftovers_write.rb", "--size 320x240")) << m_output;
+    EXPECT_EQ(0, script("leftovers_check.rb", "--size 320x240")) << m_output;
+}
+
 TEST_F(RenderRun, ACaptureThatRunsOutOfMemorySaysSo) {
     EXPECT_EQ(0, script("capture_memory.rb", "--size 800x600")) << m_output;
 }
