@@ -17,6 +17,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <thread>
+
+#include <sys/mman.h>
 
 namespace fs = boost::filesystem;
 
@@ -27,6 +30,22 @@ namespace {
 const char* const kFrameError = "An error occurred generating animation. Operation aborted.";
 // About four days at 25 fps; more frames than anyone renders, far from overflowing a count.
 const double kMaxFrames = 1e7;
+
+// The encoder's failure, or that the memory for a video of this size is not there: the encoder library
+// reports running out of memory only as a failure of its own. It holds about its look-ahead, its
+// references and a frame per thread, each 1.5 bytes a pixel; an address range that large is tried.
+std::string encoderFailure(const std::string& error, int width, int height) {
+    const size_t frames = 50 + 8 + size_t(std::thread::hardware_concurrency()) * 3 / 2;
+    const size_t bytes = size_t(width) * size_t(height) * 3 / 2 * frames;
+    void* room =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room != MAP_FAILED) {
+        ::munmap(room, bytes);
+        return error;
+    }
+    return translate("not enough memory to encode a video of") + " " + std::to_string(width) + "x" +
+           std::to_string(height);
+}
 
 } // namespace
 
@@ -120,7 +139,7 @@ void animation_renderer_t::start() {
         try {
             m_videoFile.reset(new sys::ReplacingFile(name));
             if (!m_encoder->start(m_videoFile->path(), m_width, m_height, fps, name))
-                error = m_encoder->error();
+                error = encoderFailure(m_encoder->error(), m_width, m_height);
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -251,7 +270,7 @@ void animation_renderer_t::doWork() {
                       ? m_encoder->encodeImage(image.data + size_t(image.height - 1) * rowBytes, image.width,
                                                image.height, -std::ptrdiff_t(rowBytes))
                       : m_encoder->encodeImage(picture.GetData(), picture.GetWidth(), picture.GetHeight()))) {
-                fail(fileName() + ": " + m_encoder->error());
+                fail(fileName() + ": " + encoderFailure(m_encoder->error(), image.width, image.height));
                 return;
             }
         } else {

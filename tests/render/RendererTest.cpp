@@ -93,6 +93,7 @@ const RenderScript renderScripts[] = {
      "LIMNEX_AO_STALL_SECONDS=2"},
     {"BackToTheFirstOfTwoModelsItsWindowPresetAndPictureAreBack", "back_to_model.rb", "--size 320x240", ""},
     {"TheBatchKeepsItsDefaultFolderHoweverItIsSpelled", "default_folder.rb", "--size 320x240", ""},
+    {"AVideoWithoutTheMemoryForItsSizeSaysSo", "video_memory.rb", "--size 320x180", ""},
     {"ARunThatMakesNoProgressEndsWithItsReason", "no_progress.rb", "--size 320x240",
      "LIMNEX_NO_PROGRESS_SECONDS=1"},
     {"AStackWithEveryEffectHiddenSaysSo", "hidden.rb", "--size 160x120", ""},
