@@ -106,7 +106,10 @@ void ColorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
         }
         auto* swatch =
             new wxPanel(parent, wxID_ANY, wxPoint(0, -100), size, wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");
-        if (!readOnly) swatch->Bind(wxEVT_LEFT_DOWN, &ColorDescriptorGUI::OnColourLeftDown, this);
+        if (!readOnly) {
+            swatch->Bind(wxEVT_LEFT_DOWN, &ColorDescriptorGUI::OnColourLeftDown, this);
+            swatch->Bind(wxEVT_KEY_DOWN, &ColorDescriptorGUI::OnColourKeyDown, this);
+        }
         m_customControl = true;
         swatch->SetMaxSize(size);
         m_colourWidget = swatch;
@@ -191,6 +194,19 @@ void ColorDescriptorGUI::createOrvColorControl() {
 }
 
 void ColorDescriptorGUI::OnColourLeftDown(wxMouseEvent& event) {
+    openPopup();
+    event.Skip();
+}
+
+void ColorDescriptorGUI::OnColourKeyDown(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (!event.HasAnyModifiers() && (key == WXK_SPACE || key == WXK_RETURN || key == WXK_NUMPAD_ENTER))
+        openPopup();
+    else
+        event.Skip();
+}
+
+void ColorDescriptorGUI::openPopup() {
     createOrvColorControl();
     if (m_colorCtrl) {
         wxPoint at = m_colourWidget->GetScreenPosition();
@@ -204,7 +220,6 @@ void ColorDescriptorGUI::OnColourLeftDown(wxMouseEvent& event) {
         m_colorCtrl->setRGB(kt::math::vec3<float>(c.Red() / 255.0f, c.Green() / 255.0f, c.Blue() / 255.0f));
         m_colorCtrl->Show(true);
     }
-    event.Skip();
 }
 
 void ColorDescriptorGUI::OnColourChanged(wxCommandEvent& event) {

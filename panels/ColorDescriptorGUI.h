@@ -32,6 +32,9 @@ public:
 
     void createOrvColorControl();
     void OnColourLeftDown(wxMouseEvent& event);
+    // Space or Enter on the focused swatch opens the pop-up as a click does.
+    void OnColourKeyDown(wxKeyEvent& event);
+    void openPopup();
     void OnButtonClicked(wxCommandEvent& event);
     void OnColourChanged(wxCommandEvent& event);
 

@@ -2,6 +2,7 @@
 
 #include "engine/Layer.h"
 #include "engine/LayerStack.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/panel.h>
@@ -28,6 +29,14 @@ EffectsList::EffectsList(wxWindow* parent)
     SetMinSize(wxSize(390, 200));
     SetSizer(new wxBoxSizer(wxVERTICAL));
     SetBackgroundColour(kRowColour);
+    m_keys = new wxWindow(this, wxID_ANY, wxPoint(0, 0), wxSize(1, 1), wxWANTS_CHARS | wxBORDER_NONE,
+                          "effectsListKeys");
+    m_keys->SetBackgroundColour(kRowColour);
+    m_keys->Bind(wxEVT_KEY_DOWN, &EffectsList::OnKeyDown, this);
+}
+
+void EffectsList::SetFocus() {
+    m_keys->SetFocus();
 }
 
 void EffectsList::showStack(const LayerStack* stack) {
@@ -49,11 +58,12 @@ void EffectsList::showStack(const LayerStack* stack) {
 }
 
 void EffectsList::appendRow(const Layer& layer) {
-    auto* row = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0x00680000);
+    auto* row = new kt::wx::ShowingPanel(this, 0x00680000);
     row->SetBackgroundColour(kRowColour);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     auto* button = new wxBitmapButton(row, wxID_ANY, layer.visible() ? m_icons.visible : m_icons.invisible,
                                       wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    button->SetCanFocus(false);
     sizer->Add(button, 0, wxALL, 3);
     if (layer.getParent()) sizer->Add(15, -1, 0, 0, 0);
     // A long name is cut with an ellipsis to the room the row has: it never widens the rows past the list.
@@ -89,6 +99,7 @@ int EffectsList::rowLayerId(const wxObject* window) const {
 }
 
 void EffectsList::showSelection(const std::set<int>& selection, bool scroll) {
+    m_shownSelection = selection;
     for (const Row& entry : m_rows) {
         wxPanel* row = entry.panel;
         const bool selected = selection.count(entry.layerId) != 0;
@@ -122,6 +133,36 @@ void EffectsList::OnRowLeftDown(wxMouseEvent& event) {
     event.Skip();
     const int id = rowLayerId(event.GetEventObject());
     if (id >= 0 && m_selectionChanged) CallAfter([this, id] { m_selectionChanged(id); });
+}
+
+void EffectsList::OnKeyDown(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_TAB) {
+        m_keys->Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward
+                                           : wxNavigationKeyEvent::IsForward);
+        return;
+    }
+    if (event.HasAnyModifiers() || m_rows.empty()) {
+        event.Skip();
+        return;
+    }
+    if (key == WXK_DELETE || key == WXK_NUMPAD_DELETE) {
+        if (m_removeAsked) m_removeAsked();
+        return;
+    }
+    const bool up = key == WXK_UP || key == WXK_NUMPAD_UP;
+    if (!up && key != WXK_DOWN && key != WXK_NUMPAD_DOWN) {
+        event.Skip();
+        return;
+    }
+    // From the first selected row; with none, Down starts at the top and Up at the bottom.
+    int at = -1;
+    for (size_t i = 0; i < m_rows.size() && at < 0; ++i)
+        if (m_shownSelection.count(m_rows[i].layerId)) at = int(i);
+    const int next = at < 0 ? (up ? int(m_rows.size()) - 1 : 0) : at + (up ? -1 : 1);
+    if (next < 0 || next >= int(m_rows.size()) || !m_selectionChanged) return;
+    const int id = m_rows[size_t(next)].layerId;
+    CallAfter([this, id] { m_selectionChanged(id); });
 }
 
 void EffectsList::OnVisibilityButton(wxCommandEvent& event) {

@@ -54,16 +54,28 @@ public:
     // window rebuilds the rows later.
     std::function<void(int layerId)> m_selectionChanged;
     std::function<void(int layerId)> m_visibilityToggled;
+    // Delete asks for the selected layer to be removed.
+    std::function<void()> m_removeAsked;
+
+    // The list is one stop of the keyboard: its rows and buttons never take the focus; a small window of
+    // its own does, which the toolkit's traversal reaches inside a scrolled window as it reaches fields.
+    void SetFocus() override;
 
 private:
+    // The list keeps its view when its keys take the focus: the selected row is scrolled in by itself.
+    bool ShouldScrollToChildOnFocus(wxWindow* child) override { return child != m_keys; }
     void appendRow(const Layer& layer);
     void scrollIntoView(const wxWindow& row);
     // The layer id of the row a window belongs to; -1 for none.
     int rowLayerId(const wxObject* window) const;
     void OnRowLeftDown(wxMouseEvent& event);
     void OnVisibilityButton(wxCommandEvent& event);
+    // Up and Down select the row above or below the selected one, Delete removes the selected layer.
+    void OnKeyDown(wxKeyEvent& event);
 
     std::vector<Row> m_rows;
+    std::set<int> m_shownSelection;
+    wxWindow* m_keys = nullptr;
     Icons m_icons;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/LayerSelectionDlg.h"
 
 #include "engine/LayerInfo.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -53,6 +54,7 @@ LayerSelectionDlgBase::LayerSelectionDlgBase(wxWindow* parent, int id, const wxS
                                   wxDefaultSize, 0, wxDefaultValidator, "button");
     m_buttonSizer->SetCancelButton(m_cancelButton);
     m_buttonSizer->Realize();
+    kt::wx::confirmOnEnter(this, m_okButton);
     sizer->Add(m_buttonSizer, 0, wxALIGN_CENTER_HORIZONTAL, 5);
     sizer->Add(0, 10, 0, wxEXPAND, 5);
     SetSizer(sizer);

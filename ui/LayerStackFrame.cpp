@@ -168,8 +168,7 @@ wxToolBar* createToolBar(wxWindow* parent, long style, const ToolEntry* begin, c
 }
 
 wxPanel* titledPanel(wxWindow* parent, wxStaticText*& text, const wxString& label) {
-    auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                              wxBORDER_SIMPLE | wxCLIP_CHILDREN | wxTAB_TRAVERSAL);
+    auto* panel = new kt::wx::ShowingPanel(parent, wxBORDER_SIMPLE | wxCLIP_CHILDREN | wxTAB_TRAVERSAL);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     text = new wxStaticText(panel, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0);
     text->Wrap(-1);
@@ -241,13 +240,15 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
     // Shown only while the panel has more than the room it is given.
     m_paramsScrollBar->Hide();
 
-    m_gaugePanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                               wxCLIP_CHILDREN | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE);
+    m_gaugePanel =
+        new kt::wx::ShowingPanel(this, wxCLIP_CHILDREN | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE);
     auto* gaugeSizer = new wxBoxSizer(wxVERTICAL);
     m_gauge = new OrvaneWidgets::OrvGauge(m_gaugePanel, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 14),
                                           wxGA_HORIZONTAL, wxDefaultValidator, "gauge");
     gaugeSizer->Add(m_gauge, 0, wxEXPAND | wxALL, 1);
     m_gaugePanel->SetSizer(gaugeSizer);
+    // The panels' holder and the options' row take no focus of their own; their controls do.
+    m_paramPanelHost->SetCanFocus(false);
     m_gaugePanel->Layout();
     gaugeSizer->Fit(m_gaugePanel);
 
@@ -261,6 +262,7 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, int id, const wxStrin
     optionsSizer->Add(m_fullUpdateCheckBox, 0, wxALL, 5);
     m_purgeStylesCheckBox = new wxCheckBox(m_optionsPanel, wxID_ANY, _("Purge styles"));
     optionsSizer->Add(m_purgeStylesCheckBox, 0, wxALL, 5);
+    m_optionsPanel->SetCanFocus(false);
     m_optionsPanel->SetSizer(optionsSizer);
     m_optionsPanel->Layout();
     optionsSizer->Fit(m_optionsPanel);
@@ -312,6 +314,7 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
                               wxFRAME_NO_TASKBAR | wxCLIP_CHILDREN | wxTAB_TRAVERSAL),
       m_owner(owner) {
     enterExtensionFolder();
+    kt::wx::focusFirstFieldOfDialogs();
     // Every descriptor control of every parameter panel in the process is drawn by the widget library.
     OrvaneWidgets::ParamDescriptorGUI::m_bUseCustomControls = true;
     m_graphicLayout =
@@ -343,6 +346,13 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
 
     m_effectsList->m_selectionChanged = [this](int id) { selectLayer(id); };
     m_effectsList->m_visibilityToggled = [this](int id) { OnModifyLayerVisibility(id); };
+    // Delete in the list does what the Remove tool does, when the tool is enabled.
+    m_effectsList->m_removeAsked = [this] {
+        if (!m_effectsToolBar->GetToolEnabled(wxID_removeLayers)) return;
+        wxCommandEvent remove(wxEVT_MENU, wxID_removeLayers);
+        remove.SetEventObject(m_effectsToolBar);
+        ProcessWindowEvent(remove);
+    };
     m_paramsPanel->m_paramsChangedCallback = [this] { layerParamsChangedCallback(); };
     m_paramsPanel->setButtonCallback(
         [this](const std::string& bind, OrvaneWidgets::ParamDescriptorGUI* control) {
@@ -607,7 +617,8 @@ void LayerStackFrame::updateSelection(bool scroll) {
 
 void LayerStackFrame::selectLayer(int id) {
     if (!m_layerStack || !m_layerStack->getLayerByID(id)) return;
-    SetFocus();
+    // The list has the focus, so that the keys go on from the selected row.
+    m_effectsList->SetFocus();
     m_selection = {id};
     updateSelection(true);
     updateSelectedLayerControls();

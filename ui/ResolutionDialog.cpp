@@ -1,6 +1,7 @@
 #include "ui/ResolutionDialog.h"
 
 #include "engine/HostView.h"
+#include "widgets/wxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -141,11 +142,13 @@ ResolutionDlgBase::ResolutionDlgBase(wxWindow* parent, int id, const wxString& t
     main->Add(m_note, 0, wxEXPAND | wxALL, 5);
     main->Add(0, 10, 0, wxEXPAND, 5);
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                    wxDefaultValidator, "button"));
+    auto* ok = new wxButton(this, wxID_OK, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                            wxDefaultValidator, "button");
+    buttons->AddButton(ok);
     buttons->AddButton(new wxButton(this, wxID_CANCEL, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                     wxDefaultValidator, "button"));
     buttons->Realize();
+    kt::wx::confirmOnEnter(this, ok);
     main->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     main->Add(0, 10, 0, wxEXPAND, 5);
     SetSizer(main);

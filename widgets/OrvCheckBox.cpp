@@ -14,6 +14,13 @@ OrvCheckBox::OrvCheckBox(wxWindow* parent, wxWindowID id, const wxString& label,
     : wxWindow(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE, name), m_label(label) {
     Bind(wxEVT_PAINT, &OrvCheckBox::onPaint, this);
     Bind(wxEVT_LEFT_UP, &OrvCheckBox::onLeftUp, this);
+    Bind(wxEVT_KEY_DOWN, &OrvCheckBox::onKeyDown, this);
+    const auto focusChanged = [this](wxFocusEvent& event) {
+        event.Skip();
+        Refresh();
+    };
+    Bind(wxEVT_SET_FOCUS, focusChanged);
+    Bind(wxEVT_KILL_FOCUS, focusChanged);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
 }
 
@@ -51,6 +58,17 @@ bool OrvCheckBox::Enable(bool enable) {
 
 void OrvCheckBox::onLeftUp(wxMouseEvent& event) {
     event.Skip();
+    toggle();
+}
+
+void OrvCheckBox::onKeyDown(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_SPACE && !event.HasAnyModifiers())
+        toggle();
+    else
+        event.Skip();
+}
+
+void OrvCheckBox::toggle() {
     if (!IsEnabled()) return;
     m_value = !m_value;
     auto* toggled = new wxCommandEvent(wxEVT_CHECKBOX, GetId());
@@ -104,6 +122,7 @@ void OrvCheckBox::onPaint(wxPaintEvent&) {
         const wxString text = " " + m_label;
         dc.DrawText(text, o.x + b, (size.y - dc.GetTextExtent(text).y) / 2);
     }
+    if (HasFocus()) kt::wx::drawFocusMark(dc, wxRect(o, size), GetForegroundColour());
 }
 
 } // namespace OrvaneWidgets

@@ -23,6 +23,9 @@ public:
 private:
     void onPaint(wxPaintEvent& event);
     void onLeftUp(wxMouseEvent& event);
+    // Space toggles the box as a click does.
+    void onKeyDown(wxKeyEvent& event);
+    void toggle();
 
     wxColour m_enabledBox;
     wxColour m_disabledBox;

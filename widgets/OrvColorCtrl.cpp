@@ -36,6 +36,13 @@ OrvColorCtrl::OrvColorCtrl(wxWindow* parent, boost::shared_ptr<OrvGraphicLayout>
     Layout();
     sizer->Fit(this);
     Bind(wxEVT_ACTIVATE, &OrvColorCtrl::OnActivate, this);
+    // Escape closes it as a click outside does, whichever of its controls has the focus.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers())
+            Show(false);
+        else
+            event.Skip();
+    });
 }
 
 OrvColorCtrl::~OrvColorCtrl() {

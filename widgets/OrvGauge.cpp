@@ -14,6 +14,8 @@ OrvGauge::OrvGauge(wxWindow* parent, wxWindowID id, int range, const wxPoint& po
                    long style, const wxValidator&, const wxString& name)
     : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE, name), m_range(range),
       m_vertical((style & wxGA_VERTICAL) ? 1 : 0) {
+    // It only shows a value: the keyboard passes it by.
+    SetCanFocus(false);
     Bind(wxEVT_PAINT, &OrvGauge::onPaint, this);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
 }

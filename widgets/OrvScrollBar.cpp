@@ -35,6 +35,8 @@ OrvScrollBar::OrvScrollBar(wxWindow* parent, Orientation orientation, wxWindow* 
                            const wxString& name)
     : wxWindow(parent, id, pos, size, style, name), m_orientation(orientation), m_target(target),
       m_bindTargetPaint(bindTargetPaint) {
+    // Scrolled by the mouse only; the keyboard scrolls its target itself.
+    SetCanFocus(false);
     if (wxScrollHelperBase* helper = scrolled(target)) {
         helper->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
         if (bindTargetPaint)

@@ -1,5 +1,7 @@
 #include "widgets/OrvSlider.h"
 
+#include "widgets/wxHelpers.h"
+
 #include <wx/dcbuffer.h>
 #include <wx/graphics.h>
 
@@ -17,8 +19,9 @@ constexpr int kArrowGap = 3;
 
 OrvSlider::OrvSlider(wxWindow* parent, wxWindowID id, int value, int minimum, int maximum, const wxPoint& pos,
                      const wxSize& size, long style, const wxValidator&, const wxString& name)
-    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE, name), m_value(value), m_min(minimum),
-      m_max(maximum), m_vertical((style & wxSL_VERTICAL) ? 1 : 0), m_spinStep((maximum - minimum) / 10) {
+    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxWANTS_CHARS | wxBORDER_NONE, name), m_value(value),
+      m_min(minimum), m_max(maximum), m_vertical((style & wxSL_VERTICAL) ? 1 : 0),
+      m_spinStep((maximum - minimum) / 10) {
     Bind(wxEVT_PAINT, &OrvSlider::onPaint, this);
     Bind(wxEVT_LEFT_DOWN, &OrvSlider::onMouseLeftDown, this);
     Bind(wxEVT_LEFT_UP, &OrvSlider::onMouseLeftUp, this);
@@ -27,6 +30,9 @@ OrvSlider::OrvSlider(wxWindow* parent, wxWindowID id, int value, int minimum, in
     Bind(wxEVT_MOUSEWHEEL, &OrvSlider::onMouseWheel, this);
     Bind(wxEVT_ENTER_WINDOW, &OrvSlider::onEnterWindow, this);
     Bind(wxEVT_LEAVE_WINDOW, &OrvSlider::onLeaveWindow, this);
+    Bind(wxEVT_KEY_DOWN, &OrvSlider::onKeyDown, this);
+    Bind(wxEVT_SET_FOCUS, &OrvSlider::onFocus, this);
+    Bind(wxEVT_KILL_FOCUS, &OrvSlider::onFocus, this);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
 }
 
@@ -248,6 +254,8 @@ void OrvSlider::onPaint(wxPaintEvent&) {
         }
         break;
     }
+    gc.reset();
+    if (HasFocus()) kt::wx::drawFocusMark(dc, wxRect(o, GetClientSize()), GetForegroundColour());
 }
 
 void OrvSlider::onMouseLeftDown(wxMouseEvent& event) {
@@ -308,6 +316,48 @@ void OrvSlider::onMouseCaptureLost(wxMouseCaptureLostEvent&) {
 
 void OrvSlider::onMouseWheel(wxMouseEvent& event) {
     event.Skip();
+}
+
+void OrvSlider::onKeyDown(wxKeyEvent& event) {
+    const int step = std::max(m_spinStep, 1);
+    int value = m_value;
+    switch (event.GetKeyCode()) {
+    case WXK_LEFT:
+    case WXK_DOWN:
+    case WXK_NUMPAD_LEFT:
+    case WXK_NUMPAD_DOWN:
+        value = std::max(m_value - step, m_min);
+        break;
+    case WXK_RIGHT:
+    case WXK_UP:
+    case WXK_NUMPAD_RIGHT:
+    case WXK_NUMPAD_UP:
+        value = std::min(m_value + step, m_max);
+        break;
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME:
+        value = m_min;
+        break;
+    case WXK_END:
+    case WXK_NUMPAD_END:
+        value = m_max;
+        break;
+    case WXK_TAB:
+        Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        return;
+    default:
+        event.Skip();
+        return;
+    }
+    if (value == m_value) return;
+    m_value = value;
+    postEvent(wxEVT_SCROLL_THUMBRELEASE);
+    Refresh();
+}
+
+void OrvSlider::onFocus(wxFocusEvent& event) {
+    event.Skip();
+    Refresh();
 }
 
 void OrvSlider::onEnterWindow(wxMouseEvent& event) {

@@ -49,6 +49,9 @@ private:
     void onMouseWheel(wxMouseEvent& event);
     void onEnterWindow(wxMouseEvent& event);
     void onLeaveWindow(wxMouseEvent& event);
+    // The arrow keys move the value by the step, Home and End to the ends; Tab moves the focus on.
+    void onKeyDown(wxKeyEvent& event);
+    void onFocus(wxFocusEvent& event);
 
     int axis(const wxPoint& p) const { return m_vertical ? p.y : p.x; }
     int cross(const wxPoint& p) const { return m_vertical ? p.x : p.y; }

@@ -2,10 +2,13 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
+#include <wx/dc.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/grid.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/window.h>
@@ -126,6 +129,67 @@ void moveWindowOnScreen(wxWindow* window) {
     if (target.x + size.x > display.x) target.x = display.x - size.x;
     if (target.y + size.y > display.y - margin) target.y = display.y - margin - size.y;
     if (target != screen) window->Move(window->GetPosition() + (target - screen));
+}
+
+namespace {
+
+wxWindow* firstField(wxWindow* root) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled()) continue;
+        if (!child->GetChildren().empty()) {
+            if (wxWindow* inner = firstField(child)) return inner;
+            continue;
+        }
+        if (!wxDynamicCast(child, wxAnyButton) && child->AcceptsFocusFromKeyboard()) return child;
+    }
+    return nullptr;
+}
+
+// Looks as the dialog opens, with its controls enabled as its update handlers say.
+class FirstFieldFocus : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override {
+        dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        if (wxWindow* field = firstField(dialog)) field->SetFocus();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+} // namespace
+
+ShowingPanel::ShowingPanel(wxWindow* parent, long style)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style) {
+    SetCanFocus(false);
+}
+
+void focusFirstFieldOfDialogs() {
+    // Never destroyed: dialogs may still open while the process ends.
+    static FirstFieldFocus* hook = nullptr;
+    if (hook) return;
+    hook = new FirstFieldFocus;
+    hook->Register();
+}
+
+void drawFocusMark(wxDC& dc, const wxRect& client, const wxColour& colour) {
+    dc.SetPen(wxPen(colour, 1, wxPENSTYLE_DOT));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(client);
+}
+
+void confirmOnEnter(wxDialog* dialog, wxButton* button) {
+    button->SetDefault();
+    dialog->Bind(wxEVT_CHAR_HOOK, [button](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || event.HasAnyModifiers() ||
+            !button->IsEnabled()) {
+            event.Skip();
+            return;
+        }
+        wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+        press.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(press);
+    });
 }
 
 wxString cutToWidth(const wxString& text, const wxWindow& window, int width) {

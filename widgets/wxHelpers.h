@@ -4,12 +4,16 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <wx/panel.h>
+
 #include <set>
 
 class wxAuiNotebook;
 class wxBitmap;
 class wxButton;
 class wxColour;
+class wxDC;
+class wxDialog;
 class wxGrid;
 class wxImage;
 class wxPoint;
@@ -19,6 +23,20 @@ class wxSizer;
 class wxSizerItem;
 class wxString;
 class wxWindow;
+
+namespace kt {
+namespace wx {
+
+// A panel that only shows something: the keyboard passes it by, while its controls, if any, take the focus.
+class ShowingPanel : public wxPanel {
+public:
+    ShowingPanel(wxWindow* parent, long style);
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+};
+
+} // namespace wx
+} // namespace kt
 
 // Helpers of the user-interface code for window trees, colours, icon images of bitmap buttons and image
 // files. They run on the user-interface thread, keep no state, and do nothing with unusable input (no
@@ -51,6 +69,17 @@ void moveWindowOnScreen(wxWindow* window);
 // The text as the window's font shows it in at most `width` pixels: whole when it fits, else its longest
 // beginning that fits with "…" after it.
 wxString cutToWidth(const wxString& text, const wxWindow& window, int width);
+
+// The mark of a control that has the keyboard focus: a dotted line just inside its client area.
+void drawFocusMark(wxDC& dc, const wxRect& client, const wxColour& colour);
+
+// Enter confirms the dialog as a press on the button does, while it is enabled, whatever has the focus;
+// the button is the dialog's default one.
+void confirmOnEnter(wxDialog* dialog, wxButton* button);
+
+// From the first call on, every modal dialog of the process opens with the keyboard focus on its first
+// field: the first shown, enabled control that takes the focus and is not a button.
+void focusFirstFieldOfDialogs();
 
 // The rectangle of this size placed as near to `wanted` as the work area of the display that holds the
 // point (the first display when none does) allows: inside it, its size cut to the area's where larger.

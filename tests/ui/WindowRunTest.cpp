@@ -197,3 +197,8 @@ TEST_F(WindowRun, OnSmallScreensTheDialogsKeepInsideAndEveryPanelKeepsItsMargin)
             << m_output;
     }
 }
+
+TEST_F(WindowRun, TheKeyboardWorksTheListTheSlidersAndTheDialogs) {
+    withEveryType();
+    EXPECT_EQ(0, run(LIMNEX_LOADER, "keys.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240")) << m_output;
+}

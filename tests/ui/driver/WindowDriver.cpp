@@ -27,6 +27,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 extern "C" {
 Display* gdk_x11_get_default_xdisplay();
@@ -46,6 +47,10 @@ void gtk_entry_get_layout_offsets(GtkWidget* entry, int* x, int* y);
 // XTest's input, which the server delivers as a real pointer's: the wheel is buttons 4 (up) and 5 (down).
 int XTestFakeMotionEvent(Display* display, int screen, int x, int y, unsigned long delay);
 int XTestFakeButtonEvent(Display* display, unsigned int button, int isPress, unsigned long delay);
+int XTestFakeKeyEvent(Display* display, unsigned int keycode, int isPress, unsigned long delay);
+unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+GtkWidget* gtk_window_get_focus(GtkWidget* window);
+int gtk_widget_is_ancestor(GtkWidget* widget, GtkWidget* ancestor);
 // A mouse whose wheel the server reports through scroll valuators (most mice and every touchpad) reaches
 // the toolkit as smooth scroll events, which XTest cannot make: such an event is put in the toolkit's queue
 // for the window under the pointer, from where it travels as one from the server does.
@@ -377,6 +382,16 @@ VALUE rowNames(VALUE) {
     VALUE list = rb_ary_new();
     for (const Row& row : rows())
         rb_ary_push(list, rubyString(row.name->GetLabel()));
+    return list;
+}
+
+// The names of the rows the list shows selected, in the selection's colour.
+VALUE selectedRows(VALUE) {
+    pump();
+    VALUE list = rb_ary_new();
+    for (const Row& row : rows())
+        if (row.panel->GetBackgroundColour() == wxColour(140, 180, 220))
+            rb_ary_push(list, rubyString(row.name->GetLabel()));
     return list;
 }
 
@@ -1289,6 +1304,84 @@ VALUE movePointer(VALUE, VALUE x, VALUE y) {
     return Qnil;
 }
 
+// A key pressed and let go through the X server, as a keyboard does, with Shift held for a true `shift`;
+// the key is an X key name ("Tab", "Down", "Return", "Escape", "Home", ...).
+// Without a window manager no window is given the X input focus: it goes to the dialog being answered,
+// else to a pop-up of the window's controls that is up (the colour picker), else to the layer-stack window,
+// as a window manager gives it to the window that opened last.
+Display* giveKeys() {
+    Display* display = gdk_x11_get_default_xdisplay();
+    if (!display) rb_raise(rb_eRuntimeError, "no X display");
+    wxWindow* top = openDialogs.empty() ? static_cast<wxWindow*>(requireFrame()) : openDialogs.back();
+    if (openDialogs.empty())
+        for (wxWindow* window : wxTopLevelWindows)
+            if (window != frame() && window->IsShown() && window->GetParent() &&
+                wxGetTopLevelParent(window->GetParent()) == frame())
+                top = window;
+    if (GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle())))
+        XSetInputFocus(display, gdk_x11_window_get_xid(window), RevertToParent, CurrentTime);
+    XSync(display, False);
+    return display;
+}
+
+VALUE pressKey(int argc, VALUE* argv, VALUE) {
+    if (argc < 1 || argc > 2) rb_raise(rb_eArgError, "a key name and an optional shift flag");
+    Display* display = giveKeys();
+    const KeySym symbol = XStringToKeysym(StringValueCStr(argv[0]));
+    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+    if (!code) rb_raise(rb_eArgError, "no key %s", StringValueCStr(argv[0]));
+    const bool shift = argc > 1 && RTEST(argv[1]);
+    const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+    if (shift) XTestFakeKeyEvent(display, shiftCode, 1, 0);
+    XTestFakeKeyEvent(display, code, 1, 0);
+    XTestFakeKeyEvent(display, code, 0, 0);
+    if (shift) XTestFakeKeyEvent(display, shiftCode, 0, 0);
+    XSync(display, False);
+    pumpFor(std::chrono::milliseconds(100));
+    return Qnil;
+}
+
+// The screen's pixels in the rectangle [x, y, width, height] of the toolkit's coordinates, row by row, as
+// [red, green, blue] each; at scale 2 each pixel of the coordinates is two by two of the screen's.
+VALUE screenPixels(VALUE, VALUE rect) {
+    pump();
+    Display* display = gdk_x11_get_default_xdisplay();
+    if (!display) rb_raise(rb_eRuntimeError, "no X display");
+    const double scale = requireFrame()->GetContentScaleFactor();
+    const wxRect r(int(NUM2INT(rb_ary_entry(rect, 0)) * scale), int(NUM2INT(rb_ary_entry(rect, 1)) * scale),
+                   int(NUM2INT(rb_ary_entry(rect, 2)) * scale), int(NUM2INT(rb_ary_entry(rect, 3)) * scale));
+    const wxImage image = readScreen(display, r);
+    VALUE list = rb_ary_new();
+    for (int y = 0; image.IsOk() && y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            rb_ary_push(list,
+                        rb_ary_new_from_args(3, INT2NUM(image.GetRed(x, y)), INT2NUM(image.GetGreen(x, y)),
+                                             INT2NUM(image.GetBlue(x, y))));
+    return list;
+}
+
+// The window with the keyboard focus: [its class, its name, its label, its [x, y, width, height]], nil
+// when none of the library's windows has it.
+VALUE focusedWindow(VALUE) {
+    giveKeys();
+    pumpFor(std::chrono::milliseconds(50));
+    wxWindow* focus = wxWindow::FindFocus();
+    // A modal dialog that the server has given no focus event yet still has the widget its keys go to.
+    if (!focus && !openDialogs.empty())
+        if (GtkWidget* widget =
+                gtk_window_get_focus(static_cast<GtkWidget*>(openDialogs.back()->GetHandle())))
+            walk(openDialogs.back(), [&](wxWindow* w) {
+                auto* handle = static_cast<GtkWidget*>(w->GetHandle());
+                if (w != openDialogs.back() && handle &&
+                    (handle == widget || gtk_widget_is_ancestor(widget, handle)))
+                    focus = w;
+            });
+    if (!focus) return Qnil;
+    return rb_ary_new_from_args(4, rubyString(focus->GetClassInfo()->GetClassName()),
+                                rubyString(focus->GetName()), rubyString(focus->GetLabel()),
+                                rubyRect(focus->GetScreenRect()));
+}
+
 // A click on the parameter panel's button with this label on the same line as the caption.
 VALUE pressPanelButton(VALUE, VALUE caption, VALUE label) {
     pump();
@@ -1329,6 +1422,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "shown?", RUBY_METHOD_FUNC(shown), 0);
     rb_define_module_function(module, "rows", RUBY_METHOD_FUNC(rowNames), 0);
     rb_define_module_function(module, "select", RUBY_METHOD_FUNC(selectRow), 1);
+    rb_define_module_function(module, "selected", RUBY_METHOD_FUNC(selectedRows), 0);
     rb_define_module_function(module, "toggle_visibility", RUBY_METHOD_FUNC(toggleVisibility), 1);
     rb_define_module_function(module, "enabled_tools", RUBY_METHOD_FUNC(enabledTools), 0);
     rb_define_module_function(module, "press", RUBY_METHOD_FUNC(pressTool), 1);
@@ -1362,6 +1456,9 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "panel_rect", RUBY_METHOD_FUNC(panelPartRect), -1);
     rb_define_module_function(module, "wheel", RUBY_METHOD_FUNC(wheelAt), -1);
     rb_define_module_function(module, "pointer", RUBY_METHOD_FUNC(movePointer), 2);
+    rb_define_module_function(module, "key", RUBY_METHOD_FUNC(pressKey), -1);
+    rb_define_module_function(module, "focus", RUBY_METHOD_FUNC(focusedWindow), 0);
+    rb_define_module_function(module, "pixels", RUBY_METHOD_FUNC(screenPixels), 1);
     rb_define_module_function(module, "press_panel", RUBY_METHOD_FUNC(pressPanelButton), 2);
 
     // The dialog being answered, for the procs given to answer_dialog.

@@ -60,12 +60,12 @@ check_equal('Default Images', picker[0], "the picker's title")
 check(inside?(picker[1], screen), "the picker #{picker[1]} leaves the screen #{screen}")
 check(inside?(picker[2], screen), "the picker's Cancel button #{picker[2]} leaves the screen #{screen}")
 
-# The animation dialog with the long scene name first.
+# The animation dialog with the long scene name first, opened with the focus on its first field.
 animation = nil
 LimnexWindow.answer_dialog do
   proc do
     animation = { dialog: LimnexDialog.part('dialog')[:whole], start: LimnexDialog.list('Start scene'),
-                  end: LimnexDialog.list('End scene') }
+                  end: LimnexDialog.list('End scene'), focus: LimnexWindow.focus }
     check(LimnexDialog.capture(artefact("screens-animation#{SUFFIX}.png")), 'the capture of the animation dialog')
     LimnexDialog.press('Cancel')
   end
@@ -74,6 +74,7 @@ check(LimnexWindow.press('Create animation'), 'Create animation is enabled')
 no_failures('the animation dialog')
 check(animation, 'the animation dialog did not open')
 check(inside?(animation[:dialog], screen), "the animation dialog #{animation[:dialog]} leaves the screen #{screen}")
+check_equal('wxComboBox', animation[:focus]&.first, "the animation dialog's focus is on its first field")
 start = animation[:start]
 check(start[:shown].end_with?('…') && start[:shown].length < LONG.length && LONG.start_with?(start[:shown].chomp('…')),
       "the start scene shows #{start[:shown].inspect}")
