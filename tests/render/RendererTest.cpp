@@ -87,6 +87,8 @@ const RenderScript renderScripts[] = {
     {"AResizeDuringABatchOrAnAnimationFailsThatRun", "resize.rb", "--size 320x240", ""},
     {"ASceneTabClickedDuringABatchOrAnAnimationIsReplacedByTheRunsScene", "scene_pick.rb", "--size 320x240",
      ""},
+    {"ASceneTabClickedIsReplacedWhenTheHostTellsOfItLater", "scene_pick.rb",
+     "--size 320x240 --notifications deferred", ""},
     {"AnotherModelOrAClosedOneEndsTheRunAsAFailure", "model_gone.rb", "--size 320x240",
      "LIMNEX_EXAMPLES='" LIMNEX_EXAMPLES "'"},
     {"AStalledSiblingIsCancelledAtOnceAndNotWaitedForAgain", "sibling_stall.rb", "--size 320x240 --sibling",

@@ -36,17 +36,17 @@ check(files(folder) == undisturbed, "every image as the undisturbed batch wrote 
 check_equal(3, wait_opened(3).size, 'the folder opens')
 
 dir = Dir.mktmpdir
-params = { 'animation_start_scene' => 0, 'animation_end_scene' => 2, 'animation_frame_rate' => 5,
+params = { 'animation_start_scene' => 0, 'animation_end_scene' => 2, 'animation_frame_rate' => 3,
            'animation_file_name' => File.join(dir, 'walk.mp4'), 'animation_bitrate' => 1 }
 frames = File.join(dir, 'walk.mp4_images')
 check(LimnexRenderTest.render(:animation, params, view.vpwidth, view.vpheight), 'animation')
 finish(:animation)
 undisturbed = files(frames)
-check_equal(11, undisturbed.size, 'the undisturbed frames')
+check_equal(7, undisturbed.size, 'the undisturbed frames')
 
 check(LimnexRenderTest.render(:animation, params, view.vpwidth, view.vpheight), 'animation again')
 LimnexRenderTest.dialogs
-click_tab_while(:animation, pages[3]) { File.exist?(File.join(frames, 'image000004.png')) }
+click_tab_while(:animation, pages[3]) { File.exist?(File.join(frames, 'image000003.png')) }
 finish(:animation, 20)
 check_equal([], LimnexRenderTest.dialogs, 'no message')
 check(files(frames) == undisturbed, 'every frame as the undisturbed animation wrote it')
