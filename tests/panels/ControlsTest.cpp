@@ -286,6 +286,19 @@ TEST_F(ControlsFixture, NativeColourButtonStoresThePickedColourOpaque) {
     EXPECT_EQ(picked.w, 1.0f) << "a pick stores alpha 1";
 }
 
+// The panels' native file and colour dialogs count as open while they are up, with the host's windows off
+// around them.
+TEST_F(ControlsFixture, TheNativeDialogsAreCountedWhileOpen) {
+    build(false);
+    for (wxWindow* opener : {control<FileDescriptorGUI>("picture")->m_browseButton,
+                             control<ColorDescriptorGUI>("colour")->m_colourWidget}) {
+        const CountedDialog seen = countDialog([&] { clickCentre(opener); });
+        EXPECT_EQ(seen.countWhileUp, 1) << opener->GetName();
+        EXPECT_EQ(seen.whileUp, std::vector<bool>{false});
+        EXPECT_EQ(seen.after, (std::vector<bool>{false, true}));
+    }
+}
+
 TEST_F(ControlsFixture, ThemedSwatchOpensThePopupAndStoresEachChange) {
     build(true);
     watchBinds();
@@ -297,6 +310,7 @@ TEST_F(ControlsFixture, ThemedSwatchOpensThePopupAndStoresEachChange) {
     guitest::pump();
     ASSERT_NE(colour->m_colorCtrl, nullptr);
     EXPECT_TRUE(colour->hasSubDlgOpen());
+    EXPECT_EQ(ModalDialogs::open(), 1) << "the user picks in the pop-up as in a dialog";
     EXPECT_EQ(colour->m_colorCtrl->GetPosition().x,
               colour->m_colourWidget->GetScreenPosition().x + colour->m_colourWidget->GetSize().x)
         << "the pop-up opens to the right of the swatch";
@@ -321,6 +335,7 @@ TEST_F(ControlsFixture, ThemedSwatchOpensThePopupAndStoresEachChange) {
     panel->setDescriptors(controls(), kt::parameter_map_t());
     guitest::pump();
     EXPECT_NE(control<ColorDescriptorGUI>("colour"), nullptr);
+    EXPECT_EQ(ModalDialogs::open(), 0) << "the pop-up went with its swatch";
 }
 
 TEST_F(ControlsFixture, GainedColourShowsAndStoresTheGain) {

@@ -155,6 +155,15 @@ TEST_F(MapsFixture, PopupReportsAtOnceAndCancelRestoresTheSnapshotExactly) {
     EXPECT_EQ(reports, 3);
 }
 
+TEST_F(MapsFixture, TheSubSettingsDialogIsCountedWhileOpen) {
+    build(threeLevels("popup", "in_place"));
+    auto* control = dynamic_cast<ParameterMapDescriptorGUI*>(panel->getControls().at("outer").get());
+    const CountedDialog seen = countDialog([&] { guitest::click(control->m_editButton, wxPoint(4, 4)); });
+    EXPECT_EQ(seen.countWhileUp, 1);
+    EXPECT_EQ(seen.whileUp, std::vector<bool>{false});
+    EXPECT_EQ(seen.after, (std::vector<bool>{false, true}));
+}
+
 TEST_F(MapsFixture, PlainPopupReportsOnlyOnOk) {
     build(threeLevels("popup", "in_place"));
     auto* control = dynamic_cast<ParameterMapDescriptorGUI*>(panel->getControls().at("outer").get());

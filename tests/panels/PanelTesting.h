@@ -2,14 +2,21 @@
 // What the parameter-panel test programs share: a descriptor in one line, typing into a field as the
 // user does, the themed controls switched on for a test, and a test frame filled by one panel.
 #include "panels/OrvParamsPanel.h"
+#include "widgets/ModalDialogs.h"
 #include "widgets/OrvGraphicLayout.h"
 
 #include "GuiTest.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <vector>
 
 inline kt::parameter_map_t describe(const wchar_t* name, const char* bind, const char* type) {
     kt::parameter_map_t d;
@@ -17,6 +24,53 @@ inline kt::parameter_map_t describe(const wchar_t* name, const char* bind, const
     d["bind"] = std::string(bind);
     d["type"] = std::string(type);
     return d;
+}
+
+// What the one counting place of the modal dialogs saw of the dialog that `open` shows by a real event:
+// the count and the host-window calls while it was on the screen (it is then cancelled), and the calls
+// once it ended.
+struct CountedDialog {
+    int countWhileUp = -1;
+    std::vector<bool> whileUp, after;
+};
+
+// Notes the dialog that comes up and lets it show: the toolkit's file dialog is not among its top-level
+// windows.
+struct DialogSeen : wxModalDialogHook {
+    wxDialog* dialog = nullptr;
+    int Enter(wxDialog* shown) override {
+        if (!dialog) dialog = shown;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+inline CountedDialog countDialog(const std::function<void()>& open) {
+    CountedDialog seen;
+    std::vector<bool> calls;
+    OrvaneWidgets::ModalDialogs::install([&calls](bool enable) { calls.push_back(enable); });
+    DialogSeen up;
+    up.Register();
+    // A timer fires inside the dialog's own loop, whenever the dialog comes up.
+    wxTimer timer;
+    bool ended = false;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!up.dialog || !up.dialog->IsShown()) return;
+        timer.Stop();
+        seen.countWhileUp = OrvaneWidgets::ModalDialogs::open();
+        seen.whileUp = calls;
+        up.dialog->EndModal(wxID_CANCEL);
+        ended = true;
+    });
+    timer.Start(20);
+    open();
+    guitest::waitFor([&] { return ended; });
+    timer.Stop();
+    guitest::pump();
+    up.Unregister();
+    seen.after = calls;
+    OrvaneWidgets::ModalDialogs::uninstall();
+    return seen;
 }
 
 // Types into a field and leaves it, as the user does; the control takes the text in on the focus loss.

@@ -218,6 +218,17 @@ TEST_F(PlotFixture, ExportButtonAsksForAFileAndAFailedExportIsReported) {
     std::remove(blocker.c_str());
 }
 
+TEST_F(PlotFixture, TheExpandedDialogIsCountedWhileOpen) {
+    PlotDescriptorGUIControl* plot = control->m_plot;
+    int size = 0, cx = 0, cy = 0;
+    PlotDescriptorGUIControl::getExpandArrowInfo(wxRect(plot->GetClientAreaOrigin(), plot->GetClientSize()),
+                                                 size, cx, cy);
+    const CountedDialog seen = countDialog([&] { guitest::click(plot, wxPoint(cx, cy)); });
+    EXPECT_EQ(seen.countWhileUp, 1);
+    EXPECT_EQ(seen.whileUp, std::vector<bool>{false});
+    EXPECT_EQ(seen.after, (std::vector<bool>{false, true}));
+}
+
 TEST_F(PlotFixture, AValueWithTheSameSeedIsNotParsedAgain) {
     const plot_input_ptr_t first = control->m_plot->getInput();
     control->set(chart());
