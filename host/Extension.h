@@ -32,8 +32,9 @@ public:
     // Remembers, in the settings and at once, a folder a file is written to through a temporary file beside
     // it, so that a later start can remove what a killed process left there.
     void rememberWrittenFolder(const std::string& folder);
-    // The preset each open model's window named when its model object went, for its return.
-    std::map<VALUE, std::string> m_presetNames;
+    // The preset each open model's window named when its model object went, for its return, with the
+    // model's GUID then, so that another model made later at the same Ruby object is never taken for it.
+    std::map<VALUE, std::pair<std::string, std::string>> m_presetNames;
     boost::filesystem::path m_videosFolder;
     boost::filesystem::path m_renderingsFolder;
 };

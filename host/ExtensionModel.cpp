@@ -119,8 +119,8 @@ ExtensionModel::~ExtensionModel() {
     m_renderRun.reset();
     // The window's preset name is kept for the model's return, while the model stays open.
     if (m_layerStackFrame && m_extension->m_running && reason != "the model was closed")
-        static_cast<Extension*>(m_extension)->m_presetNames[m_sketchupModel] =
-            std::string(m_layerStackFrame->presetName().utf8_str());
+        static_cast<Extension*>(m_extension)->m_presetNames[m_sketchupModel] = {
+            getModelGUID(m_sketchupModel), std::string(m_layerStackFrame->presetName().utf8_str())};
     // A request still waiting learns that its model went away, once the registry no longer holds this
     // object. Its callback stays registered with the module until then.
     if (m_extension->m_running && !NIL_P(m_renderCallback)) {
@@ -155,11 +155,11 @@ void ExtensionModel::init() {
     // The object is made and its stored stack read within one call of the framework, which runs these
     // calls right after.
     m_extension->call_after_cleanup([this] {
-        std::map<VALUE, std::string>& names = static_cast<Extension*>(m_extension)->m_presetNames;
+        auto& names = static_cast<Extension*>(m_extension)->m_presetNames;
         const auto name = names.find(m_sketchupModel);
         if (name != names.end()) {
-            if (m_layerStackFrame)
-                m_layerStackFrame->setPresetLabel(wxString::FromUTF8(name->second.c_str()));
+            if (m_layerStackFrame && name->second.first == getModelGUID(m_sketchupModel))
+                m_layerStackFrame->setPresetLabel(wxString::FromUTF8(name->second.second.c_str()));
             names.erase(name);
         }
         // The host's active tool is the product's tool object of the model object that went.

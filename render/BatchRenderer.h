@@ -46,7 +46,8 @@ public:
     // The run of the current scene or frame ended without its picture (a layer failed, the run was
     // stopped): nothing is written for it. An empty reason means stopped.
     void renderFailed(const std::string& reason);
-    // The processor dropped the run of the current scene or frame (the view was resized): the batch or
+    // The run of the current scene or frame was taken from under it (the processor dropped it, the sibling
+    // stopped responding, nothing moved): the batch or
     // animation as a whole fails with the reason, as a failed frame does, never as a cancel.
     void renderAbandoned(const std::string& reason);
     bool renderingProgress(int percent);
