@@ -367,6 +367,11 @@ std::string ExtensionModel::userRunRefusal() const {
     if (m_animationRenderer && m_animationRenderer->running()) return "an animation render is running";
     if (OrvaneWidgets::ModalDialogs::open() > 0)
         return "a " + m_extension->m_dictionaryName + " dialog is open";
+    // The window's run at the output size the user set is the picture the user is about to save.
+    bool useViewport = true;
+    kt::get_param("resolution_use_viewport", m_layerStack->getParameters(), useViewport);
+    if (!useViewport && m_layerProcessor->running() && !m_layerProcessor->usingAPI())
+        return "the window's print-size run is running";
     return "";
 }
 

@@ -54,17 +54,17 @@ public:
 
     // Renders the view through the stack into fileName; options {"resolution" => [w, h]} are required, each
     // side within 64 to 16000 pixels and in the view's proportions. Refused (false, the reason in the log)
-    // while the user's batch or animation render runs, when the model's stored stack could not be read, or
-    // when the stack is empty even after the tool came up (a model's first activation fills it with the
-    // window's default preset).
+    // while a run of the user's goes or one of our dialogs is open (userRunRefusal), when the model's
+    // stored stack could not be read, or when the stack is empty even after the tool came up (a model's
+    // first activation fills it with the window's default preset).
     // Progress goes to callback.call(progress, callbackData) on every timer tick; the last call carries
     // 1.0 when the image file was written and -1.0 when the run failed or was stopped, and then the
     // callback is released.
     VALUE renderFrameStart(VALUE fileName, VALUE options, VALUE callback, VALUE callbackData);
     VALUE renderFramePause(VALUE) { return Qtrue; }
     VALUE renderFrameResume(VALUE) { return Qtrue; }
-    // Stops the processor's run; refused (false, the reason in the log) while the user's batch or animation
-    // render runs.
+    // Stops the processor's run; refused (false, the reason in the log) while a run of the user's goes or one
+    // of our dialogs is open.
     VALUE renderFrameStop(VALUE);
 
     // Whether the view follows every change: the window's setting, or without a window (no user
@@ -116,9 +116,9 @@ public:
 
 private:
     void viewChanged(HostChange change);
-    // What another extension's request or stop must leave alone: the user's batch or animation, or a modal
-    // dialog of ours waiting for the user (a request would select the tool again and rebuild the window
-    // under it). Empty when there is none.
+    // What another extension's request or stop must leave alone: the user's batch, animation or print-size
+    // run, or a modal dialog of ours waiting for the user (a request would select the tool again and rebuild
+    // the window under it; a Save image asks for its file in one). Empty when there is none.
     std::string userRunRefusal() const;
     // Why a render request of width x height cannot start now; empty when it can.
     std::string renderRequestRefusal(int width, int height) const;

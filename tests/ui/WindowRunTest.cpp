@@ -166,8 +166,9 @@ TEST_F(WindowRun, ALongLayerNameKeepsEveryRowsIconInSight) {
 
 // Another extension's render requests while the welcome window, the preset list, an image layer's Browse
 // dialog, the colour chooser or the batch's question waits for the user are refused; the user's pick and
-// answer are carried out. The user has not dismissed the welcome window yet. An xdg-open that only notes the
-// folder it was given.
+// answer are carried out. So are a request and a stop during the print-size run and while its Save image asks
+// for the file. The user has not dismissed the welcome window yet. An xdg-open that only notes the folder it
+// was given.
 TEST_F(WindowRun, RenderRequestsWaitForTheDialogs) {
     fs::remove(settingsPath());
     const fs::path bin = m_home / "bin";

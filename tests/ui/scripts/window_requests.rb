@@ -129,4 +129,42 @@ check_equal([], Dir.children(out), 'no file of a refused request')
 check_equal(true, request.call('after.png'), 'a request with no dialog open')
 check(Hostsim.run_until(60) { calls.last == 1.0 || calls.last == -1.0 }, "no end of the request: #{calls}")
 check_equal(1.0, calls.last, 'the request after the dialogs')
+
+# The print-size run, 2400 pixels across as set in the resolution dialog: a request and a stop as it starts
+# and while it runs are refused, and so are they while Save image asks for its file; the picture saved has
+# the size the user asked for.
+print_size = "the window's print-size run is running"
+served = calls.size
+LimnexWindow.answer_dialog do
+  proc do
+    LimnexDialog.check('Use viewport', false)
+    LimnexDialog.type('Width', '2400')
+    LimnexDialog.press('OK')
+  end
+end
+check(LimnexWindow.press('Change resolution'), 'the resolution tool')
+no_failures('the resolution')
+check_equal(false, request.call('print-size.png'), 'a request as the print-size run starts')
+check(Hostsim.run_until(60) { Sketchup.hostsim_status_text.start_with?('Processing') },
+      "the print-size run: #{Sketchup.hostsim_status_text.inspect}")
+check_equal(false, LimnexEx.renderFrameStop(nil), 'a stop during the print-size run')
+check_equal(false, request.call('print-size.png'), 'a request during the print-size run')
+check_equal(2, extension_log.scan("Render request refused: #{print_size}").size, "the reason: #{extension_log}")
+check_equal(1, extension_log.scan("Render stop refused: #{print_size}").size, "the stop's reason: #{extension_log}")
+check(Hostsim.run_until(120) { Sketchup.hostsim_status_text == 'Done' },
+      "the print-size run goes on to its end: #{Sketchup.hostsim_status_text.inspect}")
+saved = File.join(Dir.mktmpdir, 'print-size.png')
+LimnexWindow.answer_dialog do
+  proc do
+    check_equal(false, request.call('saving.png'), 'a request while Save image asks for the file')
+    check_equal(false, LimnexEx.renderFrameStop(nil), 'a stop while Save image asks for the file')
+    LimnexDialog.path = saved
+    LimnexDialog.press('Save')
+  end
+end
+check(Hostsim.run_until(5) { LimnexWindow.enabled_tools.include?('Save image') }, 'Save image is enabled')
+check(LimnexWindow.press('Save image'), 'Save image is enabled')
+no_failures('Save image')
+check_equal([2400, 1800], Hostsim::Native.read_png(saved)[0, 2], 'the saved picture has the asked size')
+check_equal(served, calls.size, 'no refused request was called back')
 puts 'window_requests ok'
