@@ -15,7 +15,8 @@ public:
     ~Extension() override;
 
     void init() override;
-    void cleanup() override {}
+    // The host quits: the model objects go next, their models with them.
+    void cleanup() override { m_quitting = true; }
     void init_api() override;
     SketchUpExtensionModel* create_model() override;
 
@@ -29,6 +30,7 @@ public:
     static VALUE renderFrameResume(VALUE self, VALUE value);
     static VALUE renderFrameStop(VALUE self, VALUE value);
 
+    bool m_quitting = false;
     // Remembers, in the settings and at once, a folder a file is written to through a temporary file beside
     // it, so that a later start can remove what a killed process left there.
     void rememberWrittenFolder(const std::string& folder);

@@ -106,10 +106,10 @@ ExtensionModel::ExtensionModel(Extension* extension) : SketchUpExtensionModel(ex
 }
 
 ExtensionModel::~ExtensionModel() {
-    // The object goes when its model closes or another model becomes the active one.
-    const std::string reason = !m_extension->m_running || rbx::call(m_sketchupModel, "valid?") == Qfalse
-                                   ? "the model was closed"
-                                   : "another model was opened";
+    // The object goes when its model closes (or the host quits) or another model becomes the active one.
+    const bool closed = !m_extension->m_running || static_cast<Extension*>(m_extension)->m_quitting ||
+                        rbx::call(m_sketchupModel, "valid?") == Qfalse;
+    const std::string reason = closed ? "the model was closed" : "another model was opened";
     // A batch or animation ends as a failure that names what was not made, told once this object is gone.
     if (m_renderRun && m_renderRun->running()) {
         m_extension->log("The batch or animation render ended: " + reason);
@@ -118,7 +118,7 @@ ExtensionModel::~ExtensionModel() {
     }
     m_renderRun.reset();
     // The window's preset name is kept for the model's return, while the model stays open.
-    if (m_layerStackFrame && m_extension->m_running && reason != "the model was closed")
+    if (m_layerStackFrame && !closed)
         static_cast<Extension*>(m_extension)->m_presetNames[m_sketchupModel] = {
             getModelGUID(m_sketchupModel), std::string(m_layerStackFrame->presetName().utf8_str())};
     // A request still waiting learns that its model went away, once the registry no longer holds this

@@ -65,4 +65,12 @@ check(Hostsim.run_until(10) { calls.last == -1.0 }, "the request ends: #{calls}"
 check(extension_log.include?("Render request failed: another model was opened\n"), 'the request says why')
 Hostsim.run(0.5)
 check_equal([], opened, 'nothing opened')
+
+# The host quitting with a request going: its model is closed, not left for another.
+sketch_model
+calls = []
+check(LimnexEx.renderFrameStart(file, { 'resolution' => [320, 240] }, proc { |p, _| calls << p; true }, nil), 'request')
+Sketchup.quit
+check_equal(-1.0, calls.last, 'the request ends as the host quits')
+check(extension_log.include?("Render request failed: the model was closed\n"), "the request says why: #{extension_log}")
 puts 'model_gone ok'
