@@ -52,7 +52,9 @@ void applyBitmapButtonTheme(theme_ptr_t theme, wxWindow* widget) {
 }
 
 void applyLabelTheme(theme_ptr_t theme, wxStaticText* label) {
-    if (theme && label) label->SetForegroundColour(theme->m_colours[OrvGraphicLayout::StaticText]);
+    // Without a colour of its own the label keeps the one it inherited from its panel.
+    if (theme && label && theme->m_colours[OrvGraphicLayout::StaticText].IsOk())
+        label->SetForegroundColour(theme->m_colours[OrvGraphicLayout::StaticText]);
 }
 
 wxTextCtrl* createThemedTextControl(theme_ptr_t theme, wxWindow* parent, long style, const wxSize& size,

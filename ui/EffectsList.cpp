@@ -18,6 +18,8 @@ namespace {
 
 const wxColour kRowColour(160, 160, 160);
 const wxColour kSelectedRowColour(140, 180, 220);
+// The rows' greys are the list's own, whatever the desktop's colours, so their text colour is too.
+const wxColour kRowText(0, 0, 0);
 // The least a layer's name keeps of its row: room for its first letters and the ellipsis.
 constexpr int kNarrowestName = 40;
 
@@ -29,6 +31,7 @@ EffectsList::EffectsList(wxWindow* parent)
     SetMinSize(wxSize(390, 200));
     SetSizer(new wxBoxSizer(wxVERTICAL));
     SetBackgroundColour(kRowColour);
+    SetForegroundColour(kRowText);
     m_keys = new wxWindow(this, wxID_ANY, wxPoint(0, 0), wxSize(1, 1), wxWANTS_CHARS | wxBORDER_NONE,
                           "effectsListKeys");
     m_keys->SetBackgroundColour(kRowColour);
@@ -60,6 +63,7 @@ void EffectsList::showStack(const LayerStack* stack) {
 void EffectsList::appendRow(const Layer& layer) {
     auto* row = new kt::wx::ShowingPanel(this, 0x00680000);
     row->SetBackgroundColour(kRowColour);
+    row->SetForegroundColour(kRowText);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     auto* button = new wxBitmapButton(row, wxID_ANY, layer.visible() ? m_icons.visible : m_icons.invisible,
                                       wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
@@ -70,6 +74,7 @@ void EffectsList::appendRow(const Layer& layer) {
     auto* name = new wxStaticText(row, wxID_ANY, wxString::FromUTF8(layer.getName()), wxDefaultPosition,
                                   wxDefaultSize, wxST_ELLIPSIZE_END);
     name->SetMinSize(wxSize(kNarrowestName, -1));
+    name->SetForegroundColour(kRowText);
     sizer->Add(name, 1, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     const wxBitmap& kind = layer.canHaveChildren() ? m_icons.image
                            : layer.isMask()        ? m_icons.mask

@@ -81,6 +81,7 @@ const wxColour kWindowColour(120, 120, 120);
 // its rows' buttons and names.
 constexpr int kMargin = 3;
 const wxColour kHeaderColour(220, 220, 220);
+const wxColour kTextColour(0, 0, 0);
 
 wxBitmap emptyIcon(int width, int height) {
     wxImage image(width, height);
@@ -332,15 +333,26 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, LayerStackFrameOwner* owner)
     wxSize size = GetSize();
     size.IncTo(ClientToWindowSize(GetSizer()->CalcMin() + wxSize(2 * kMargin, 0)));
     SetSize(size);
+    // Wherever the window sets a background it sets the text colour too: the desktop's colours, dark or
+    // light, never meet the window's greys.
     SetBackgroundColour(kWindowColour);
-    m_paramsPanel->SetBackgroundColour(kWindowColour);
+    SetForegroundColour(kTextColour);
+    for (wxWindow* holder :
+         {static_cast<wxWindow*>(m_paramPanelHost), static_cast<wxWindow*>(m_paramsPanel)}) {
+        holder->SetBackgroundColour(kWindowColour);
+        holder->SetForegroundColour(kTextColour);
+    }
     const wxColour listGrey(120, 120, 120);
     m_effectsScrollBar->SetBackgroundColour(GetBackgroundColour());
     m_effectsScrollBar->setColors(listGrey.ChangeLightness(180), listGrey.ChangeLightness(50));
     m_paramsScrollBar->SetBackgroundColour(GetBackgroundColour());
     m_paramsScrollBar->setColors(listGrey.ChangeLightness(180), listGrey.ChangeLightness(50));
-    for (wxPanel* panel : {m_effectsHeaderPanel, m_paramTitlePanel, m_optionsPanel, m_gaugePanel})
+    for (wxPanel* panel : {m_effectsHeaderPanel, m_paramTitlePanel, m_optionsPanel, m_gaugePanel}) {
         panel->SetBackgroundColour(kHeaderColour);
+        panel->SetForegroundColour(kTextColour);
+        for (wxWindow* child : panel->GetChildren())
+            child->SetForegroundColour(kTextColour);
+    }
     m_gauge->SetBackgroundColour(m_gaugePanel->GetBackgroundColour());
     m_gauge->setGaugeColor(wxColour(60, 120, 60));
 
@@ -403,11 +415,12 @@ void LayerStackFrame::initToolbars() {
                              themedIcon(*m_graphicLayout, "mask_20x8.png", 20, 8),
                              themedIcon(*m_graphicLayout, "effect_20x20.png", 20, 20)});
 
-    // Flat grey silhouettes that keep each icon's own transparency; disabled tools a lighter grey.
+    // Flat grey silhouettes that keep each icon's own transparency; disabled tools the same, fainter.
     const wxColour toolbarColour(220, 220, 220);
     for (wxToolBar* toolbar : {m_commandsToolBar, m_effectsToolBar}) {
         kt::wx::filterToolsConstantColor(toolbar, wxColour(100, 100, 100), wxColour(), wxColour(), wxColour(),
                                          wxColour(), 0, {});
+        kt::wx::fadeDisabledTools(toolbar, 0.35);
         toolbar->SetBackgroundColour(toolbarColour);
         toolbar->Realize();
     }

@@ -322,7 +322,8 @@ void OrvGraphicLayout::initWindowChildren(wxWindow* parent) {
         } else if (auto* combo = dynamic_cast<OrvComboBox*>(child)) {
             initControl(combo);
         } else if (auto* label = dynamic_cast<wxStaticText*>(child)) {
-            label->SetForegroundColour(m_colours[StaticText]);
+            // Without a colour of its own the label keeps the one it inherited from its panel.
+            if (m_colours[StaticText].IsOk()) label->SetForegroundColour(m_colours[StaticText]);
         } else if (auto* box = dynamic_cast<wxCheckBox*>(child)) {
             initControl(box);
         } else if (auto* list = dynamic_cast<wxListBox*>(child)) {

@@ -53,6 +53,20 @@ void filterToolsConstantColor(wxToolBar* toolbar, const wxColour& colour, const 
     }
 }
 
+void fadeDisabledTools(wxToolBar* toolbar, double opacity) {
+    for (size_t i = 0; i < toolbar->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = toolbar->GetToolByPos(static_cast<int>(i));
+        const wxBitmap normal = tool->GetNormalBitmap();
+        if (!normal.IsOk()) continue;
+        wxImage image = normal.ConvertToImage();
+        if (!image.HasAlpha()) image.InitAlpha();
+        unsigned char* alpha = image.GetAlpha();
+        for (size_t p = 0, n = size_t(image.GetWidth()) * size_t(image.GetHeight()); p < n; ++p)
+            alpha[p] = static_cast<unsigned char>(alpha[p] * opacity + 0.5);
+        toolbar->SetToolDisabledBitmap(tool->GetId(), wxBitmap(image, -1, normal.GetScaleFactor()));
+    }
+}
+
 void reinsertTools(wxToolBar* toolbar) {
     struct ToolInfo {
         int id;

@@ -22,6 +22,10 @@ void filterToolsConstantColor(wxToolBar* toolbar, const wxColour& colour, const 
                               const wxColour& strokeColour, int strokeRadius,
                               const std::set<int>& excludedIds);
 
+// Makes every tool's disabled bitmap its normal one at this opacity, so that a disabled tool looks fainter
+// than the enabled ones on any background; the caller realizes the toolbar afterwards.
+void fadeDisabledTools(wxToolBar* toolbar, double opacity);
+
 // Rebuilds the toolbar from its tools that have a bitmap (separators and controls go), keeping their
 // order, label, bitmaps, kind and tooltip; the caller realizes the toolbar afterwards.
 void reinsertTools(wxToolBar* toolbar);

@@ -327,13 +327,16 @@ TEST_F(FrameTest, ToolbarsHoldTheCommandsInOrderAsGreySilhouettes) {
         const wxImage disabled = tool->GetDisabledBitmap().ConvertToImage();
         ASSERT_TRUE(normal.HasAlpha());
         EXPECT_EQ(normal.GetSize(), wxSize(24, 24));
+        // A disabled tool is the same grey, fainter, so that it looks disabled on any background.
+        ASSERT_TRUE(disabled.HasAlpha());
         int opaque = 0, grey = 0, pale = 0;
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 24; ++x) {
                 if (normal.GetAlpha(x, y) == 0) continue;
                 ++opaque;
                 grey += guitest::pixel(normal, x, y) == wxColour(100, 100, 100);
-                pale += guitest::pixel(disabled, x, y) == wxColour(177, 177, 177);
+                pale += guitest::pixel(disabled, x, y) == wxColour(100, 100, 100) &&
+                        disabled.GetAlpha(x, y) == int(normal.GetAlpha(x, y) * 0.35 + 0.5);
             }
         EXPECT_GT(opaque, 20) << "tool " << *id << " has its icon";
         EXPECT_EQ(grey, opaque);

@@ -203,3 +203,25 @@ TEST_F(WindowRun, TheKeyboardWorksTheListTheSlidersAndTheDialogs) {
     withEveryType();
     EXPECT_EQ(0, run(LIMNEX_LOADER, "keys.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240")) << m_output;
 }
+
+// On a screen of 1024 x 700 pixels in the desktop's light and dark themes, and in the dark one at scale 2
+// on a screen twice as large.
+TEST_F(WindowRun, EveryCaptionStandsOutInTheLightAndTheDarkTheme) {
+    withEveryType();
+    const std::string environment = m_environment;
+    const struct {
+        const char* theme;
+        const char* variables;
+        const char* screen;
+    } cases[] = {
+        {"light", "GTK_THEME=Adwaita", "1024x700x24"},
+        {"dark", "GTK_THEME=Adwaita:dark", "1024x700x24"},
+        {"dark", "GTK_THEME=Adwaita:dark GDK_SCALE=2 LIMNEX_CAPTURE_SUFFIX=-scale-2", "2048x1400x24"}};
+    for (const auto& c : cases) {
+        m_screen = c.screen;
+        m_environment = environment + " LIMNEX_THEME=" + c.theme + " " + c.variables;
+        EXPECT_EQ(0, run(LIMNEX_LOADER, "contrast.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240"))
+            << c.theme << " " << c.variables << "\n"
+            << m_output;
+    }
+}

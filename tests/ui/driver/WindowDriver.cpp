@@ -1360,6 +1360,41 @@ VALUE screenPixels(VALUE, VALUE rect) {
     return list;
 }
 
+// Where the first tool of a toolbar lies on the screen, found by its tooltip: the square of the toolbar's
+// height at its start, as GTK lays out a toolbar's tools from its start, each as high as the toolbar.
+VALUE firstToolRect(VALUE, VALUE tooltip) {
+    pump();
+    const wxString wanted = fromRuby(tooltip);
+    for (const auto& [bar, tool] : tools()) {
+        if (tool->GetShortHelp() != wanted) continue;
+        if (bar->GetToolPos(tool->GetId()) != 0)
+            rb_raise(rb_eRuntimeError, "%s is not the first tool",
+                     static_cast<const char*>(wanted.utf8_str()));
+        const wxSize size = bar->GetClientSize();
+        return rubyRect(wxRect(bar->ClientToScreen(wxPoint(0, 0)), wxSize(size.y, size.y)));
+    }
+    rb_raise(rb_eRuntimeError, "no tool %s", static_cast<const char*>(wanted.utf8_str()));
+}
+
+// The window's captions as the screen shows them: [text, [x, y, width, height] of the part of them in
+// sight], for every shown static text and check box with a label; a check box's part is its label's, right
+// of its box.
+VALUE windowCaptions(VALUE) {
+    pump();
+    VALUE list = rb_ary_new();
+    walk(requireFrame(), [&](wxWindow* w) {
+        auto* text = wxDynamicCast(w, wxStaticText);
+        auto* box = wxDynamicCast(w, wxCheckBox);
+        if ((!text && !box) || !w->IsShownOnScreen()) return;
+        const wxString label = text ? text->GetLabelText() : box->GetLabelText();
+        wxRect r = visibleRect(w);
+        if (box) r.SetLeft(r.x + w->GetSize().y);
+        if (label.empty() || r.width <= 0 || r.height <= 0) return;
+        rb_ary_push(list, rb_ary_new_from_args(2, rubyString(label), rubyRect(r)));
+    });
+    return list;
+}
+
 // The window with the keyboard focus: [its class, its name, its label, its [x, y, width, height]], nil
 // when none of the library's windows has it.
 VALUE focusedWindow(VALUE) {
@@ -1459,6 +1494,8 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "key", RUBY_METHOD_FUNC(pressKey), -1);
     rb_define_module_function(module, "focus", RUBY_METHOD_FUNC(focusedWindow), 0);
     rb_define_module_function(module, "pixels", RUBY_METHOD_FUNC(screenPixels), 1);
+    rb_define_module_function(module, "window_captions", RUBY_METHOD_FUNC(windowCaptions), 0);
+    rb_define_module_function(module, "first_tool_rect", RUBY_METHOD_FUNC(firstToolRect), 1);
     rb_define_module_function(module, "press_panel", RUBY_METHOD_FUNC(pressPanelButton), 2);
 
     // The dialog being answered, for the procs given to answer_dialog.

@@ -1,0 +1,58 @@
+# Every caption of the window keeps a contrast of at least 4.5:1 against its background, measured on the
+# screen: its background is the colour most of its pixels have, its text the pixel that stands out most.
+# Run with the desktop's light and dark themes; the disabled Stop tool is fainter than the enabled tools.
+require_relative 'window_helpers'
+
+THEME = ENV.fetch('LIMNEX_THEME')
+
+def luminance(rgb)
+  r, g, b = rgb.map do |c|
+    v = c / 255.0
+    v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055)**2.4
+  end
+  0.2126 * r + 0.7152 * g + 0.0722 * b
+end
+
+def ratio(a, b)
+  la = luminance(a)
+  lb = luminance(b)
+  (([la, lb].max + 0.05) / ([la, lb].min + 0.05)).round(2)
+end
+
+# [contrast, background, text colour] of the caption's pixels.
+def contrast(rect)
+  pixels = LimnexWindow.pixels(rect)
+  background = pixels.tally.max_by { |_, n| n }[0]
+  text = pixels.max_by { |p| ratio(p, background) }
+  [ratio(text, background), background, text]
+end
+
+open_with_stack(stack_bytes)
+LimnexEx.applyEffect
+check(LimnexWindow.shown?, 'applyEffect shows the window')
+rows = LimnexWindow.rows
+check(Hostsim.run_until(5) { LimnexWindow.row_rects(rows.last)['row'][3].positive? }, 'the rows are laid out')
+measured = {}
+%w[Blur Color Umbrant].each do |name|
+  LimnexWindow.select(name)
+  check(Hostsim.run_until(5) { LimnexWindow.selected == [name] }, "#{name} is selected")
+  Hostsim.run(0.2)
+  LimnexWindow.capture(artefact("contrast-#{name.downcase}-#{THEME}#{ENV['LIMNEX_CAPTURE_SUFFIX']}.png"))
+  LimnexWindow.window_captions.each do |text, rect|
+    measured[text] ||= contrast(rect) + [rect]
+  end
+end
+%w[Effects\ list Blur\ properties Auto\ update Full\ update Purge\ styles Name Visible Blend\ mode].each do |text|
+  check(measured.key?(text), "the caption #{text} was not measured: #{measured.keys}")
+end
+low = measured.select { |_, m| m[0] < 4.5 }
+check(low.empty?, "#{THEME}: captions under 4.5:1: #{low.map { |t, m| "#{t.inspect} #{m[0]} (#{m[2]} on #{m[1]})" }.join(', ')}")
+puts "contrast #{THEME}: #{measured.size} captions, the lowest #{measured.min_by { |_, m| m[0] }.then { |t, m| "#{t.inspect} #{m[0]}" }}"
+
+# The Stop tool is disabled while nothing runs: its icon is fainter against the toolbar than an enabled one.
+check(Hostsim.run_until(30) { !LimnexWindow.enabled_tools.include?('Stop') }, 'the Stop tool is disabled')
+stop = contrast(LimnexWindow.first_tool_rect('Stop'))[0]
+update = contrast(LimnexWindow.first_tool_rect('Update'))[0]
+check(stop < update, "#{THEME}: the disabled Stop tool stands out #{stop}:1, the enabled Update tool #{update}:1")
+puts "contrast #{THEME}: Stop #{stop}:1, Update #{update}:1"
+puts 'contrast ok'
