@@ -186,21 +186,34 @@ TEST_F(WindowRun, RenderRequestsWaitForTheDialogs) {
 
 } // namespace
 
-// Screens of 1024 x 700 and 1366 x 768 pixels.
-TEST_F(WindowRun, OnSmallScreensTheDialogsKeepInsideAndEveryPanelKeepsItsMargin) {
-    withEveryType();
-    const std::string environment = m_environment;
-    for (const char* screen : {"1024x700", "1366x768"}) {
+// Screens of 1024 x 700 and 1366 x 768 pixels, the first at scale 1 in the light theme and at scale 2 (on a
+// screen twice as large) in the dark one.
+class SmallScreens : public WindowRun {
+protected:
+    void runOn(const char* screen, const std::string& variables, const char* suffix) {
+        withEveryType();
         m_screen = std::string(screen) + "x24";
-        m_environment = environment + " LIMNEX_CAPTURE_SUFFIX=-" + screen;
+        m_environment += " LIMNEX_CAPTURE_SUFFIX=-" + std::string(suffix) + " " + variables;
         EXPECT_EQ(0, run(LIMNEX_LOADER, "screens.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240"))
-            << "on " << screen << "\n"
+            << "on " << screen << " " << variables << "\n"
             << m_output;
     }
+};
+
+TEST_F(SmallScreens, TheDialogsKeepInsideAndEveryPanelKeepsItsMargin) {
+    runOn("1024x700", "GTK_THEME=Adwaita", "1024x700");
+    runOn("1366x768", "GTK_THEME=Adwaita", "1366x768");
 }
 
+TEST_F(SmallScreens, TheDialogsKeepInsideAtScaleTwoInTheDarkTheme) {
+    runOn("2048x1400", "GTK_THEME=Adwaita:dark GDK_SCALE=2", "1024x700-dark-scale-2");
+}
+
+// On a screen of 1024 x 700 pixels in the dark theme.
 TEST_F(WindowRun, TheKeyboardWorksTheListTheSlidersAndTheDialogs) {
     withEveryType();
+    m_screen = "1024x700x24";
+    m_environment += " GTK_THEME=Adwaita:dark";
     EXPECT_EQ(0, run(LIMNEX_LOADER, "keys.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240")) << m_output;
 }
 

@@ -80,7 +80,7 @@ slider = LimnexWindow.panel_rect('Size', 'slider')
 unfocused = LimnexWindow.pixels(slider)
 check(tab_to('slider'), 'Tab reaches the Size slider')
 focused = LimnexWindow.pixels(slider)
-LimnexWindow.capture(artefact('keys-focused-slider.png'))
+LimnexWindow.capture(artefact('keys-focused-slider-1024x700-dark.png'))
 edge = (0...slider[2]).map { |x| focused[x] }
 check(focused != unfocused && edge.uniq.size > 1, 'the focused slider shows no mark on its edge')
 value = -> { LimnexWindow.field('Size').to_f }
@@ -106,7 +106,7 @@ Hostsim.run(0.2)
 check(tab_to('panel'), 'Tab reaches the colour swatch')
 LimnexWindow.key('space')
 check(Hostsim.run_until(5) { LimnexWindow.windows.include?('') }, "Space opens the colour pop-up: #{LimnexWindow.windows}")
-LimnexWindow.capture_screen(artefact('keys-colour-popup.png'))
+LimnexWindow.capture_screen(artefact('keys-colour-popup-1024x700-dark.png'))
 LimnexWindow.key('Escape')
 check(Hostsim.run_until(5) { !LimnexWindow.windows.include?('') }, 'Escape closes the colour pop-up')
 
