@@ -23,7 +23,8 @@ public:
     virtual void selectScene(int scene) = 0;
     virtual void showFrameAt(double time) = 0;
     // The next scene or time shown is shown again as the run last showed one: what the view showed besides
-    // the scene (style, shadows) is put back, so that a scene the user picked in between leaves nothing.
+    // the scene (style, shadows, rendering options) is put back, so that a scene the user picked in between
+    // leaves nothing.
     virtual void showAsBefore() = 0;
     // The extension's folder, made the working folder, and its "renderings" folder for batches.
     virtual std::string extensionFolder() const = 0;
