@@ -83,5 +83,17 @@ pages = Sketchup.active_model.pages
 names = (0...pages.count).map { |i| pages[i].name }
 check_equal(names[1..], start[:items][1..], 'the short scene names are whole')
 check_equal(names.last, animation[:end][:shown], 'the end scene')
+# The batch dialog too opens inside the screen with the focus on its first field.
+batch = nil
+LimnexWindow.answer_dialog do
+  proc do
+    batch = [LimnexDialog.part('dialog')[:whole], LimnexWindow.focus]
+    LimnexDialog.press('Cancel')
+  end
+end
+check(LimnexWindow.press('Batch render'), 'Batch render is enabled')
+no_failures('the batch dialog')
+check(batch && inside?(batch[0], screen), "the batch dialog #{batch&.first} leaves the screen #{screen}")
+check_equal('wxChoice', batch[1]&.first, "the batch dialog's focus is on its first field")
 puts "screens: picker #{picker[1]}, animation dialog #{animation[:dialog]} on #{screen}"
 puts 'screens ok'
