@@ -28,8 +28,13 @@
 #include <memory>
 #include <thread>
 
-// The X display under GDK (the GTK development headers are not among the build's packages).
-extern "C" Display* gdk_x11_get_default_xdisplay();
+// The X display under GDK, and the toolkit's settings (the GTK development headers are not among the
+// build's packages).
+extern "C" {
+Display* gdk_x11_get_default_xdisplay();
+void* gtk_settings_get_default();
+void g_object_set(void* object, const char* property, ...);
+}
 
 namespace guitest {
 
@@ -133,8 +138,63 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
     }
 }
 
-void settle(std::chrono::milliseconds span) {
-    waitFor([] { return false; }, span);
+namespace {
+
+// The screen's pixels in the rectangle: without a compositor or window manager it holds exactly what the
+// windows painted.
+wxImage readScreen(const wxRect& area) {
+    Display* display = gdk_x11_get_default_xdisplay();
+    if (!display || area.IsEmpty()) return wxImage();
+    XSync(display, False);
+    XImage* x =
+        XGetImage(display, DefaultRootWindow(display), area.x, area.y, static_cast<unsigned>(area.width),
+                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    if (!x) return wxImage();
+    wxImage image(area.width, area.height);
+    for (int y = 0; y < area.height; ++y)
+        for (int xx = 0; xx < area.width; ++xx) {
+            const unsigned long p = XGetPixel(x, xx, y);
+            image.SetRGB(xx, y, (p >> 16) & 255, (p >> 8) & 255, p & 255);
+        }
+    XDestroyImage(x);
+    return image;
+}
+
+// Where the shown top-level windows are and what they show.
+std::string looks() {
+    std::string seen;
+    Display* display = gdk_x11_get_default_xdisplay();
+    if (!display) return seen;
+    const wxRect screen(0, 0, DisplayWidth(display, DefaultScreen(display)),
+                        DisplayHeight(display, DefaultScreen(display)));
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (!window->IsShownOnScreen()) continue;
+        const wxRect rect = window->GetScreenRect();
+        seen.append(reinterpret_cast<const char*>(&rect), sizeof rect);
+        const wxImage image = readScreen(rect.Intersect(screen));
+        if (image.IsOk())
+            seen.append(reinterpret_cast<const char*>(image.GetData()),
+                        size_t(image.GetWidth()) * size_t(image.GetHeight()) * 3);
+    }
+    return seen;
+}
+
+} // namespace
+
+bool settle(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::string last;
+    for (bool first = true;; first = false) {
+        pump();
+        if (Display* display = gdk_x11_get_default_xdisplay()) XSync(display, False);
+        pump();
+        std::string now = looks();
+        if (!first && now == last && !(wxTheApp && wxTheApp->Pending())) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        last = std::move(now);
+        // The toolkit paints on its frame clock: the next look is a frame later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 DialogAnswers::DialogAnswers() {
@@ -209,7 +269,7 @@ void killFocus(wxWindow* window) {
 
 bool waitShown(wxWindow* window) {
     const bool shown = waitFor([window] { return window->IsShownOnScreen(); });
-    settle(std::chrono::milliseconds(100));
+    settle();
     return shown;
 }
 
@@ -222,7 +282,7 @@ wxUIActionSimulator& simulator() {
 }
 void moveTo(wxWindow* window, const wxPoint& point) {
     simulator().MouseMove(window->ClientToScreen(point));
-    settle(std::chrono::milliseconds(20));
+    settle();
 }
 } // namespace
 
@@ -233,19 +293,19 @@ void mouseMove(wxWindow* window, const wxPoint& point) {
 void press(wxWindow* window, const wxPoint& point) {
     moveTo(window, point);
     simulator().MouseDown();
-    settle(std::chrono::milliseconds(20));
+    settle();
 }
 
 void release(wxWindow* window, const wxPoint& point) {
     moveTo(window, point);
     simulator().MouseUp();
-    settle(std::chrono::milliseconds(20));
+    settle();
 }
 
 void click(wxWindow* window, const wxPoint& point) {
     press(window, point);
     simulator().MouseUp();
-    settle(std::chrono::milliseconds(20));
+    settle();
 }
 
 void drag(wxWindow* window, const wxPoint& from, const wxPoint& to, int steps) {
@@ -253,41 +313,25 @@ void drag(wxWindow* window, const wxPoint& from, const wxPoint& to, int steps) {
     for (int i = 1; i <= steps; ++i)
         moveTo(window, from + (to - from) * i / steps);
     simulator().MouseUp();
-    settle(std::chrono::milliseconds(20));
+    settle();
 }
 
 void typeText(const wxString& text) {
     simulator().Text(text.utf8_str());
-    settle(std::chrono::milliseconds(20));
+    settle();
 }
 
 void key(int keyCode, int modifiers) {
     simulator().Char(keyCode, modifiers);
-    settle(std::chrono::milliseconds(20));
+    settle();
 }
 
 wxImage grab(wxWindow* window) {
     window->Refresh();
-    settle(std::chrono::milliseconds(30));
+    settle();
     const wxSize size = window->GetClientSize();
     if (size.x <= 0 || size.y <= 0) return wxImage();
-    // Read from the X server's screen: without a compositor or window manager it holds exactly what the
-    // windows painted.
-    Display* display = gdk_x11_get_default_xdisplay();
-    if (!display) return wxImage();
-    XSync(display, False);
-    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
-    XImage* x = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y,
-                          static_cast<unsigned>(size.x), static_cast<unsigned>(size.y), AllPlanes, ZPixmap);
-    if (!x) return wxImage();
-    wxImage image(size.x, size.y);
-    for (int y = 0; y < size.y; ++y)
-        for (int xx = 0; xx < size.x; ++xx) {
-            const unsigned long p = XGetPixel(x, xx, y);
-            image.SetRGB(xx, y, (p >> 16) & 255, (p >> 8) & 255, p & 255);
-        }
-    XDestroyImage(x);
-    return image;
+    return readScreen(wxRect(window->ClientToScreen(wxPoint(0, 0)), size));
 }
 
 std::string artefactPath(const std::string& name) {
@@ -361,6 +405,10 @@ int main(int argc, char** argv) {
     }
     wxTheApp->CallOnInit();
     wxInitAllImageHandlers();
+    // The toolkit's animations (a field's fade, a check box's mark) are off, as a user may have them: a
+    // window comes to rest as soon as it is painted, and a screenshot shows no state halfway.
+    if (void* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-enable-animations", 0, nullptr);
     // Errors go to the test's output, never to a message box that would wait for a click; a failed
     // assertion of the library fails the test that caused it.
     delete wxLog::SetActiveTarget(new wxLogStderr());

@@ -25,8 +25,11 @@ void pump();
 // Pumps until `done` holds or the limit passes; returns whether it held. Never waits without bound.
 bool waitFor(const std::function<bool()>& done,
              std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
-// Pumps for the given span, for events that have no condition to wait on (repaints, X round trips).
-void settle(std::chrono::milliseconds span = std::chrono::milliseconds(50));
+// Pumps until the X server has answered everything asked of it, no event is pending and every shown
+// top-level window shows the same picture a frame apart (laid out and painted), or the limit passes;
+// returns whether it came to rest. A test waits through this where what it means is "once the toolkit is
+// done": a repaint, an X round trip, input that changed nothing.
+bool settle(std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
 
 // A monotonic clock that moves only when the test says so, in microseconds. Widgets take their time
 // from a function that a test points at this clock.

@@ -6,6 +6,7 @@
 
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 
 namespace {
 
@@ -34,10 +35,31 @@ TEST(Harness, ManualClockMovesOnlyWhenAdvanced) {
     guitest::ManualClock clock;
     const auto source = clock.source();
     const std::int64_t start = source();
-    guitest::settle(std::chrono::milliseconds(20));
+    guitest::settle();
     EXPECT_EQ(source(), start);
     clock.advance(std::chrono::milliseconds(101));
     EXPECT_EQ(source() - start, 101000);
+}
+
+// A window that keeps changing never comes to rest: settle gives up at its limit and says so; once the
+// changes stop it comes to rest.
+TEST(Harness, SettleWaitsUntilTheScreenIsStillWithinItsLimit) {
+    guitest::TestFrame frame(wxSize(120, 80));
+    frame.show();
+    int red = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        red = (red + 37) % 256;
+        frame.panel()->SetBackgroundColour(wxColour(red, 0, 0));
+        frame.panel()->Refresh();
+    });
+    timer.Start(5);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(guitest::settle(std::chrono::milliseconds(200)));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
+    timer.Stop();
+    EXPECT_TRUE(guitest::settle());
+    EXPECT_EQ(guitest::pixel(guitest::grab(frame.panel()), 60, 40), wxColour(red, 0, 0));
 }
 
 TEST(Harness, WaitForGivesUpAtItsLimit) {

@@ -234,7 +234,7 @@ TEST_F(Dialogs, APressOutsideClosesItAfter300MillisecondsOnTheWidgetsClock) {
         ASSERT_FALSE(dialog.GetScreenRect().Contains(parent->ClientToScreen(outside)));
         wxMilliSleep(400);
         guitest::click(parent, outside);
-        guitest::settle(std::chrono::milliseconds(100));
+        guitest::settle();
         openAfterEarlyPress = dialog.IsModal();
         guitest::capture(&dialog, "preset-dialog-after-early-press");
         clock.advance(std::chrono::milliseconds(350));

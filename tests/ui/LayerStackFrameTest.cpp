@@ -273,8 +273,7 @@ TEST_F(FrameTest, ClosingHidesClosesDialogsAndStopsRenderers) {
 TEST_F(FrameTest, Screenshot) {
     frame->selectLayer(blur);
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    // The toolkit animates a check box's mark for a moment after its state is set.
-    guitest::settle(std::chrono::milliseconds(400));
+    guitest::settle();
 
     const std::string path = guitest::capture(frame, "layer-stack-window");
     ASSERT_FALSE(path.empty());

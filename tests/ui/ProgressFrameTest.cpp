@@ -169,7 +169,7 @@ TEST_F(Progress, AWindowHiddenBeforeItReachedTheScreenStaysHidden) {
     make();
     m_frame->Show();
     m_frame->Show(false);
-    guitest::settle(std::chrono::milliseconds(800));
+    guitest::settle();
     EXPECT_FALSE(m_frame->IsShown());
     EXPECT_FALSE(m_frame->IsShownOnScreen());
 }

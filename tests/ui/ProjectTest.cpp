@@ -182,7 +182,7 @@ TEST_F(ProjectTest, AFreshModelGetsPencil1OnceAndTheLabelSaysSo) {
     }
     guitest::waitShown(frame);
     frame->Refresh();
-    guitest::settle(std::chrono::milliseconds(300));
+    guitest::settle();
     guitest::capture(frame, "window-with-pencil-1");
 
     // The next stack the window receives is left as it is, even empty.
@@ -312,7 +312,7 @@ TEST_F(ProjectTest, ADamagedProjectShowsErrorAndLeavesTheStackAsItWas) {
     }
     EXPECT_EQ(owner.errors.size(), std::size(cases)) << "the reader's own words go to the log";
     frame->Refresh();
-    guitest::settle(std::chrono::milliseconds(200));
+    guitest::settle();
     guitest::capture(frame, "window-after-refused-project");
 }
 

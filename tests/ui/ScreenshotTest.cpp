@@ -50,8 +50,7 @@ protected:
     }
     std::string shot(const std::string& name) {
         frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-        // The toolkit animates a check box's mark for a moment after its state is set.
-        guitest::settle(std::chrono::milliseconds(400));
+        guitest::settle();
         return guitest::capture(frame, name);
     }
 

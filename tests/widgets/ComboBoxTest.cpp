@@ -115,7 +115,7 @@ TEST_F(ComboBoxTest, ArrowWhileOpenClosesAndItsClickDoesNotReopen) {
     guitest::settle();
     m_clock.advance(400ms);
     guitest::click(combo->getArrowButton(), arrowCentre());
-    guitest::settle(100ms);
+    guitest::settle();
     EXPECT_FALSE(popup()->IsShown());
     m_clock.advance(150ms);
     EXPECT_TRUE(openWithArrow());

@@ -47,12 +47,12 @@ protected:
         if (theme) frame.panel()->SetBackgroundColour(theme->m_colours[OrvGraphicLayout::Background]);
         frame->SetClientSize(page->GetBestSize() + wxSize(16, 16));
         frame.show();
-        guitest::settle(std::chrono::milliseconds(200));
+        guitest::settle();
         // Sizes can change once the themed fonts and bitmaps are on the screen; the frame follows them.
         page->InvalidateBestSize();
         frame->SetClientSize(page->GetBestSize() + wxSize(16, 16));
         frame->Layout();
-        guitest::settle(std::chrono::milliseconds(100));
+        guitest::settle();
         // Every control is inside the page and the page inside the captured panel: nothing is cut off.
         const wxRect inside(frame.panel()->GetClientSize());
         EXPECT_TRUE(inside.Contains(page->GetRect()))
