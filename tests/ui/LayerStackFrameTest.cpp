@@ -14,7 +14,7 @@
 #include "widgets/OrvGraphicLayout.h"
 
 #include "GuiTest.h"
-#include "TestOwner.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ using guitest::pump;
 
 constexpr int kMaskRadial = 16;
 
-using Owner = TestOwner;
+using Owner = uitest::Owner;
 
 class FrameTest : public ::testing::Test {
 protected:
@@ -106,7 +106,7 @@ protected:
         return event.GetEnabled();
     }
 
-    Owner owner;
+    Owner owner{LIMNEX_EXTENSION_DIR};
     boost::shared_ptr<limnex::LayerStack> stack;
     limnex::LayerStackFrame* frame = nullptr;
     int blur = 0, hsv = 0, mask = 0;

@@ -16,7 +16,7 @@
 
 #include "../base/PictureBomb.h"
 #include "GuiTest.h"
-#include "TestOwner.h"
+#include "UiTestSupport.h"
 #include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -307,7 +307,7 @@ protected:
         return labels;
     }
 
-    TestOwner owner;
+    uitest::Owner owner{LIMNEX_EXTENSION_DIR};
     boost::shared_ptr<limnex::LayerStack> stack;
     limnex::LayerStackFrame* frame = nullptr;
     int picture = 0, style = 0, blur = 0;

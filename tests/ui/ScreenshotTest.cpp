@@ -13,7 +13,7 @@
 #include "panels/OrvParamsPanel.h"
 
 #include "GuiTest.h"
-#include "TestOwner.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ protected:
         return guitest::capture(frame, name);
     }
 
-    TestOwner owner;
+    uitest::Owner owner{LIMNEX_EXTENSION_DIR};
     boost::shared_ptr<limnex::LayerStack> stack;
     limnex::LayerStackFrame* frame = nullptr;
 };

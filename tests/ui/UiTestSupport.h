@@ -18,6 +18,7 @@
 namespace uitest {
 
 struct Owner : limnex::LayerStackFrameOwner {
+    explicit Owner(std::string extensionFolder = std::string()) : folder(std::move(extensionFolder)) {}
     kt::parameter_map_t m_settings;
     std::string folder;
     int refreshes = 0;
@@ -25,9 +26,10 @@ struct Owner : limnex::LayerStackFrameOwner {
     bool throwOnRefresh = false;
     bool refusedStack = false;
     int stops = 0;
+    int helps = 0;
     std::vector<std::string> errors, logs;
     kt::parameter_map_t& settings() override { return m_settings; }
-    void openHelp() override {}
+    void openHelp() override { ++helps; }
     void refreshViewport() override {
         if (throwOnRefresh) throw std::runtime_error("view gone");
         ++refreshes;
