@@ -68,6 +68,8 @@ void gdk_event_set_source_device(_GdkEvent* event, _GdkDevice* device);
 void gdk_event_put(const _GdkEvent* event);
 void gdk_event_free(_GdkEvent* event);
 void* g_object_ref(void* object);
+void* gtk_settings_get_default();
+void g_object_set(void* object, const char* property, ...);
 }
 
 #include <algorithm>
@@ -150,9 +152,21 @@ Row requireRow(VALUE name) {
     rb_raise(rb_eRuntimeError, "no row named %s", static_cast<const char*>(wanted.utf8_str()));
 }
 
+// The toolkit's animations (a field's fade, a check box's mark) are off, as a user may have them, so that the
+// window comes to rest as soon as it is painted.
+void stopAnimations() {
+    static bool stopped = false;
+    if (stopped) return;
+    if (void* settings = gtk_settings_get_default()) {
+        g_object_set(settings, "gtk-enable-animations", 0, nullptr);
+        stopped = true;
+    }
+}
+
 // Runs pending events, queued calls and idle handling (with its update-UI pass) once.
 void pump() {
     if (!wxTheApp) return;
+    stopAnimations();
     for (int i = 0; i < 3; ++i) {
         wxTheApp->ProcessPendingEvents();
         while (wxTheApp->Pending())
@@ -168,15 +182,31 @@ void pumpToolkit() {
     }
 }
 
-// Turns both loops for this long: the toolkit paints on its frame clock and finishes native controls over a
-// few turns, so what a script looks at next is on the screen.
-void pumpFor(std::chrono::milliseconds time) {
-    const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end) {
-        pumpToolkit();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+bool samePicture(const wxImage& a, const wxImage& b) {
+    return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + size_t(a.GetWidth()) * size_t(a.GetHeight()) * 3,
+                      b.GetData());
 }
+
+// Turns both loops until `look` shows the same picture twice a frame apart, for at most three seconds: the
+// toolkit paints on its frame clock and finishes native controls over a few turns, so what a script looks
+// at next is on the screen. Whether the picture came to rest.
+bool pumpUntilStill(const std::function<wxImage()>& look) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    wxImage last;
+    do {
+        pumpToolkit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pumpToolkit();
+        wxImage now = look();
+        if (samePicture(now, last)) return true;
+        last = now;
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+wxImage grab(wxWindow* window);
+wxImage dialogPicture(wxDialog* dialog);
 
 // Every tool of the window's toolbars with its toolbar.
 std::vector<std::pair<wxToolBar*, const wxToolBarToolBase*>> tools() {
@@ -304,8 +334,7 @@ void workShownDialog(wxDialog* dialog, VALUE proc, const std::string& title) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!waiting(dialog)) return;
-    // Native controls finish their first drawing over a few turns of the loop.
-    pumpFor(std::chrono::milliseconds(300));
+    pumpUntilStill([dialog] { return dialogPicture(dialog); });
     VALUE ignored = Qnil;
     protectedCall(proc, rubyString(title), ignored, "the dialog " + title);
     rb_ary_delete(runningProcs, proc);
@@ -857,7 +886,7 @@ VALUE wheelAt(int argc, VALUE* argv, VALUE) {
     const int x = int(NUM2INT(argv[0]) * scale), y = int(NUM2INT(argv[1]) * scale);
     XTestFakeMotionEvent(display, -1, x, y, 0);
     XSync(display, False);
-    pumpFor(std::chrono::milliseconds(50));
+    pumpUntilStill([] { return grab(requireFrame()); });
     const int count = NUM2INT(argv[2]);
     const bool smooth = argc > 3 && RTEST(argv[3]);
     for (int i = 0; i < std::abs(count); ++i)
@@ -867,7 +896,7 @@ VALUE wheelAt(int argc, VALUE* argv, VALUE) {
             for (int press : {1, 0})
                 XTestFakeButtonEvent(display, count > 0 ? 5 : 4, press, 0);
     XSync(display, False);
-    pumpFor(std::chrono::milliseconds(250));
+    pumpUntilStill([] { return grab(requireFrame()); });
     return Qnil;
 }
 
@@ -932,19 +961,14 @@ VALUE windowTitles(VALUE) {
     return list;
 }
 
-// The part of the screen that the mapped windows cover (the host's view and every window of ours): what
-// the user sees, saved as a picture.
-VALUE captureScreen(VALUE, VALUE path) {
-    // The toolkit paints on its frame clock: a few turns of the loop bring the screen up to date.
-    pumpFor(std::chrono::milliseconds(250));
-    Display* display = gdk_x11_get_default_xdisplay();
-    if (!display) return Qfalse;
+// The part of the screen that the mapped windows cover (the host's view and every window of ours).
+wxRect coveredArea(Display* display) {
     XSync(display, False);
     const Window root = DefaultRootWindow(display);
     Window parent = 0, unused = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, root, &unused, &parent, &children, &count)) return Qfalse;
+    if (!XQueryTree(display, root, &unused, &parent, &children, &count)) return wxRect();
     XWindowAttributes screen;
     XGetWindowAttributes(display, root, &screen);
     wxRect covered;
@@ -957,8 +981,37 @@ VALUE captureScreen(VALUE, VALUE path) {
         covered = covered.IsEmpty() ? r : covered.Union(r);
     }
     if (children) XFree(children);
-    covered.Intersect(wxRect(0, 0, screen.width, screen.height));
-    if (covered.IsEmpty()) return Qfalse;
+    return covered.Intersect(wxRect(0, 0, screen.width, screen.height));
+}
+
+// A digest of what the layer-stack window shows on the screen and where, or with true of what the mapped
+// windows show: equal digests a frame apart say that it is laid out and painted.
+VALUE looks(int argc, VALUE* argv, VALUE) {
+    wxImage image;
+    wxRect rect;
+    if (argc > 0 && RTEST(argv[0])) {
+        Display* display = gdk_x11_get_default_xdisplay();
+        if (!display) rb_raise(rb_eRuntimeError, "no X display");
+        rect = coveredArea(display);
+        image = readScreen(display, rect);
+    } else {
+        wxFrame* window = requireFrame();
+        image = grab(window);
+        rect = window->GetScreenRect();
+    }
+    std::string bytes(reinterpret_cast<const char*>(&rect), sizeof rect);
+    if (image.IsOk())
+        bytes.append(reinterpret_cast<const char*>(image.GetData()),
+                     size_t(image.GetWidth()) * size_t(image.GetHeight()) * 3);
+    return ULL2NUM(std::hash<std::string>{}(bytes));
+}
+
+// What the user sees, the part of the screen the mapped windows cover, saved as a picture.
+VALUE captureScreen(VALUE, VALUE path) {
+    Display* display = gdk_x11_get_default_xdisplay();
+    if (!display || coveredArea(display).IsEmpty()) return Qfalse;
+    pumpUntilStill([display] { return readScreen(display, coveredArea(display)); });
+    const wxRect covered = coveredArea(display);
     wxImage image = readScreen(display, covered);
     if (!image.IsOk()) return Qfalse;
     image.AddHandler(new wxPNGHandler);
@@ -988,8 +1041,6 @@ wxDialog* dialog() {
 
 // A native box as it is on the screen, its frame included.
 wxImage grabNative(wxDialog* box) {
-    // A change the script made (a file chooser's folder) reaches the screen over a few turns.
-    pumpFor(std::chrono::milliseconds(250));
     GtkWidget* widget = static_cast<GtkWidget*>(box->GetHandle());
     GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
     Display* display = gdk_x11_get_default_xdisplay();
@@ -1001,10 +1052,16 @@ wxImage grabNative(wxDialog* box) {
                                       gdk_window_get_height(window) * scale));
 }
 
+// The library does not know the size of the native dialogs.
+wxImage dialogPicture(wxDialog* dialog) {
+    return nativeBox(dialog) || wxDynamicCast(dialog, wxFileDialog) ? grabNative(dialog) : grab(dialog);
+}
+
 VALUE dialogCapture(VALUE, VALUE path) {
-    // The library does not know the size of the native dialogs.
-    const bool native = nativeBox(dialog()) || wxDynamicCast(dialog(), wxFileDialog);
-    wxImage image = native ? grabNative(dialog()) : grab(dialog());
+    // A change the script made (a file chooser's folder) reaches the screen over a few turns.
+    wxDialog* shown = dialog();
+    pumpUntilStill([shown] { return dialogPicture(shown); });
+    wxImage image = dialogPicture(shown);
     if (!image.IsOk()) return Qfalse;
     image.AddHandler(new wxPNGHandler);
     return image.SaveFile(fromRuby(path), wxBITMAP_TYPE_PNG) ? Qtrue : Qfalse;
@@ -1300,7 +1357,7 @@ VALUE movePointer(VALUE, VALUE x, VALUE y) {
     const double scale = requireFrame()->GetContentScaleFactor();
     XTestFakeMotionEvent(display, -1, int(NUM2INT(x) * scale), int(NUM2INT(y) * scale), 0);
     XSync(display, False);
-    pumpFor(std::chrono::milliseconds(50));
+    pumpUntilStill([] { return grab(requireFrame()); });
     return Qnil;
 }
 
@@ -1337,7 +1394,7 @@ VALUE pressKey(int argc, VALUE* argv, VALUE) {
     XTestFakeKeyEvent(display, code, 0, 0);
     if (shift) XTestFakeKeyEvent(display, shiftCode, 0, 0);
     XSync(display, False);
-    pumpFor(std::chrono::milliseconds(100));
+    pumpUntilStill([display] { return readScreen(display, coveredArea(display)); });
     return Qnil;
 }
 
@@ -1398,8 +1455,8 @@ VALUE windowCaptions(VALUE) {
 // The window with the keyboard focus: [its class, its name, its label, its [x, y, width, height]], nil
 // when none of the library's windows has it.
 VALUE focusedWindow(VALUE) {
-    giveKeys();
-    pumpFor(std::chrono::milliseconds(50));
+    Display* display = giveKeys();
+    pumpUntilStill([display] { return readScreen(display, coveredArea(display)); });
     wxWindow* focus = wxWindow::FindFocus();
     // A modal dialog that the server has given no focus event yet still has the widget its keys go to.
     if (!focus && !openDialogs.empty())
@@ -1469,6 +1526,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "click_beside", RUBY_METHOD_FUNC(clickBeside), 1);
     rb_define_module_function(module, "deactivate", RUBY_METHOD_FUNC(deactivate), 1);
     rb_define_module_function(module, "capture", RUBY_METHOD_FUNC(capture), 1);
+    rb_define_module_function(module, "looks", RUBY_METHOD_FUNC(looks), -1);
     rb_define_module_function(module, "gauge", RUBY_METHOD_FUNC(gauge), -1);
     rb_define_module_function(module, "close", RUBY_METHOD_FUNC(closeWindow), 0);
     rb_define_module_function(module, "place", RUBY_METHOD_FUNC(placeWindow), 2);

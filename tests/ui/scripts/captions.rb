@@ -5,12 +5,12 @@ require_relative 'window_helpers'
 open_with_stack(stack_bytes)
 LimnexEx.applyEffect
 check(LimnexWindow.shown?, 'applyEffect shows the window')
-Hostsim.run(0.3)
+settle
 width = LimnexWindow.rect('window')[2]
 
 LimnexWindow.rows.each do |name|
   LimnexWindow.select(name)
-  Hostsim.run(0.15)
+  settle(name)
   check_equal(width, LimnexWindow.rect('window')[2], "#{name}: the window's width")
   LimnexWindow.captions.each do |text, _x, _y, _w, h, line|
     check(h < 1.5 * line, "#{name}: \"#{text.tr("\n", ' ')}\" takes #{h} px, a line being #{line} px")

@@ -36,7 +36,7 @@ measured = {}
 %w[Blur Color Umbrant].each do |name|
   LimnexWindow.select(name)
   check(Hostsim.run_until(5) { LimnexWindow.selected == [name] }, "#{name} is selected")
-  Hostsim.run(0.2)
+  settle(name)
   LimnexWindow.capture(artefact("contrast-#{name.downcase}-#{THEME}#{ENV['LIMNEX_CAPTURE_SUFFIX']}.png"))
   LimnexWindow.window_captions.each do |text, rect|
     measured[text] ||= contrast(rect) + [rect]

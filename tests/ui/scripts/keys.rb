@@ -102,7 +102,7 @@ check(high > two && value.call == high, "End goes to the high end: #{high}, then
 
 # The colour pop-up: Space on the swatch opens it, Escape closes it.
 LimnexWindow.select(rows.find { |n| n == 'Color' })
-Hostsim.run(0.2)
+settle('the Color panel')
 check(tab_to('panel'), 'Tab reaches the colour swatch')
 LimnexWindow.key('space')
 check(Hostsim.run_until(5) { LimnexWindow.windows.include?('') }, "Space opens the colour pop-up: #{LimnexWindow.windows}")

@@ -12,17 +12,10 @@ run_done('adding a blur') do
   LimnexWindow.select(first)
   check(LimnexWindow.press('Add effect'), 'Add effect is enabled')
 end
-LimnexWindow.select(first)
-shown = Hostsim.run_until(5) do
-  LimnexWindow.field('Name')
-  true
-rescue RuntimeError
-  false
-end
-check(shown, 'the panel of the first layer')
+panel_of(first, 'Name')
 run_done('renaming the layer') { LimnexWindow.enter('Name', LONG) }
-check(Hostsim.run_until(5) { LimnexWindow.rows.include?(LONG) }, "the rows after renaming: #{LimnexWindow.rows}")
-Hostsim.run(0.3)
+wait_for("the row named #{LONG}") { LimnexWindow.rows.include?(LONG) }
+settle
 check(LimnexWindow.capture(artefact('long-layer-name.png')), 'the capture of the window')
 
 LimnexWindow.rows.each do |name|

@@ -7,17 +7,6 @@ def shows_end?(view)
   view[0] < 0 && view[1].between?(0, view[2])
 end
 
-def panel_of(row, label)
-  LimnexWindow.select(row)
-  shown = Hostsim.run_until(5) do
-    LimnexWindow.field(label)
-    true
-  rescue RuntimeError
-    false
-  end
-  check(shown, "the panel of #{row}")
-end
-
 open_with_stack(stack_bytes)
 run_done('the stored stack') { LimnexEx.applyEffect }
 vignette = LimnexWindow.rows[0]
@@ -31,7 +20,7 @@ LimnexWindow.select(vignette)
 LimnexWindow.answer_effect('Images', 'Image from file')
 # Without its picture yet the layer fails its run, so the run is not waited for.
 check(LimnexWindow.press('Add effect'), 'Add effect is enabled')
-Hostsim.run(0.5)
+wait_for('the image layer in the list') { (LimnexWindow.rows - [vignette]).any? }
 image = (LimnexWindow.rows - [vignette]).first
 panel_of(image, 'File name')
 run_done('the picture') { LimnexWindow.enter('File name', picture) }
@@ -39,7 +28,7 @@ run_done('the picture') { LimnexWindow.enter('File name', picture) }
 # The layer shown again, as when it is selected later.
 panel_of(vignette, 'Radius')
 panel_of(image, 'File name')
-Hostsim.run(0.3)
+settle
 check_equal(picture, LimnexWindow.field('File name'), 'the picture')
 view = LimnexWindow.field_view('File name')
 check(LimnexWindow.capture(artefact('path-picture.png')), 'the capture of the window')

@@ -8,8 +8,8 @@ check(presets.size >= 5, "the installed presets #{presets}")
 LimnexEx.applyEffect
 check(LimnexWindow.shown?, 'applyEffect shows the window')
 # The preset button waits for the first run of the stack to end.
-check(Hostsim.run_until(60) { LimnexWindow.enabled_tools.include?('Update') }, 'the window is idle')
-Hostsim.run(0.3)
+wait_for('the window is idle', 60) { LimnexWindow.enabled_tools.include?('Update') }
+settle
 
 LimnexWindow.answer_dialog do
   proc do

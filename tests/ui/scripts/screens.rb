@@ -16,7 +16,7 @@ screen = LimnexWindow.rect('screen')
 
 # Each row as it is selected, the row half out of sight first, once the list has laid its rows out.
 rows = LimnexWindow.rows
-check(Hostsim.run_until(5) { LimnexWindow.row_rects(rows.last)['row'][3].positive? }, 'the rows are laid out')
+wait_for('the rows are laid out') { LimnexWindow.row_rects(rows.last)['row'][3].positive? }
 half = rows.find do |name|
   parts = LimnexWindow.row_rects(name)
   list = parts['list']
@@ -25,7 +25,7 @@ end
 check(half, "no row is cut by the list's lower edge: #{rows.map { |n| LimnexWindow.row_rects(n)['row'] }}")
 ([half] + (rows - [half])).each do |name|
   LimnexWindow.select(name)
-  Hostsim.run(0.15)
+  settle(name)
   parts = LimnexWindow.row_rects(name)
   check(inside?(parts['row'], parts['list']), "#{name}: the selected row #{parts['row']} is out of the list's sight #{parts['list']}")
   LimnexWindow.capture(artefact("screens-selected-row#{SUFFIX}.png")) if name == half
@@ -43,7 +43,7 @@ end
 # The picker, with the pointer at the screen's foot.
 picture = rows.find { |name| name == 'Image from file' }
 LimnexWindow.select(picture)
-Hostsim.run(0.15)
+settle(picture)
 LimnexWindow.pointer(screen[0] + 20, screen[1] + screen[3] - 4)
 picker = nil
 LimnexWindow.answer_dialog do |title|

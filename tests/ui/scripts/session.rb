@@ -10,14 +10,11 @@ VIDEOS = File.join(HOME, 'videos')
 [PICTURES, PROJECTS, VIDEOS, File.join(HOME, 'model')].each { |f| FileUtils.mkdir_p(f) }
 $step = 0
 
-# The screen as it is: the host's view is brought up to date first, except while a dialog waits (the host's
-# loop does not run then).
+# The screen as it is: the screen is let come to rest first, except while a dialog waits (the host's loop
+# does not run then) or a run keeps the view moving.
 def shot(name, view: true)
-  if view
-    # A turn of the host's loop takes in what the X server said (a window moved off the view exposes it).
-    Hostsim.run(0.05)
-    Hostsim.run_until(5) { !Sketchup.active_model.active_view.hostsim_invalid? }
-  end
+  # The host's loop takes in what the X server said (a window moved off the view exposes it) and redraws.
+  settle('the screen') { LimnexWindow.looks(true) } if view
   $step += 1
   check(LimnexWindow.capture_screen(artefact(format('%02d-%s.png', $step, name))), "the screenshot #{name}")
 end
@@ -226,7 +223,7 @@ animate('Video', cut)
 front_eye = model.pages[0].camera.eye.to_a
 check(Hostsim.run_until(60) { model.active_view.camera.eye.to_a == front_eye }, 'the animation does not start')
 check(Hostsim.run_until(60) { model.active_view.camera.eye.to_a != front_eye }, 'the animation is not under way')
-shot('animation-progress')
+shot('animation-progress', view: false)
 check(LimnexWindow.press_in('Animation Progress', 'Cancel'), 'the Cancel button')
 check(Hostsim.run_until(30) { LimnexWindow.enabled_tools.include?('Create animation') }, 'the cancelled animation goes on')
 video = ffprobe(cut)
@@ -234,7 +231,7 @@ count = video['nb_read_frames'].to_i
 check(count >= 1 && count < 13, "the frames before the cancel: #{video}")
 check_equal(%w[h264 25/1], video.values_at('codec_name', 'r_frame_rate'), 'an H.264 video at 25 frames a second')
 check_equal('', decode_errors(cut), 'the cancelled video decodes cleanly')
-Hostsim.run(0.5)
+wait_for('the progress window of the cancelled animation closes') { LimnexWindow.windows.empty? }
 check_equal(3, opened.size, 'a cancelled animation opens nothing')
 
 # The window closed, the model saved; the host quits when the script ends.

@@ -6,15 +6,8 @@ open_with_stack(stack_bytes)
 run_done('the stored stack') { LimnexEx.applyEffect }
 # At the top left a scale-2 window shows as much of itself as the screen holds.
 LimnexWindow.place(0, 0)
-LimnexWindow.select(LimnexWindow.rows[0])
-shown = Hostsim.run_until(5) do
-  LimnexWindow.field('Radius')
-  true
-rescue RuntimeError
-  false
-end
-check(shown, 'the panel of the selected layer')
-Hostsim.run(0.3)
+panel_of(LimnexWindow.rows[0], 'Radius')
+settle
 slider = LimnexWindow.slider_parts('Radius')
 check_equal(3, slider['parts'].size, "the runs of the slider's arrows and thumb: #{slider.inspect}")
 scale = ENV.fetch('GDK_SCALE', '1')

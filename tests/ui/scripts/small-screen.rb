@@ -2,11 +2,6 @@
 # taller than the room left scrolls, while the effects list, the gauge and the option boxes stay in sight.
 require_relative 'window_helpers'
 
-# The toolkit lays a resized window out on a later turn of the host's loop.
-def settle(seconds = 0.15)
-  Hostsim.run(seconds)
-end
-
 open_with_stack(stack_bytes)
 LimnexEx.applyEffect
 check(LimnexWindow.shown?, 'applyEffect shows the window')
@@ -38,11 +33,11 @@ end
 
 # The tallest panel needs more room than the screen has: the window takes the screen's height and scrolls.
 LimnexWindow.select(tallest[0])
-settle(0.5)
+settle
 check_equal(screen[3], LimnexWindow.rect('window')[3], "the window's height with the #{tallest[0]} panel")
 check(LimnexWindow.capture_screen(artefact('small-screen-tallest-panel.png')), 'the screenshot')
 LimnexWindow.scroll_panel(20)
-settle(0.5)
+settle
 check(LimnexWindow.capture_screen(artefact('small-screen-tallest-panel-scrolled.png')), 'the screenshot')
 puts "small-screen: the tallest panel is #{tallest[0]}'s, #{tallest[1]} px"
 puts 'small-screen ok'

@@ -10,10 +10,6 @@ require 'tmpdir'
 STEP = 15
 NOTCHES = 2
 
-def settle(seconds = 0.3)
-  Hostsim.run(seconds)
-end
-
 def middle(rect)
   [rect[0] + rect[2] / 2, rect[1] + rect[3] / 2]
 end
@@ -50,7 +46,7 @@ LimnexEx.applyEffect
 check(LimnexWindow.shown?, 'applyEffect shows the window')
 check_equal([0, 0, 1024, 700], LimnexWindow.rect('screen'), 'the work area of the small screen')
 LimnexWindow.select('Umbrant')
-settle(0.5)
+settle
 stored = stored_stack(model)
 check(LimnexWindow.capture_screen(artefact('wheel-before.png')), 'the screenshot before the wheel')
 
@@ -88,7 +84,7 @@ check_equal(stored, stored_stack(model), 'the stored stack after the wheel over 
 
 # A panel that fits has no thumb, and the wheel over it moves neither it nor the list.
 LimnexWindow.select('Invert')
-settle(0.5)
+settle
 fits = LimnexWindow.scroll_state('panel')
 check(fits['thumb'].nil?, "the panel that fits shows a thumb: #{fits.inspect}")
 list = LimnexWindow.scroll_state('effectsList')['view']

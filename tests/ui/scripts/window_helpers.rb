@@ -9,7 +9,7 @@ def artefact(name)
 end
 
 # Runs the block and waits for the processor's runs it causes to end, with the window's queued work done
-# and no new run started after it; the view's pixels afterwards.
+# and no new run started over two ticks of the timer after it; the view's pixels afterwards.
 def run_done(what, seconds = 30)
   Sketchup.status_text = ''
   yield if block_given?
@@ -17,11 +17,41 @@ def run_done(what, seconds = 30)
     next false unless Sketchup.hostsim_status_text == 'Done'
 
     LimnexWindow.shown?
-    Hostsim.run(0.2)
+    ticks(2)
     Sketchup.hostsim_status_text == 'Done'
   end
   check(settled, "#{what}: the run did not finish: #{Sketchup.hostsim_status_text.inspect}")
   Hostsim.capture_frame[:color]
+end
+
+# Waits until the window shows what it was last told: the same picture, at the same place, over two turns of
+# the loop a frame apart (the toolkit lays a window out and paints it on later turns). The block gives
+# another look to compare (LimnexWindow.looks(true): the whole screen).
+def settle(what = 'the window', &look)
+  look ||= -> { LimnexWindow.looks }
+  last = nil
+  at = nil
+  wait_for("#{what} comes to rest") do
+    now = Process.clock_gettime(Process::CLOCK_MONOTONIC)
+    next false if at && now - at < 0.02
+
+    looks = look.call
+    still = looks == last
+    last = looks
+    at = now
+    still
+  end
+end
+
+# Selects the row and waits until its panel shows the field with this caption.
+def panel_of(row, caption)
+  LimnexWindow.select(row)
+  wait_for("the panel of #{row} with #{caption}") do
+    LimnexWindow.field(caption)
+    true
+  rescue RuntimeError
+    false
+  end
 end
 
 # Every dialog the window opened since the last look was answered by the script's proc.
