@@ -168,7 +168,7 @@ class ViewTest < Minitest::Test
   def test_invalidate_redraws_once_on_the_next_loop_iteration
     start_host
     two_squares
-    Hostsim.run(0.05)
+    assert Hostsim.run_until(2) { !view.hostsim_invalid? }, 'the first drawing'
     frames = view.hostsim_frames
     view.invalidate.invalidate
     assert view.hostsim_invalid?

@@ -9,10 +9,10 @@ check_equal(1, unavailable.call.size, "the report at start-up: #{Hostsim.message
 model = open_with_stack(stack_bytes)
 view = model.active_view
 check(LimnexEx.applyEffect, 'the command')
-Hostsim.run(0.5)
+ticks(5)
 check(model.tools.active_tool, 'the tool is on without its window')
 LimnexEx.applyEffect
-Hostsim.run(0.3)
+ticks(3)
 check_equal(1, unavailable.call.size, 'reported once only')
 
 ENV['TMPDIR'] = Dir.mktmpdir

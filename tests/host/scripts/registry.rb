@@ -30,7 +30,7 @@ path = File.join(Dir.mktmpdir, 'house.json')
 house.save(path)
 check(house.guid != guid, 'the save did not change the GUID')
 check_equal(['write house', 'presave house', 'save house'], take_trail, 'saving')
-Hostsim.run(0.5)
+ticks(5)
 check_equal([], take_trail, 'ticks after the save')
 check(house.tools.active_tool.equal?(tool), 'the tool instance survived the save')
 check_equal([tool], LimnexEx.class_variable_get(:@@Tools).keys, 'tool objects after the save')
@@ -57,7 +57,7 @@ check_equal({}, LimnexEx.class_variable_get(:@@Tools), 'tool objects after closi
 # With no model left the host answers false (older hosts nil): the extension has no model object then and
 # answers its functions as for none, until a model is open again.
 fresh.close
-Hostsim.run(0.3)
+ticks(3)
 check_equal([], LimnexEx.observed_models, 'observers with no model')
 check_equal(['destroy Untitled'], take_trail, 'closing the last model')
 check_equal(false, LimnexEx.applyEffect, 'the command with no model')

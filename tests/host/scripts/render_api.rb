@@ -15,7 +15,8 @@ def render(path, options, answer: true)
   started = LimnexEx.renderFrameStart(path, options, proc { |p, d| calls << [p, d]; answer }, :token)
   check_equal(true, started, "start #{path}")
   check(Hostsim.run_until(20) { calls.any? { |p, _| p >= 1.0 || p < 0.0 } }, "no end of the render: #{calls}")
-  Hostsim.run(0.3)
+  # Released, the callback can be called no more.
+  wait_for("the callback of #{path} is released") { callbacks.empty? }
   calls
 end
 
@@ -198,7 +199,7 @@ LimnexEx.renderFrameStart(File.join(dir, 'switched.png'), { 'resolution' => [350
 Sketchup.file_new
 fresh = Sketchup.active_model
 check(Hostsim.run_until(20) { switched.last == -1.0 }, "a request whose model was switched: #{switched}")
-Hostsim.run(0.3)
+wait_for('the callback of the switched model is released') { callbacks.empty? }
 check_equal([fresh], LimnexEx.observed_models, 'the registry after a callback that called back in')
 check_equal([], callbacks, 'released with the switched model')
 model = open_with_stack(File.binread(ENV.fetch('LIMNEX_STACK_FILE_2')))

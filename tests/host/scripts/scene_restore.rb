@@ -45,7 +45,7 @@ end
   check_equal(['scene 2', 'style Blueprint DisplaySketchAxes=1 HideConstructionGeometry=0 ' \
                "DisplaySectionCuts=#{cuts} DisplaySectionPlanes=#{planes} DisplayShadows=1"],
               seen.grep(/^(scene|style) /), 'what the layers saw')
-  Hostsim.run(0.5)
+  ticks(5)
   check_equal(expected, settings(model), 'the user\'s settings after the run')
   check_equal(4, LimnexTest.processor[0], 'no other run started')
   check(model.tools.active_tool, 'the run\'s own changes leave the tool selected')

@@ -10,8 +10,7 @@ check_equal(1, LimnexTest.selected_page, 'the selected scene')
 [model.pages.count, -1].each { |i| check_equal(false, LimnexTest.select_page(i), "select scene #{i}") }
 check_equal(true, LimnexTest.select_page(2), 'select a scene')
 check_equal(1, LimnexTest.selected_page, 'the scenes move from the timer, after the call')
-Hostsim.run(0.3)
-check_equal(2, LimnexTest.selected_page, 'the scene selected by time')
+wait_for('the scene selected by time') { LimnexTest.selected_page == 2 }
 
 def run_under_way
   check(Hostsim.run_until(5) { p = LimnexTest.processor; p[0] == 2 && p[1] >= 0.4 }, "no run: #{LimnexTest.processor}")
@@ -29,7 +28,7 @@ starts = Hostsim.status_history.count('Processing: 0%')
 LimnexEx.viewChanged(model, view)
 done
 check_equal(starts, Hostsim.status_history.count('Processing: 0%'), 'a run after an unmoved view change')
-Hostsim.run(0.5)
+ticks(5)
 check_equal(4, LimnexTest.processor[0], 'a finished multi-pass stack is not started again')
 
 # Moving the camera during a run lets the run end and starts another one after it.
@@ -48,14 +47,14 @@ check_equal(true, LimnexTest.select_page(0), 'select the first scene')
 selected = LimnexTest.selected_page
 Sketchup.file_new
 fresh = Sketchup.active_model
-Hostsim.run(0.3)
+ticks(3)
 check_equal(0, fresh.pages.count, 'the new model has no scenes')
 Sketchup.hostsim_activate(model)
 check(Hostsim.run_until(3) { LimnexEx.observed_models == [model] }, 'no model object after activating again')
 check_equal(selected, LimnexTest.selected_page, 'a move for a model that is no longer the active one is dropped')
 check_equal(true, LimnexTest.select_page(0), 'select the first scene again')
 model.pages.to_a.each { |page| model.pages.erase(page) }
-Hostsim.run(0.3)
+ticks(3)
 check_equal(-1, LimnexTest.selected_page, 'a model whose scenes were all erased')
 
 Sketchup.hostsim_activate(fresh)

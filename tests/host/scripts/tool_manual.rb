@@ -7,7 +7,7 @@ check(Hostsim.run_until(3) { LimnexEx.observed_models == [model] }, 'no model ob
 view = model.active_view
 check(LimnexTest.add_layer(9, 'Passes'), 'add a layer of several passes')
 LimnexTest.select_tool('Limnex', false)
-Hostsim.run(0.6)
+ticks(6)
 check([0, 5].include?(LimnexTest.processor[0]), "a run started without the update command: #{LimnexTest.processor}")
 LimnexTest.force_update
 check(Hostsim.run_until(5) { p = LimnexTest.processor; p[0] == 2 && p[1] >= 0.4 }, "no run: #{LimnexTest.processor}")

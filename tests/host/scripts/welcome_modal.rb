@@ -26,6 +26,6 @@ check_equal(['welcome', 'write house', 'cleanup house', 'destroy house', 'create
             'the timer ticked while the window was open')
 check(other.tools.active_tool.is_a?(LimnexEx::Tool), 'the tool is on the model active when the window closed')
 check_equal(nil, house.tools.active_tool, 'the model left meanwhile has no tool')
-Hostsim.run(0.3)
+ticks(3)
 check_equal([other], LimnexEx.observed_models, 'the registry after the window')
 puts 'welcome_modal ok'

@@ -16,7 +16,7 @@ count = video['nb_read_frames'].to_i
 check(count >= 5 && count < 51, "the frames before the cancel: #{video}")
 check_equal(%w[h264 High], video.values_at('codec_name', 'profile'), 'an H.264 video')
 check_equal('', decode_errors(file), 'the cancelled video decodes cleanly')
-Hostsim.run(0.5)
+ticks(5)
 check_equal([], opened, 'a cancelled animation opens nothing')
 
 # The same renderer and encoder make the next video whole.

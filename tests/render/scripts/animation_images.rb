@@ -38,6 +38,6 @@ check(dialogs.first.start_with?("Error: An error occurred generating animation. 
                                 "#{File.join(frames, 'image000003.png')}: "), "the failed frame is reported: #{dialogs}")
 check_equal((0..2).map { |i| format('image%06d.png', i) } + ['image000003.png', 'notes.txt'],
             Dir.children(frames).sort, 'the frames before the failure')
-Hostsim.run(0.5)
+ticks(5)
 check_equal(2, opened.size, 'a failed render opens nothing')
 puts 'animation_images ok'

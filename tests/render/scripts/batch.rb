@@ -80,6 +80,6 @@ dialogs = LimnexRenderTest.dialogs
 check(dialogs.last.start_with?("Error: These images could not be saved:\n#{File.join(failing, 'Front.png')}: ") &&
       dialogs.last.end_with?('it is not a regular file'), "the failure is reported with its reason: #{dialogs}")
 check_equal([File.join(failing, 'Front.png')], LimnexRenderTest.failed_files(:batch), 'the failed file')
-Hostsim.run(0.5)
+ticks(5)
 check_equal(7, opened.size, 'the folder of a failed batch is not opened')
 puts 'batch ok'

@@ -46,7 +46,7 @@ LimnexRenderTest.dialogs
 # A model named "...json": the stem ".." takes the scene names' rule, and the default folder is "untitled".
 model = reopen(model, File.join(Dir.mktmpdir, '...json'))
 LimnexEx.applyEffect
-Hostsim.run(0.5)
+ticks(5)
 LimnexRenderTest.dialogs
 LimnexRenderTest.answers = ['']
 check(LimnexRenderTest.render(:batch, { 'batch_scenes' => [0], 'batch_image_type' => 2 }, 320, 240), 'started')

@@ -49,7 +49,7 @@ check(Hostsim.run_until(10) { LimnexRenderTest.state(:batch) == 3 }, 'rendering'
 check(LimnexRenderTest.press_cancel(:batch), 'the Cancel button')
 check_equal(false, LimnexRenderTest.progress_window(:batch)[0], 'hidden at once')
 finish(:batch, 2)
-Hostsim.run(1.0)
+ticks(10)
 check_equal([], Dir.children(folder), 'a cancelled batch writes no further file')
 check_equal([], opened, 'a cancelled batch opens nothing')
 

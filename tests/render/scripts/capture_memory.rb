@@ -50,6 +50,6 @@ limited do
 end
 check_equal(["Error: An error occurred generating animation. Operation aborted.\n#{reason}"], LimnexRenderTest.dialogs,
             'the animation names the capture')
-Hostsim.run(0.5)
+ticks(5)
 check_equal([], opened, 'nothing opened')
 puts 'capture_memory ok'

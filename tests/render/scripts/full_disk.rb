@@ -49,6 +49,6 @@ check(dialogs.last.start_with?('Error: ') && dialogs.last.include?(video) && dia
       "the video's failure: #{dialogs}")
 check_equal('the earlier video', File.binread(video), 'the earlier video is untouched')
 check_equal(['walk.mp4', 'walk.mp4_images'], Dir.children(dir).sort, 'no partial video beside it')
-Hostsim.run(0.5)
+ticks(5)
 check_equal([], opened, 'nothing opens')
 puts 'full_disk ok'

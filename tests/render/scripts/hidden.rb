@@ -35,6 +35,6 @@ check(Hostsim.run_until(20) { calls.last == 1.0 || calls.last == -1.0 }, "no end
 check_equal(-1.0, calls.last, 'the request fails')
 check(extension_log.include?("Render request failed: #{reason}"), "the reason in the log: #{extension_log}")
 check(!File.exist?(file), 'no file of the request')
-Hostsim.run(0.5)
+ticks(5)
 check_equal([], opened, 'nothing opened')
 puts 'hidden ok'

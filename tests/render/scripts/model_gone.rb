@@ -63,7 +63,7 @@ check(LimnexEx.renderFrameStart(file, { 'resolution' => [320, 240] }, proc { |p,
 Sketchup.file_new
 check(Hostsim.run_until(10) { calls.last == -1.0 }, "the request ends: #{calls}")
 check(extension_log.include?("Render request failed: another model was opened\n"), 'the request says why')
-Hostsim.run(0.5)
+ticks(5)
 check_equal([], opened, 'nothing opened')
 
 # The host quitting with a request going: its model is closed, not left for another.

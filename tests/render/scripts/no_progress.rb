@@ -18,6 +18,6 @@ finish(:batch, 20)
 check_equal(["Error: These scenes could not be rendered:\n\"#{pages[0].name}\": #{reason}\n\"#{pages[2].name}\": #{reason}"],
             LimnexRenderTest.dialogs, 'the scenes not rendered are named with the reason')
 check_equal([], Dir.children(folder), 'no image')
-Hostsim.run(0.5)
+ticks(5)
 check_equal([], opened, 'nothing opened')
 puts 'no_progress ok'

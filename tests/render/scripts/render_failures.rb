@@ -23,7 +23,7 @@ check_equal(named, lines[1..].map { |l| l[0, l.index(': ') + 2] }, "the scenes: 
 check(lines[1..].all? { |l| l.include?(reason) }, "with the reason: #{lines}")
 check_equal((%w[Front.png Top.png] - written).map { |n| File.join(folder, n) }.sort,
             LimnexRenderTest.failed_files(:batch).sort, 'the files not written')
-Hostsim.run(0.5)
+ticks(5)
 check_equal([], opened, 'the folder of a batch with missing images is not opened')
 check_equal(true, LimnexRenderTest.host_window_enabled, "the host's windows are enabled")
 
@@ -52,6 +52,6 @@ params = { 'animation_start_scene' => 0, 'animation_end_scene' => 2, 'animation_
     check(failing ? count.zero? : count >= 2, "frames before the stop: #{count}")
   end
 end
-Hostsim.run(0.5)
+ticks(5)
 check_equal([], opened, 'a failed animation opens nothing')
 puts 'render_failures ok'

@@ -5,7 +5,7 @@ def prepare_model(bytes = stack_bytes)
   model = open_with_stack(bytes)
   LimnexEx.applyEffect
   check(model.tools.active_tool, 'the tool is on')
-  Hostsim.run(0.5)
+  ticks(5)
   LimnexRenderTest.dialogs
   model
 end
@@ -22,7 +22,7 @@ end
 
 def finish(kind, seconds = 120)
   check(Hostsim.run_until(seconds) { LimnexRenderTest.state(kind).zero? }, "the #{kind} render did not end")
-  Hostsim.run(0.3)
+  ticks(3)
 end
 
 # The folders the renders asked xdg-open to open.

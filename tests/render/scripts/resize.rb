@@ -21,7 +21,7 @@ check_equal(["Error: These scenes could not be rendered:\n\"#{pages[2].name}\": 
             LimnexRenderTest.dialogs, 'the scenes not rendered are named')
 check_equal(%w[Top.png Detail.png].map { |n| File.join(folder, n) }, LimnexRenderTest.failed_files(:batch), 'not written')
 Hostsim.view_size = size
-Hostsim.run(0.5)
+ticks(5)
 
 # A video over an older one, which the user agreed to overwrite.
 dir = Dir.mktmpdir
@@ -41,6 +41,6 @@ check_equal(["Error: An error occurred generating animation. Operation aborted.\
             'the animation says why it stopped')
 check_equal(older, File.binread(video), 'the older video is byte-identical')
 check_equal(['walk.mp4'], Dir.children(dir), 'no cut video beside it')
-Hostsim.run(0.5)
+ticks(5)
 check_equal([], opened, 'a failed run opens nothing')
 puts 'resize ok'

@@ -46,7 +46,7 @@ tool_off
   sent = requests_sent
   message = run_stack
   check(message.start_with?('Error on Ambient: ') && message.end_with?(text), "#{text}: #{message}")
-  Hostsim.run(0.5)
+  ticks(5)
   check_equal(message, status, "#{text}: nothing ran after the failure")
   check(requests_sent <= sent + 1, "#{text}: requests after the failure")
   check_equal([], left_behind, "#{text}: files left in the temporary folder")

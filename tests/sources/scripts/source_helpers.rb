@@ -20,8 +20,8 @@ end
 # "Done" is said when the last layer is done; the host is given back its scene and style after that. Waits
 # for the value to become the expected one and checks that it stays so.
 def settles_to(expected, what, &value)
-  Hostsim.run_until(5) { value.call == expected }
-  Hostsim.run(0.3)
+  wait_for(what) { value.call == expected }
+  ticks(3)
   check_equal(expected, value.call, what)
 end
 
