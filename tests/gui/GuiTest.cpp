@@ -13,8 +13,7 @@
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "ScreenPixels.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -140,38 +139,14 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 
 namespace {
 
-// The screen's pixels in the rectangle: without a compositor or window manager it holds exactly what the
-// windows painted.
-wxImage readScreen(const wxRect& area) {
-    Display* display = gdk_x11_get_default_xdisplay();
-    if (!display || area.IsEmpty()) return wxImage();
-    XSync(display, False);
-    XImage* x =
-        XGetImage(display, DefaultRootWindow(display), area.x, area.y, static_cast<unsigned>(area.width),
-                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
-    if (!x) return wxImage();
-    wxImage image(area.width, area.height);
-    for (int y = 0; y < area.height; ++y)
-        for (int xx = 0; xx < area.width; ++xx) {
-            const unsigned long p = XGetPixel(x, xx, y);
-            image.SetRGB(xx, y, (p >> 16) & 255, (p >> 8) & 255, p & 255);
-        }
-    XDestroyImage(x);
-    return image;
-}
-
 // Where the shown top-level windows are and what they show.
 std::string looks() {
     std::string seen;
-    Display* display = gdk_x11_get_default_xdisplay();
-    if (!display) return seen;
-    const wxRect screen(0, 0, DisplayWidth(display, DefaultScreen(display)),
-                        DisplayHeight(display, DefaultScreen(display)));
     for (wxWindow* window : wxTopLevelWindows) {
         if (!window->IsShownOnScreen()) continue;
         const wxRect rect = window->GetScreenRect();
         seen.append(reinterpret_cast<const char*>(&rect), sizeof rect);
-        const wxImage image = readScreen(rect.Intersect(screen));
+        const wxImage image = screenpixels::read(gdk_x11_get_default_xdisplay(), rect);
         if (image.IsOk())
             seen.append(reinterpret_cast<const char*>(image.GetData()),
                         size_t(image.GetWidth()) * size_t(image.GetHeight()) * 3);
@@ -331,7 +306,8 @@ wxImage grab(wxWindow* window) {
     settle();
     const wxSize size = window->GetClientSize();
     if (size.x <= 0 || size.y <= 0) return wxImage();
-    return readScreen(wxRect(window->ClientToScreen(wxPoint(0, 0)), size));
+    return screenpixels::read(gdk_x11_get_default_xdisplay(),
+                              wxRect(window->ClientToScreen(wxPoint(0, 0)), size));
 }
 
 std::string artefactPath(const std::string& name) {

@@ -25,8 +25,7 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "ScreenPixels.h"
 #include <X11/keysym.h>
 
 extern "C" {
@@ -608,27 +607,6 @@ VALUE enterValue(VALUE, VALUE label, VALUE value) {
     return Qnil;
 }
 
-// The pixels of the screen in the rectangle, of the part of it that is on the screen: the server refuses
-// to read past the screen's edges.
-wxImage readScreen(Display* display, wxRect area) {
-    XSync(display, False);
-    XWindowAttributes screen;
-    if (!XGetWindowAttributes(display, DefaultRootWindow(display), &screen)) return wxImage();
-    area.Intersect(wxRect(0, 0, screen.width, screen.height));
-    if (area.IsEmpty()) return wxImage();
-    XImage* x = XGetImage(display, DefaultRootWindow(display), area.x, area.y, unsigned(area.width),
-                          unsigned(area.height), AllPlanes, ZPixmap);
-    if (!x) return wxImage();
-    wxImage image(area.width, area.height);
-    for (int y = 0; y < area.height; ++y)
-        for (int xx = 0; xx < area.width; ++xx) {
-            const unsigned long p = XGetPixel(x, xx, y);
-            image.SetRGB(xx, y, (p >> 16) & 255, (p >> 8) & 255, p & 255);
-        }
-    XDestroyImage(x);
-    return image;
-}
-
 // The window's client area as it is on the screen; without a window manager it is what the window painted.
 // The toolkit places windows in logical pixels; the screen has the scale factor's times as many.
 wxImage grab(wxWindow* window) {
@@ -640,8 +618,8 @@ wxImage grab(wxWindow* window) {
     if (!display || size.x <= 0 || size.y <= 0) return wxImage();
     const double scale = window->GetContentScaleFactor();
     const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
-    return readScreen(display, wxRect(wxPoint(int(origin.x * scale), int(origin.y * scale)),
-                                      wxSize(int(size.x * scale), int(size.y * scale))));
+    return screenpixels::read(display, wxRect(wxPoint(int(origin.x * scale), int(origin.y * scale)),
+                                              wxSize(int(size.x * scale), int(size.y * scale))));
 }
 
 VALUE capture(VALUE, VALUE path) {
@@ -993,7 +971,7 @@ VALUE looks(int argc, VALUE* argv, VALUE) {
         Display* display = gdk_x11_get_default_xdisplay();
         if (!display) rb_raise(rb_eRuntimeError, "no X display");
         rect = coveredArea(display);
-        image = readScreen(display, rect);
+        image = screenpixels::read(display, rect);
     } else {
         wxFrame* window = requireFrame();
         image = grab(window);
@@ -1010,9 +988,9 @@ VALUE looks(int argc, VALUE* argv, VALUE) {
 VALUE captureScreen(VALUE, VALUE path) {
     Display* display = gdk_x11_get_default_xdisplay();
     if (!display || coveredArea(display).IsEmpty()) return Qfalse;
-    pumpUntilStill([display] { return readScreen(display, coveredArea(display)); });
+    pumpUntilStill([display] { return screenpixels::read(display, coveredArea(display)); });
     const wxRect covered = coveredArea(display);
-    wxImage image = readScreen(display, covered);
+    wxImage image = screenpixels::read(display, covered);
     if (!image.IsOk()) return Qfalse;
     image.AddHandler(new wxPNGHandler);
     return image.SaveFile(fromRuby(path), wxBITMAP_TYPE_PNG) ? Qtrue : Qfalse;
@@ -1048,8 +1026,8 @@ wxImage grabNative(wxDialog* box) {
     int x = 0, y = 0;
     gdk_window_get_origin(window, &x, &y);
     const int scale = gdk_window_get_scale_factor(window);
-    return readScreen(display, wxRect(x * scale, y * scale, gdk_window_get_width(window) * scale,
-                                      gdk_window_get_height(window) * scale));
+    return screenpixels::read(display, wxRect(x * scale, y * scale, gdk_window_get_width(window) * scale,
+                                              gdk_window_get_height(window) * scale));
 }
 
 // The library does not know the size of the native dialogs.
@@ -1394,7 +1372,7 @@ VALUE pressKey(int argc, VALUE* argv, VALUE) {
     XTestFakeKeyEvent(display, code, 0, 0);
     if (shift) XTestFakeKeyEvent(display, shiftCode, 0, 0);
     XSync(display, False);
-    pumpUntilStill([display] { return readScreen(display, coveredArea(display)); });
+    pumpUntilStill([display] { return screenpixels::read(display, coveredArea(display)); });
     return Qnil;
 }
 
@@ -1407,7 +1385,7 @@ VALUE screenPixels(VALUE, VALUE rect) {
     const double scale = requireFrame()->GetContentScaleFactor();
     const wxRect r(int(NUM2INT(rb_ary_entry(rect, 0)) * scale), int(NUM2INT(rb_ary_entry(rect, 1)) * scale),
                    int(NUM2INT(rb_ary_entry(rect, 2)) * scale), int(NUM2INT(rb_ary_entry(rect, 3)) * scale));
-    const wxImage image = readScreen(display, r);
+    const wxImage image = screenpixels::read(display, r);
     VALUE list = rb_ary_new();
     for (int y = 0; image.IsOk() && y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x)
@@ -1456,7 +1434,7 @@ VALUE windowCaptions(VALUE) {
 // when none of the library's windows has it.
 VALUE focusedWindow(VALUE) {
     Display* display = giveKeys();
-    pumpUntilStill([display] { return readScreen(display, coveredArea(display)); });
+    pumpUntilStill([display] { return screenpixels::read(display, coveredArea(display)); });
     wxWindow* focus = wxWindow::FindFocus();
     // A modal dialog that the server has given no focus event yet still has the widget its keys go to.
     if (!focus && !openDialogs.empty())
