@@ -8,6 +8,9 @@ class SiblingTest < Minitest::Test
     @sibling = Hostsim::AmbientOcclusion.install(registered_name: 'Shade Sibling', module_name: 'ShadeSibling')
   end
 
+  # A render has ended once its timer stopped: no report can follow.
+  def ended?(job) = !UI.hostsim_timers.key?(job[:timer])
+
   def teardown
     Hostsim::AmbientOcclusion.fault = nil
   end
@@ -54,7 +57,7 @@ class SiblingTest < Minitest::Test
       path = File.join(dir, 'ao.bmp')
       calls = 0
       @sibling.renderFrameStart(path, { 'resolution' => [20, 20] }, ->(_p, _id) { (calls += 1) && false }, 1)
-      Hostsim.run(0.5)
+      assert Hostsim.run_until(3) { ended?(@sibling.requests.last) }, 'the render ends'
       assert_equal 1, calls
       refute File.exist?(path)
     end
@@ -78,7 +81,7 @@ class SiblingTest < Minitest::Test
       reports = []
       path = File.join(dir, 'stall.png')
       @sibling.renderFrameStart(path, { 'resolution' => [16, 8] }, ->(p, _) { (reports << p) && true }, 2)
-      Hostsim.run(0.6)
+      assert Hostsim.run_until(3) { ended?(@sibling.requests.last) }, 'the stalled render falls silent'
       assert_equal [0.2], reports
       refute File.exist?(path)
 

@@ -44,7 +44,6 @@ class VersionsTest < Minitest::Test
       else
         assert_equal false, Sketchup.active_model, "host #{version} after a close"
       end
-      Hostsim.run(0.02)
     end
   end
 
