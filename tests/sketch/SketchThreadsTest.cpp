@@ -133,8 +133,8 @@ TEST(SketchPaintThreads, SleepingPaintersWakeForEachLineWhileTheBandIsGenerated)
         ++count;
         painted.notify_all();
     });
-    // Let every painter find nothing to do and fall asleep before the first line arrives.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Every painter has found nothing to do and fallen asleep before the first line arrives.
+    ASSERT_TRUE(sketchtest::othersFallAsleep());
     for (int i = 0; i < 3; ++i) {
         auto line = boost::shared_ptr<LayerSketchLine>(new LayerSketchLine);
         line->set({10.0f + 60 * float(i), 20}, {40.0f + 60 * float(i), 20});
