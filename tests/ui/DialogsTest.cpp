@@ -493,7 +493,9 @@ TEST_F(Dialogs, TheResolutionDialogMarksAFieldThatIsNotAWholeNumberAndOkRefusesI
             return c.whole ? reddened == 0 : reddened > area / 3;
         });
         EXPECT_EQ(reddened > area / 3, !c.whole) << c.typed << ": " << reddened;
-        if (c.whole) EXPECT_EQ(reddened, 0);
+        if (c.whole) {
+            EXPECT_EQ(reddened, 0);
+        }
         EXPECT_EQ(dialog.m_width->GetToolTipText().empty(), c.whole) << c.typed;
         if (c.shot) guitest::capture(&dialog, c.shot);
 
