@@ -42,8 +42,11 @@ void ItemSelectionDlgBase::OnListItemSelected(wxListEvent& event) {
 ItemSelectionDlg::ItemSelectionDlg(wxWindow* parent)
     : ItemSelectionDlgBase(parent, -1, _("Select"), wxDefaultPosition, wxSize(312, 400), wxCAPTION) {
     const wxColour grey(120, 120, 120, 255);
-    SetBackgroundColour(grey);
-    m_listCtrl->SetBackgroundColour(grey);
+    // Its own grey with its own text colour, whatever the desktop's theme.
+    for (wxWindow* window : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(m_listCtrl)}) {
+        window->SetBackgroundColour(grey);
+        window->SetForegroundColour(*wxBLACK);
+    }
 }
 
 // Picking an item is the answer: the dialog closes at once.

@@ -78,7 +78,11 @@ LayerSelectionDlg::LayerSelectionDlg(wxWindow* parent)
     m_familyChoice->SetSelection(0);
     updateTypeChoice();
     updateDescription();
+    // Its own grey with its own text colour, whatever the desktop's theme.
     SetBackgroundColour(wxColour(120, 120, 120, 255));
+    SetForegroundColour(*wxBLACK);
+    for (wxWindow* child : GetChildren())
+        if (wxDynamicCast(child, wxStaticText)) child->SetForegroundColour(*wxBLACK);
 }
 
 int LayerSelectionDlg::getLayerType() const {

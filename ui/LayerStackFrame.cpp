@@ -876,8 +876,9 @@ void LayerStackFrame::layerParamsPanelButtonCallback(const std::string& bind,
         }
 
         const double scale = m_graphicLayout->contentRescale();
-        // The image list outlives the dialog that shows it.
-        wxImageList images(static_cast<int>(96 * scale), static_cast<int>(64 * scale), false);
+        // The image list outlives the dialog that shows it. Its size is in the toolkit's logical pixels, as
+        // the thumbnails made at the scale are: 96 x 64 of them hold 96 x 64 times the scale of the screen's.
+        wxImageList images(96, 64, false);
         ItemSelectionDlg dialog(this);
         dialog.SetTitle(wxGetTranslation(title));
         OrvaneWidgets::OrvGraphicLayout::resizeFontRelative(30, &dialog, 0);

@@ -5,28 +5,6 @@ require_relative 'window_helpers'
 
 THEME = ENV.fetch('LIMNEX_THEME')
 
-def luminance(rgb)
-  r, g, b = rgb.map do |c|
-    v = c / 255.0
-    v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055)**2.4
-  end
-  0.2126 * r + 0.7152 * g + 0.0722 * b
-end
-
-def ratio(a, b)
-  la = luminance(a)
-  lb = luminance(b)
-  (([la, lb].max + 0.05) / ([la, lb].min + 0.05)).round(2)
-end
-
-# [contrast, background, text colour] of the caption's pixels.
-def contrast(rect)
-  pixels = LimnexWindow.pixels(rect)
-  background = pixels.tally.max_by { |_, n| n }[0]
-  text = pixels.max_by { |p| ratio(p, background) }
-  [ratio(text, background), background, text]
-end
-
 open_with_stack(stack_bytes)
 LimnexEx.applyEffect
 check(LimnexWindow.shown?, 'applyEffect shows the window')

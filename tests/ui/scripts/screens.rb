@@ -49,6 +49,10 @@ picker = nil
 LimnexWindow.answer_dialog do |title|
   proc do
     picker = [title, LimnexDialog.part('dialog')[:whole], LimnexDialog.part('button')[:whole]]
+    # The thumbnails show: the upper part of the list has many more colours than its captions' greys (about
+    # 120 without them, 400 with them).
+    top = picker[1].dup.tap { |r| r[3] = r[3] / 3 }
+    picker << LimnexWindow.pixels(top).uniq.size
     check(LimnexDialog.capture(artefact("screens-picker#{SUFFIX}.png")), 'the capture of the picker')
     LimnexDialog.press('Cancel')
   end
@@ -59,6 +63,7 @@ check(picker, 'the picker did not open')
 check_equal('Default Images', picker[0], "the picker's title")
 check(inside?(picker[1], screen), "the picker #{picker[1]} leaves the screen #{screen}")
 check(inside?(picker[2], screen), "the picker's Cancel button #{picker[2]} leaves the screen #{screen}")
+check(picker[3] > 250, "the picker shows no thumbnails: #{picker[3]} colours")
 
 # The animation dialog with the long scene name first, opened with the focus on its first field.
 animation = nil

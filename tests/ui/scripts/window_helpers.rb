@@ -69,3 +69,28 @@ end
 def difference(a, b)
   a.zip(b).count { |p, q| p != q }.to_f / a.size
 end
+
+# A colour's [r, g, b] relative luminance, and the contrast of two colours from 1 to 21, as the web's
+# accessibility guidelines measure them.
+def luminance(rgb)
+  r, g, b = rgb.map do |c|
+    v = c / 255.0
+    v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055)**2.4
+  end
+  0.2126 * r + 0.7152 * g + 0.0722 * b
+end
+
+def ratio(a, b)
+  la = luminance(a)
+  lb = luminance(b)
+  (([la, lb].max + 0.05) / ([la, lb].min + 0.05)).round(2)
+end
+
+# [contrast, background, text colour] of a caption's pixels on the screen: its background is the colour
+# most of them have, its text the pixel that stands out most.
+def contrast(rect)
+  pixels = LimnexWindow.pixels(rect)
+  background = pixels.tally.max_by { |_, n| n }[0]
+  text = pixels.max_by { |p| ratio(p, background) }
+  [ratio(text, background), background, text]
+end
