@@ -208,10 +208,16 @@ void ExtensionModel::on_timer() {
             failure = m_layerProcessor->apiFailure();
         } else if (!status.empty()) {
             failure = status;
+        } else if (!m_layerProcessor->completed()) {
+            // Nothing failed and nobody but the user, through the window's Stop, ends a run early.
+            failure = "the user stopped the run in the " + m_extension->m_dictionaryName + " window";
         } else if (!m_layerProcessor->outputSaved()) {
             failure = "the image was not written";
         }
         finishRenderRequest(failure.empty(), failure);
+        // The user's view starts again at the camera of now, unless the callback asked for another render.
+        if (NIL_P(m_renderCallback) && !m_layerProcessor->usingAPI())
+            if (LimnexToolInstance* tool = currentLimnexTool()) tool->resumeUserView();
         return;
     }
     if (!currentLimnexTool()) {

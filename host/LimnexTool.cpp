@@ -107,6 +107,18 @@ void LimnexToolInstance::startProcessor(const kt::parameter_map_t& apiParameters
     getViewInformation(m_viewInformation);
 }
 
+void LimnexToolInstance::resumeUserView() {
+    if (!m_productModel) return;
+    // The request's steps and a camera change seen meanwhile belong to its run, not to the view's.
+    m_bSteppedWhileProcessing = false;
+    m_bRestartWhenDone = false;
+    m_bHoldAutoStart = false;
+    getViewInformation(m_viewInformation);
+    layerProcessor()->clearCache();
+    layerProcessor()->makeDirty();
+    refreshViewport();
+}
+
 void LimnexToolInstance::tickSoon() {
     VALUE module = theExtension() ? theExtension()->m_module : Qnil;
     if (!NIL_P(module)) rbx::call(module, "tick_soon");
@@ -283,7 +295,17 @@ void LimnexToolInstance::viewChanged(HostChange change) {
     if (!processor->multiPass()) {
         processor->clearCache();
         processor->makeDirty();
+        return;
     }
+    // A multi-pass stack keeps refining its picture while the camera stays; with no run going, a camera
+    // that moved needs a new one, or the view would keep the old camera's picture.
+    if (processor->running() || change != HostChange::View) return;
+    std::vector<double> information;
+    getViewInformation(information);
+    if (information == m_viewInformation) return;
+    m_viewInformation = information;
+    processor->clearCache();
+    processor->makeDirty();
 }
 
 namespace limnex {

@@ -62,6 +62,8 @@ public:
     // raises, now or later, are not taken for the user's.
     void changeHost(const std::function<void()>& change);
     void startProcessor(const kt::parameter_map_t& apiParameters);
+    // After a render request: the live view runs again at the current camera, as after a change of it.
+    void resumeUserView();
     // Asks the host for a tick of the timer as soon as this callback returns.
     void tickSoon();
     void drawStackImage();

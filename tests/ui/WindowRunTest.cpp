@@ -164,6 +164,14 @@ TEST_F(WindowRun, ALongLayerNameKeepsEveryRowsIconInSight) {
     EXPECT_EQ(0, run(LIMNEX_LOADER, "long-name.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
 
+// After another extension's requests the live view of every installed preset follows the camera again and
+// ends at "Done".
+TEST_F(WindowRun, TheLiveViewRunsAgainAfterARequest) {
+    m_environment = "LIMNEX_WINDOW_DRIVER='" LIMNEX_WINDOW_DRIVER "' LIMNEX_ARTEFACTS='" LIMNEX_ARTEFACTS
+                    "' LIMNEX_EXTENSION_DIR='" LIMNEX_EXTENSION_DIR "'";
+    EXPECT_EQ(0, run(LIMNEX_LOADER, "window_live.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+}
+
 // Another extension's render requests while the welcome window, the preset list, an image layer's Browse
 // dialog, the colour chooser or the batch's question waits for the user are refused; the user's pick and
 // answer are carried out. So are a request and a stop during the print-size run and while its Save image asks

@@ -142,6 +142,8 @@ LimnexWindow.answer_dialog do
     LimnexDialog.press('OK')
   end
 end
+# The live view runs again after the request first.
+check(Hostsim.run_until(60) { LimnexWindow.enabled_tools.include?('Change resolution') }, 'the live view ran again')
 check(LimnexWindow.press('Change resolution'), 'the resolution tool')
 no_failures('the resolution')
 check_equal(false, request.call('print-size.png'), 'a request as the print-size run starts')
