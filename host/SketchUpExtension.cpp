@@ -565,6 +565,9 @@ SketchUpExtensionModel* SketchUpExtension::init_model() {
     auto& byGuid = m_models.get<key_guid_t>();
     auto found = byGuid.find(guid);
     if (found != byGuid.end()) return found->model.get();
+    // The switch would destroy the model object, and its window, under a dialog that waits for the user:
+    // it is made once the dialog is answered, by the next tick of the timer.
+    if (OrvaneWidgets::ModalDialogs::open() > 0) return nullptr;
 
     VALUE active = getActiveModel();
     std::vector<model_entry_t> entries(m_models.begin(), m_models.end());
@@ -604,6 +607,8 @@ void SketchUpExtension::update_guids() {
 }
 
 void SketchUpExtension::remove_invalid_models() {
+    // As for a switch of models: a closed model's object goes once its dialogs are answered.
+    if (OrvaneWidgets::ModalDialogs::open() > 0) return;
     std::set<boost::shared_ptr<SketchUpExtensionModel>> invalid;
     for (const model_entry_t& entry : m_models) {
         VALUE valid = rbx::call(entry.sketchup_model, "valid?");

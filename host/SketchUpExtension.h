@@ -129,6 +129,8 @@ public:
     static void enableSketchUpWindows(bool enable);
     static void (*m_enableWindowsHook)(bool enable);
 
+    // The object of the active model, made for it when it has none; null without an active model, and while
+    // a modal dialog is open for a model that has none yet (the switch waits for the dialog).
     SketchUpExtensionModel* init_model();
     SketchUpExtensionModel* active_model() { return init_model(); }
     // Calls into Ruby that a model object owes when it goes (a render request's last answer). They run
@@ -137,6 +139,7 @@ public:
     void call_after_cleanup(std::function<void()> call) { m_afterCleanup.push_back(std::move(call)); }
     SketchUpExtensionModel* find_model(VALUE model);
     void update_guids();
+    // Drops the objects of models the host has closed; not while a modal dialog is open.
     void remove_invalid_models();
 
     // Takes ownership of the tool; throws, leaving it with the caller, when its name is registered already.

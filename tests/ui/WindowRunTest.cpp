@@ -159,6 +159,13 @@ TEST_F(WindowRun, PathFieldsShowTheFileOfALongPath) {
     EXPECT_EQ(0, run(LIMNEX_LOADER, "paths.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
 }
 
+// Another model made active from a timer while the preset list is open: nothing destroys the window under
+// the dialog, and the user's pick is kept for the model it was made in.
+TEST_F(WindowRun, AnotherModelWaitsForTheOpenDialog) {
+    withVignette();
+    EXPECT_EQ(0, run(LIMNEX_LOADER, "model_switch.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
+}
+
 TEST_F(WindowRun, ALongLayerNameKeepsEveryRowsIconInSight) {
     withVignette();
     EXPECT_EQ(0, run(LIMNEX_LOADER, "long-name.rb", LIMNEX_EXAMPLES "/house.json")) << m_output;
