@@ -388,8 +388,10 @@ std::string ExtensionModel::renderRequestRefusal(int width, int height) const {
     if (!storedDataError().empty())
         return "the " + m_extension->m_dictionaryName + " data stored in the model cannot be read (" +
                storedDataError() + ")";
-    // Without the window nothing fills an empty stack.
-    if (m_layerStack->getLayerCount() == 0 && !m_layerStackFrame) return "the layer stack has no layers";
+    // Only the first stack the window receives, as the tool first comes up, is filled with its default
+    // preset: any other empty stack is refused before the tool is selected or the window shown.
+    const bool filledWhenShown = m_layerStackFrame && !m_layerStackFrame->getLayerStack();
+    if (m_layerStack->getLayerCount() == 0 && !filledWhenShown) return "the layer stack has no layers";
     // The processor would otherwise render at another size than asked.
     std::string reason;
     if (!m_layerProcessor->apiResolutionFits(width, height, reason)) return reason;

@@ -291,7 +291,8 @@ void LayerStackFrame::OnSaveImage(wxCommandEvent& event) {
                 const wxBusyCursor busy;
                 if (m_owner) m_owner->showStatus(utf8(_("Saving image") + " " + path));
                 saved = writeImageFile(*image, image->width, image->height, utf8(path), error);
-                if (m_owner) m_owner->showStatus("");
+                // The bar says again what it said before the save: the picture is done.
+                if (m_owner) m_owner->showStatus(saved ? utf8(_("Done")) : std::string());
             }
             if (saved) {
                 if (m_owner) m_owner->webLog("image_save", utf8(fullNameOf(path)));

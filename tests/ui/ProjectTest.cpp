@@ -836,7 +836,7 @@ TEST_F(ProjectTest, SaveImageWritesTheRenderApisBytesAndShowsThatItIsSaving) {
     EXPECT_TRUE(saved == written) << "Save image wrote " << saved.size() << " bytes, the writer "
                                   << written.size();
     const std::vector<std::pair<std::string, bool>> statuses{{"Saving image " + shot.string(), true},
-                                                             {"", true}};
+                                                             {"Done", true}};
     EXPECT_EQ(owner.statuses, statuses);
     EXPECT_FALSE(wxIsBusy());
 }

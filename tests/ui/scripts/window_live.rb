@@ -67,4 +67,17 @@ check_equal(-1.0, calls.last, 'the stopped request failed')
 check(extension_log.include?('Render request failed: the user stopped the run in the Limnex window'),
       "the reason in the log: #{extension_log.lines.grep(/Render request/)}")
 check(!File.exist?(File.join(out, 'stopped.png')), 'no picture of the stopped request')
+
+# A stack the user emptied: a request is refused before it selects the tool or shows the window.
+check(Hostsim.run_until(60) { LimnexWindow.enabled_tools.include?('New project') }, 'New project is enabled')
+LimnexWindow.answer_dialog { :yes }
+check(LimnexWindow.press('New project'), 'New project')
+check_equal([], LimnexWindow.rows, 'the emptied stack')
+model.select_tool(nil)
+check(Hostsim.run_until(5) { !LimnexWindow.shown? }, 'the window hides with the tool')
+check_equal(false, LimnexEx.renderFrameStart(File.join(out, 'empty.png'), { 'resolution' => size }, proc { true }, nil),
+            'a request for the empty stack')
+check(extension_log.include?('Render request refused: the layer stack has no layers'), 'the reason in the log')
+check_equal(nil, model.tools.active_tool, 'the refused request selected no tool')
+check_equal(false, LimnexWindow.shown?, 'the refused request showed no window')
 puts 'window_live ok'

@@ -168,5 +168,6 @@ check(Hostsim.run_until(5) { LimnexWindow.enabled_tools.include?('Save image') }
 check(LimnexWindow.press('Save image'), 'Save image is enabled')
 no_failures('Save image')
 check_equal([2400, 1800], Hostsim::Native.read_png(saved)[0, 2], 'the saved picture has the asked size')
+check_equal('Done', Sketchup.hostsim_status_text, 'the status bar after Save image')
 check_equal(served, calls.size, 'no refused request was called back')
 puts 'window_requests ok'
