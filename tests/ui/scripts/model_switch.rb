@@ -31,21 +31,7 @@ end
 
 # The batch's question about a folder that is not empty.
 wait_for('the window is idle', 60) { LimnexWindow.enabled_tools.include?('Batch render') }
-first.pages.each do |page|
-  page.transition_time = 0.24
-  page.delay_time = 0.0
-end
-folder = File.join(user_folder, 'renderings', 'house')
-FileUtils.mkdir_p(folder)
-File.write(File.join(folder, 'older.png'), 'older')
-LimnexWindow.answer_dialog do
-  proc do
-    LimnexDialog.select_rows(%w[Front])
-    LimnexDialog.choose('Image type', 'PNG (.png)')
-    LimnexDialog.press('Start')
-  end
-end
-LimnexWindow.answer_dialog { :ok }
+queue_batch_into_used_folder(first)
 LimnexWindow.answer_dialog do
   proc do
     Sketchup.file_new

@@ -94,3 +94,24 @@ def contrast(rect)
   text = pixels.max_by { |p| ratio(p, background) }
   [ratio(text, background), background, text]
 end
+
+# Queues the answers that start a batch of the scene Front as PNG into the model's renderings folder, after
+# putting an older picture there, so that the batch asks whether to overwrite it; the folder.
+def queue_batch_into_used_folder(model)
+  model.pages.each do |page|
+    page.transition_time = 0.24
+    page.delay_time = 0.0
+  end
+  folder = File.join(user_folder, 'renderings', 'house')
+  FileUtils.mkdir_p(folder)
+  File.write(File.join(folder, 'older.png'), 'older')
+  LimnexWindow.answer_dialog do
+    proc do
+      LimnexDialog.select_rows(%w[Front])
+      LimnexDialog.choose('Image type', 'PNG (.png)')
+      LimnexDialog.press('Start')
+    end
+  end
+  LimnexWindow.answer_dialog { :ok }
+  folder
+end

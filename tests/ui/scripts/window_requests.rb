@@ -92,21 +92,7 @@ check_equal(1, LimnexWindow.deactivate(''), 'the click elsewhere')
 check_equal([], LimnexWindow.windows, 'the chooser closed')
 
 # The batch into a folder that holds an older picture: a request while the question is up, then Yes.
-model.pages.each do |page|
-  page.transition_time = 0.24
-  page.delay_time = 0.0
-end
-folder = File.join(user_folder, 'renderings', 'house')
-FileUtils.mkdir_p(folder)
-File.write(File.join(folder, 'older.png'), 'older')
-LimnexWindow.answer_dialog do
-  proc do
-    LimnexDialog.select_rows(%w[Front])
-    LimnexDialog.choose('Image type', 'PNG (.png)')
-    LimnexDialog.press('Start')
-  end
-end
-LimnexWindow.answer_dialog { :ok }
+folder = queue_batch_into_used_folder(model)
 question = nil
 LimnexWindow.answer_dialog do
   proc do
