@@ -81,8 +81,9 @@ LayerSelectionDlg::LayerSelectionDlg(wxWindow* parent)
     // Its own grey with its own text colour, whatever the desktop's theme.
     SetBackgroundColour(wxColour(120, 120, 120, 255));
     SetForegroundColour(*wxBLACK);
+    // dynamic_cast, not wxDynamicCast: the macro casts a window that is no caption before it checks.
     for (wxWindow* child : GetChildren())
-        if (wxDynamicCast(child, wxStaticText)) child->SetForegroundColour(*wxBLACK);
+        if (dynamic_cast<wxStaticText*>(child)) child->SetForegroundColour(*wxBLACK);
 }
 
 int LayerSelectionDlg::getLayerType() const {

@@ -140,7 +140,8 @@ wxWindow* firstField(wxWindow* root) {
             if (wxWindow* inner = firstField(child)) return inner;
             continue;
         }
-        if (!wxDynamicCast(child, wxAnyButton) && child->AcceptsFocusFromKeyboard()) return child;
+        // dynamic_cast, not wxDynamicCast: the macro casts a window that is no button before it checks.
+        if (!dynamic_cast<wxAnyButton*>(child) && child->AcceptsFocusFromKeyboard()) return child;
     }
     return nullptr;
 }
