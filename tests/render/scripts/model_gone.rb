@@ -39,12 +39,7 @@ batch_cut('another model was opened') { Sketchup.open_file(File.join(ENV.fetch('
 batch_cut('the model was closed', &:close)
 
 model = animation_scenes(sketch_model)
-dir = Dir.mktmpdir
-video = File.join(dir, 'walk.mp4')
-older = Random.new(7).bytes(4096)
-File.binwrite(video, older)
-params = { 'animation_start_scene' => 0, 'animation_end_scene' => 2, 'animation_frame_rate' => 25,
-           'animation_file_name' => video, 'animation_bitrate' => 0 }
+dir, video, older, params = over_older_video
 check(LimnexRenderTest.render(:animation, params, 320, 240), 'animation')
 LimnexRenderTest.dialogs
 check(Hostsim.run_until(60) { LimnexRenderTest.state(:animation) == 3 && LimnexRenderTest.progress_window(:animation)[1] >= 100 },

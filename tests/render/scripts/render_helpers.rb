@@ -50,3 +50,15 @@ def stop_during(kind, &ready)
 end
 
 def decode_errors(file) = `ffmpeg -nostdin -v error -i '#{file}' -f null - 2>&1`
+
+# A fresh folder with older bytes at walk.mp4, and the parameters of an animation of scenes 0 to 2 into it: a
+# run cut short must leave those bytes as they were. The folder, the file, its bytes and the parameters.
+def over_older_video
+  dir = Dir.mktmpdir
+  video = File.join(dir, 'walk.mp4')
+  older = Random.new(7).bytes(4096)
+  File.binwrite(video, older)
+  params = { 'animation_start_scene' => 0, 'animation_end_scene' => 2, 'animation_frame_rate' => 25,
+             'animation_file_name' => video, 'animation_bitrate' => 0 }
+  [dir, video, older, params]
+end

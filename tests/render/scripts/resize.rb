@@ -24,12 +24,7 @@ Hostsim.view_size = size
 ticks(5)
 
 # A video over an older one, which the user agreed to overwrite.
-dir = Dir.mktmpdir
-video = File.join(dir, 'walk.mp4')
-older = Random.new(7).bytes(4096)
-File.binwrite(video, older)
-params = { 'animation_start_scene' => 0, 'animation_end_scene' => 2, 'animation_frame_rate' => 25,
-           'animation_file_name' => video, 'animation_bitrate' => 0 }
+dir, video, older, params = over_older_video
 view = model.active_view
 check(LimnexRenderTest.render(:animation, params, view.vpwidth, view.vpheight), 'animation')
 check_equal(['Warning: Do you want to overwrite selected video file?'], LimnexRenderTest.dialogs, 'asked')
