@@ -9,13 +9,18 @@ LimnexEx.applyEffect
 check(LimnexWindow.shown?, 'applyEffect shows the window')
 wait_for('the window is idle', 60) { LimnexWindow.enabled_tools.include?('Update') }
 
+# Inside a dialog: another model made, and the timer left to tick under the dialog.
 second = nil
+switch_under = lambda do |dialog|
+  Sketchup.file_new
+  second = Sketchup.active_model
+  ticks(5)
+  check_equal([first], LimnexEx.observed_models, "the model object of the #{dialog} stays")
+end
+
 LimnexWindow.answer_dialog do
   proc do
-    Sketchup.file_new
-    second = Sketchup.active_model
-    ticks(5)
-    check_equal([first], LimnexEx.observed_models, 'the model object of the open dialog stays')
+    switch_under.call('preset list')
     LimnexDialog.click('Watercolour')
   end
 end
@@ -34,10 +39,7 @@ wait_for('the window is idle', 60) { LimnexWindow.enabled_tools.include?('Batch 
 queue_batch_into_used_folder(first)
 LimnexWindow.answer_dialog do
   proc do
-    Sketchup.file_new
-    second = Sketchup.active_model
-    ticks(5)
-    check_equal([first], LimnexEx.observed_models, "the model object of the renderer's question stays")
+    switch_under.call("renderer's question")
     LimnexDialog.press('Yes')
   end
 end
