@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace limnex {
 
@@ -40,7 +41,13 @@ const char* const kSiblingNames[3][2] = {
 
 const int kRenderSteps = 30;
 
+std::function<double()>& chosenClock() {
+    static std::function<double()> chosen;
+    return chosen;
+}
+
 double now() {
+    if (chosenClock()) return chosenClock()();
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -187,6 +194,10 @@ double LayerImageUmbrant::stallSeconds() {
 
 unsigned LayerImageUmbrant::stalls() {
     return stallCount;
+}
+
+void LayerImageUmbrant::setClock(std::function<double()> clock) {
+    chosenClock() = std::move(clock);
 }
 
 int LayerImageUmbrant::umbrantVersionInstalled(std::string& moduleName) {

@@ -3,6 +3,7 @@
 #include "engine/AORender.h"
 #include "engine/LayerImage.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -38,6 +39,9 @@ public:
     // How long a render of the sibling may go without progress, and how often one has stopped so.
     static double stallSeconds();
     static unsigned stalls();
+    // The clock the waits for the sibling are measured by, in seconds; an empty one restores the steady
+    // clock. Tests set their own to pass time without waiting.
+    static void setClock(std::function<double()> clock);
 
     int m_progressSteps = 0;
     int m_reportedSteps = 0;

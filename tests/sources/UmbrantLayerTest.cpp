@@ -15,10 +15,8 @@
 
 #include <wx/image.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 using namespace limnex;
 using namespace sourcetest;
@@ -109,6 +107,7 @@ protected:
         ASSERT_TRUE(fillTables());
         setUmbrantBridge(sibling);
         LayerImageUmbrant::setStallSeconds(60.0);
+        LayerImageUmbrant::setClock([this] { return seconds; });
         layer.reset(new LayerImageUmbrant(1));
         setParameter(*layer, "opacity", 1.0f);
     }
@@ -116,12 +115,15 @@ protected:
         layer.reset();
         setUmbrantBridge(boost::shared_ptr<UmbrantBridge>());
         LayerImageUmbrant::setStallSeconds(60.0);
+        LayerImageUmbrant::setClock({});
     }
     int step(int pass, int& steps) { return layer->process(image, pass, steps); }
     void report(float progress) {
         LayerImageUmbrant::getLayer(sibling->ids.back())->progressCallback(progress, sibling->ids.back());
     }
 
+    // The layer's clock, which only the test moves on.
+    double seconds = 1000.0;
     InstalledHost h;
     boost::shared_ptr<FakeSibling> sibling = boost::make_shared<FakeSibling>();
     std::unique_ptr<LayerImageUmbrant> layer;
@@ -319,11 +321,14 @@ TEST_F(UmbrantLayer, AnAlmostFinishedReportWaitsUntilTheFileIsWritten) {
     report(0.999f);
     EXPECT_EQ(step(1, steps), LayerAgain);
     EXPECT_EQ(steps, 29);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    seconds += 0.6;
     EXPECT_EQ(step(2, steps), LayerAgain);
     writePicture(sibling->paths[0], 6, 4, 90);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_EQ(step(3, steps), LayerDone) << layer->m_errorMessage;
+    // The file is looked at again only half a second after the last look.
+    seconds += 0.4;
+    EXPECT_EQ(step(3, steps), LayerAgain);
+    seconds += 0.2;
+    EXPECT_EQ(step(4, steps), LayerDone) << layer->m_errorMessage;
     EXPECT_EQ(rgbAt(*image, 0, 0), (std::array<int, 3>{90, 90, 90}));
 }
 
@@ -356,16 +361,17 @@ TEST_F(UmbrantLayer, FailuresLeaveNoRenderRegisteredAndNoFileBehind) {
     }
     sibling->answer = UmbrantBridge::Accepted;
 
-    // A sibling that stops reporting.
-    LayerImageUmbrant::setStallSeconds(0.05);
+    // A sibling that stops reporting fails the render a minute after its last report.
     int steps = 0;
     ASSERT_EQ(step(0, steps), LayerAgain);
+    seconds += 30.0;
     report(0.2f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(step(1, steps), LayerFailed);
+    seconds += 59.0;
+    EXPECT_EQ(step(1, steps), LayerAgain);
+    seconds += 2.0;
+    EXPECT_EQ(step(2, steps), LayerFailed);
     EXPECT_EQ(layer->m_errorMessage, "Umbrant stopped responding");
     EXPECT_TRUE(LayerImageUmbrant::m_renderersMap.empty());
-    LayerImageUmbrant::setStallSeconds(60.0);
 
     // A picture of the wrong size, and none at all.
     for (int width : {5, 0}) {
