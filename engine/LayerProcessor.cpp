@@ -118,7 +118,10 @@ void LayerProcessor::updateProgressStatus() const {
     const float p = getProgress();
     const int percent = int(p * 100.0f);
     std::string text;
-    if (p == 1.0f) {
+    // A run that is giving the host back its start's scene and style still holds the window's commands: it
+    // says "Done" once it has ended, when they are the user's again.
+    const bool ended = m_state != Start && m_state != Processing && m_state != Finishing;
+    if (p == 1.0f && ended) {
         text = translate("Done");
     } else {
         char number[32];
@@ -359,9 +362,7 @@ int LayerProcessor::evaluate() {
             m_currentLayer = -1;
             m_state = Finishing;
         } else {
-            m_state = Done;
-            saveOutputImage();
-            m_apiParameters.clear();
+            complete();
         }
     } else {
         m_state = Processing;

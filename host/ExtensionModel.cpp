@@ -272,8 +272,9 @@ VALUE ExtensionModel::AOProgressCallback(VALUE progress, VALUE rendererId) {
 }
 
 void ExtensionModel::updateProgress(int progress, const std::string& text) {
-    showStatus(text);
+    // The window first: when the status bar says "Done" the window's commands are already the user's.
     if (m_layerStackFrame) m_layerStackFrame->updateProgress(progress, text);
+    showStatus(text);
 }
 
 void ExtensionModel::showStatus(const std::string& text) {

@@ -576,7 +576,16 @@ bool LayerStackFrame::Show(bool show) {
 void LayerStackFrame::updateProgress(int percent, const std::string&) {
     m_gauge->setValue(std::max(0, percent));
     m_effectsToolBar->EnableTool(wxID_stop, stoppable());
+    refreshCommands();
     Update();
+}
+
+void LayerStackFrame::refreshCommands() {
+    // A click that follows the status's "Done" must find the commands enabled, not wait for an idle turn.
+    const bool held = running();
+    if (held == m_commandsHeld) return;
+    m_commandsHeld = held;
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 bool LayerStackFrame::autoUpdate() const {

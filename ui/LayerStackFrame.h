@@ -138,6 +138,9 @@ public:
     const boost::shared_ptr<LayerStack>& getLayerStack() const { return m_layerStack; }
     bool Show(bool show = true) override;
     void updateProgress(int percent, const std::string& text);
+    // Enables or disables the window's commands at once when a run has started or ended since they were
+    // last updated, rather than when the toolkit is next idle.
+    void refreshCommands();
     bool autoUpdate() const;
     bool fullUpdate() const;
     bool running() const;
@@ -267,6 +270,8 @@ private:
     wxBitmap m_visibleBitmap;
     wxBitmap m_invisibleBitmap;
     LayerStackFrameOwner* m_owner;
+    // Whether a run held the commands when refreshCommands last updated them.
+    bool m_commandsHeld = false;
 };
 
 template <class F> void LayerStackFrame::guarded(const char* what, F&& work) {

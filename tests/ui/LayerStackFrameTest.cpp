@@ -374,6 +374,34 @@ TEST_F(FrameTest, WhileTheProcessorRunsOnlyHelpStaysEnabled) {
     EXPECT_EQ(owner.helps, 1);
 }
 
+// A run that starts or ends changes the commands at once: a click right after it ends finds them enabled,
+// with no idle turn of the toolkit in between.
+TEST_F(FrameTest, CommandsFollowARunAsItStartsAndEnds) {
+    const auto usable = [&] {
+        return frame->m_presetButton->IsEnabled() &&
+               toolbarOf(frame, limnex::wxID_update)->GetToolEnabled(limnex::wxID_update);
+    };
+    ASSERT_TRUE(usable());
+    owner.busyRenderers = true;
+    frame->refreshCommands();
+    EXPECT_FALSE(frame->m_presetButton->IsEnabled());
+    EXPECT_FALSE(toolbarOf(frame, limnex::wxID_update)->GetToolEnabled(limnex::wxID_update));
+    owner.busyRenderers = false;
+    frame->refreshCommands();
+    EXPECT_TRUE(usable());
+
+    // The processor's progress does the same for its own runs.
+    auto processor = boost::make_shared<limnex::LayerProcessor>(stack);
+    frame->setLayerProcessor(processor);
+    processor->makeDirty();
+    frame->updateProgress(0, "Processing: 0%");
+    EXPECT_FALSE(frame->m_presetButton->IsEnabled());
+    processor->stop();
+    ASSERT_FALSE(frame->running());
+    frame->updateProgress(100, "Done");
+    EXPECT_TRUE(usable());
+}
+
 TEST_F(FrameTest, UpdateMarksTheStackDirtyForcesTheProcessorAndRedraws) {
     auto processor = boost::make_shared<limnex::LayerProcessor>(stack);
     frame->setLayerProcessor(processor);

@@ -17,8 +17,8 @@ def run_stack(timeout = 30)
   status
 end
 
-# "Done" is said when the last layer is done; the host is given back its scene and style after that. Waits
-# for the value to become the expected one and checks that it stays so.
+# Waits for the value to become the expected one and checks that it stays so over the next ticks, when the
+# host could still be given back a scene or style.
 def settles_to(expected, what, &value)
   wait_for(what) { value.call == expected }
   ticks(3)

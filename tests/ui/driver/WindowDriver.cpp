@@ -453,6 +453,20 @@ VALUE enabledTools(VALUE) {
     return list;
 }
 
+// The commands a click would find enabled at this moment: the tooltips of the enabled tools and the labels of
+// the window's enabled buttons, read as they stand, without turning the loop or updating them first.
+VALUE commandsNow(VALUE) {
+    VALUE list = rb_ary_new();
+    for (const auto& [bar, tool] : tools())
+        if (bar->GetToolEnabled(tool->GetId()) && !tool->GetShortHelp().empty())
+            rb_ary_push(list, rubyString(tool->GetShortHelp()));
+    walk(requireFrame(), [&](wxWindow* w) {
+        if (auto* button = dynamic_cast<wxButton*>(w))
+            if (button->IsEnabled()) rb_ary_push(list, rubyString(button->GetLabelText()));
+    });
+    return list;
+}
+
 // A press on the tool with this tooltip; a disabled tool refuses it as the toolbar would.
 VALUE pressTool(VALUE, VALUE tooltip) {
     wxFrame* f = requireFrame();
@@ -1496,6 +1510,7 @@ extern "C" __attribute__((visibility("default"))) void Init_limnex_window_driver
     rb_define_module_function(module, "toggle_visibility", RUBY_METHOD_FUNC(toggleVisibility), 1);
     rb_define_module_function(module, "enabled_tools", RUBY_METHOD_FUNC(enabledTools), 0);
     rb_define_module_function(module, "press", RUBY_METHOD_FUNC(pressTool), 1);
+    rb_define_module_function(module, "commands_now", RUBY_METHOD_FUNC(commandsNow), 0);
     rb_define_module_function(module, "answer_effect", RUBY_METHOD_FUNC(answerEffect), 2);
     rb_define_module_function(module, "dialogs", RUBY_METHOD_FUNC(seenDialogs), 0);
     rb_define_module_function(module, "field", RUBY_METHOD_FUNC(fieldValue), 1);

@@ -1,7 +1,8 @@
 # The live view after another extension's render request, for every installed preset: once the request is
 # served the view runs again at the current camera and follows camera changes, each time showing what a
 # fresh run at that camera shows; a request made while the view runs leaves the status and the gauge at
-# "Done" once the view has run again. The window's Stop ends a request as stopped by the user.
+# "Done" once the view has run again, and whenever the status says "Done" the window's commands are enabled.
+# The window's Stop ends a request as stopped by the user.
 require_relative 'window_helpers'
 
 model = Sketchup.active_model
@@ -34,6 +35,21 @@ fresh = ->(what) { settled.call("#{what}, run afresh") { check(LimnexWindow.pres
 
 presets = Dir.children(File.join(ENV.fetch('LIMNEX_EXTENSION_DIR'), 'presets')).grep(/\.lmx\z/).map { |f| File.basename(f, '.lmx') }.sort
 check_equal(5, presets.size, "the installed presets: #{presets}")
+# The window's commands each time the status bar said "Done": a run that says it is done has given the window
+# back to the user by then, not at some later turn of the loop.
+at_done = []
+Sketchup.singleton_class.prepend(Module.new do
+  define_method(:status_text=) do |text|
+    at_done << (LimnexWindow.commands_now rescue ['no window']) if text == 'Done'
+    super(text)
+  end
+end)
+given_back = lambda do |what|
+  check(!at_done.empty?, "#{what}: the status never said Done")
+  held = at_done.reject { |now| now.include?('Update') && now.any? { |c| c.start_with?('Change preset') } }
+  check(held.empty?, "#{what}: the status said Done while the window's enabled commands were #{held.first}")
+  at_done.clear
+end
 presets.each_with_index do |preset, i|
   LimnexWindow.answer_dialog { proc { LimnexDialog.click(preset) } }
   settled.call(preset) { check(LimnexWindow.press_button('Change preset'), 'the preset button') }
@@ -53,6 +69,7 @@ presets.each_with_index do |preset, i|
   during = settled.call("#{preset}: the view after a request during its run")
   diff = difference(during, fresh.call(preset))
   check(diff < 0.01, "#{preset}: the view after a request during its run differs from a fresh run in #{diff}")
+  given_back.call(preset)
   LimnexWindow.capture_screen(artefact("live-#{i}.png"))
 end
 
