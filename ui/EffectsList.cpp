@@ -5,6 +5,7 @@
 #include "widgets/wxHelpers.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/dcclient.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -26,7 +27,8 @@ constexpr int kNarrowestName = 40;
 } // namespace
 
 EffectsList::EffectsList(wxWindow* parent)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL, "effectsList") {
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxHSCROLL | wxFULL_REPAINT_ON_RESIZE, "effectsList") {
     SetScrollRate(5, 5);
     SetMinSize(wxSize(390, 200));
     SetSizer(new wxBoxSizer(wxVERTICAL));
@@ -36,6 +38,8 @@ EffectsList::EffectsList(wxWindow* parent)
                           "effectsListKeys");
     m_keys->SetBackgroundColour(kRowColour);
     m_keys->Bind(wxEVT_KEY_DOWN, &EffectsList::OnKeyDown, this);
+    m_keys->Bind(wxEVT_SET_FOCUS, &EffectsList::OnKeysFocus, this);
+    m_keys->Bind(wxEVT_KILL_FOCUS, &EffectsList::OnKeysFocus, this);
 }
 
 void EffectsList::SetFocus() {
@@ -58,10 +62,13 @@ void EffectsList::showStack(const LayerStack* stack) {
         }
     }
     FitInside();
+    // The mark goes round the rows, or round the list itself while it has none.
+    if (m_keysFocused) Refresh();
 }
 
 void EffectsList::appendRow(const Layer& layer) {
-    auto* row = new kt::wx::ShowingPanel(this, 0x00680000);
+    // A row drawn whole on each resize keeps the focus mark at its edges.
+    auto* row = new kt::wx::ShowingPanel(this, 0x00680000 | wxFULL_REPAINT_ON_RESIZE);
     row->SetBackgroundColour(kRowColour);
     row->SetForegroundColour(kRowText);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -85,6 +92,7 @@ void EffectsList::appendRow(const Layer& layer) {
          {static_cast<wxWindow*>(row), static_cast<wxWindow*>(name), static_cast<wxWindow*>(icon)})
         w->Bind(wxEVT_LEFT_DOWN, &EffectsList::OnRowLeftDown, this);
     button->Bind(wxEVT_BUTTON, &EffectsList::OnVisibilityButton, this);
+    row->Bind(wxEVT_PAINT, &EffectsList::OnRowPaint, this);
     row->SetSizer(sizer);
     GetSizer()->Add(row, 0, wxEXPAND, 0);
     m_rows.push_back(Row{layer.getId(), row, button, name, icon});
@@ -114,6 +122,49 @@ void EffectsList::showSelection(const std::set<int>& selection, bool scroll) {
             child->SetBackgroundColour(row->GetBackgroundColour());
         row->Refresh();
     }
+}
+
+int EffectsList::firstSelectedRow() const {
+    for (const Row& row : m_rows)
+        if (m_shownSelection.count(row.layerId)) return row.layerId;
+    return -1;
+}
+
+void EffectsList::OnKeysFocus(wxFocusEvent& event) {
+    event.Skip();
+    m_keysFocused = event.GetEventType() == wxEVT_SET_FOCUS;
+    refreshMark();
+}
+
+void EffectsList::refreshMark() {
+    Refresh();
+    for (const Row& row : m_rows)
+        row.panel->Refresh();
+}
+
+// The mark is black as the rows' text is, on the list's own greys.
+void EffectsList::OnRowPaint(wxPaintEvent& event) {
+    auto* row = static_cast<wxWindow*>(event.GetEventObject());
+    wxPaintDC dc(row);
+    if (!m_keysFocused) return;
+    const int marked = firstSelectedRow();
+    if (marked < 0) {
+        // Round all the rows: each draws its part of the sides, the first row the top, the last the bottom.
+        wxRect around(row->GetClientSize());
+        if (row != m_rows.front().panel) {
+            around.y -= 1;
+            around.height += 1;
+        }
+        if (row != m_rows.back().panel) around.height += 1;
+        kt::wx::drawFocusMark(dc, around, kRowText);
+    } else if (rowLayerId(row) == marked) {
+        kt::wx::drawFocusMark(dc, wxRect(row->GetClientSize()), kRowText);
+    }
+}
+
+void EffectsList::OnDraw(wxDC& dc) {
+    if (m_keysFocused && m_rows.empty())
+        kt::wx::drawFocusMark(dc, wxRect(CalcUnscrolledPosition(wxPoint(0, 0)), GetClientSize()), kRowText);
 }
 
 void EffectsList::scrollIntoView(const wxWindow& row) {

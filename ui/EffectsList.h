@@ -64,6 +64,14 @@ public:
 private:
     // The list keeps its view when its keys take the focus: the selected row is scrolled in by itself.
     bool ShouldScrollToChildOnFocus(wxWindow* child) override { return child != m_keys; }
+    // While the list has the keys, a dotted mark just inside the first selected row shows where they act;
+    // with no row selected it goes round all the rows, and round the list itself when it has none.
+    void OnDraw(wxDC& dc) override;
+    void OnRowPaint(wxPaintEvent& event);
+    void OnKeysFocus(wxFocusEvent& event);
+    // The layer id of the first selected row; -1 for none.
+    int firstSelectedRow() const;
+    void refreshMark();
     void appendRow(const Layer& layer);
     void scrollIntoView(const wxWindow& row);
     // The layer id of the row a window belongs to; -1 for none.
@@ -76,6 +84,7 @@ private:
     std::vector<Row> m_rows;
     std::set<int> m_shownSelection;
     wxWindow* m_keys = nullptr;
+    bool m_keysFocused = false;
     Icons m_icons;
 };
 

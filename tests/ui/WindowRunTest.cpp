@@ -253,3 +253,17 @@ TEST_F(WindowRun, EveryCaptionStandsOutInTheLightAndTheDarkTheme) {
             << m_output;
     }
 }
+
+// On a screen of 1024 x 700 pixels in the desktop's light and dark themes.
+TEST_F(WindowRun, TheEffectsListMarksTheFocusInTheLightAndTheDarkTheme) {
+    withEveryType();
+    const std::string environment = m_environment;
+    for (const char* theme : {"light", "dark"}) {
+        m_screen = "1024x700x24";
+        m_environment = environment + " LIMNEX_THEME=" + theme + " GTK_THEME=Adwaita" +
+                        (theme == std::string("dark") ? ":dark" : "");
+        EXPECT_EQ(0, run(LIMNEX_LOADER, "list_focus.rb", LIMNEX_EXAMPLES "/house.json", "--size 320x240"))
+            << theme << "\n"
+            << m_output;
+    }
+}
