@@ -409,6 +409,12 @@ void LayerProcessor::dropDepth() {
     m_depthWidth = m_depthHeight = 0;
 }
 
+bool LayerProcessor::startSceneTaken() const {
+    if (m_state != Finishing || m_frameTimeRequested) return false;
+    HostView* view = hostView();
+    return view && view->selectedPage() != m_startPage;
+}
+
 bool LayerProcessor::startSceneShown() const {
     HostView* view = hostView();
     std::string style;

@@ -76,6 +76,9 @@ public:
     // Whether the last run went through every layer: false after a failure or a stop, whose picture is
     // unfinished or an earlier run's.
     bool completed() const { return m_completed; }
+    // Whether the finished run waits for the scene it started on while another is shown, which nothing
+    // gives back: the run asked for no scene time, so no step of it shows the start's scene again.
+    bool startSceneTaken() const;
     // Why the last run of the render API failed, kept when the user's own run starts after it; empty
     // when it did not fail.
     const std::string& apiFailure() const { return m_apiFailure; }

@@ -64,6 +64,7 @@ public:
         return m_model.m_layerProcessor->AORunning() ? limnex::LayerImageUmbrant::stallSeconds() : 0.0;
     }
     void redraw() override { ::refreshViewport(); }
+    bool sceneTaken() const override { return m_model.m_layerProcessor->startSceneTaken(); }
 
 private:
     ExtensionModel& m_model;

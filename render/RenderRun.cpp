@@ -124,6 +124,8 @@ void RenderRun::tick() {
     batch_renderer_t* renderer = active();
     if (renderer != m_cancelled) m_cancelled = nullptr;
     if (!renderer) return;
+    // A scene that moves no camera is picked without a word of the view: the processor tells.
+    if (renderer->state() == batch_renderer_t::Rendering && m_processor.sceneTaken()) m_disturbed = true;
     // The view was taken from the run: it shows its own scene or frame again and makes it anew.
     if (m_disturbed) {
         m_disturbed = false;

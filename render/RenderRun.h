@@ -40,6 +40,8 @@ public:
         virtual double ownBound() const = 0;
         // Asks the host to redraw the view, which steps the processor.
         virtual void redraw() = 0;
+        // Whether the processor waits for the scene it started on while the host shows another.
+        virtual bool sceneTaken() const = 0;
     };
 
     // The clock gives monotonic seconds; by default the steady clock.

@@ -104,6 +104,7 @@ public:
     unsigned siblingStalls() const override { return m_stalls; }
     double ownBound() const override { return m_ownBound; }
     void redraw() override {}
+    bool sceneTaken() const override { return m_sceneTaken; }
 
     // What the n-th start (from 1) leads to.
     std::function<void(int)> m_onStart;
@@ -114,6 +115,7 @@ public:
     std::string m_failure;
     unsigned m_stalls = 0;
     double m_ownBound = 0.0;
+    bool m_sceneTaken = false;
 
 private:
     Calls& m_calls;
@@ -197,6 +199,21 @@ TEST_F(Run, ASceneShownByTheUserIsReplacedByTheRunsOwnAndRenderedAgain) {
     m_run.tick();
     m_run.tick();
     m_run.viewDisturbed();
+    finish();
+    EXPECT_EQ((Calls{"window: Starting batch", "show 0.00", "start", "show 1.00", "start", "stop",
+                     "as before", "show 1.00", "start", "show 2.00", "start", "window hidden", "open house"}),
+              m_calls);
+    EXPECT_EQ((std::vector<std::string>{"A.png", "B.png", "C.png"}), files());
+}
+
+// A scene that keeps no camera is shown without a word of the view: the processor, waiting for its own
+// scene, says it was taken, and the run shows it again as for a scene the host told of.
+TEST_F(Run, ASceneTakenWithoutAWordOfTheViewIsReplacedAsWell) {
+    m_processor.m_onStart = [this](int n) {
+        m_processor.m_sceneTaken = n == 2;
+        if (n == 2) m_processor.m_state = State::Finishing;
+    };
+    startBatch();
     finish();
     EXPECT_EQ((Calls{"window: Starting batch", "show 0.00", "start", "show 1.00", "start", "stop",
                      "as before", "show 1.00", "start", "show 2.00", "start", "window hidden", "open house"}),

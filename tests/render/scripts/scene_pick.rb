@@ -1,5 +1,6 @@
 # While a batch or an animation runs the view is the run's: a scene tab the user clicks meanwhile is replaced
-# by the run's own scene at the next step, and every file is what an undisturbed run writes.
+# by the run's own scene at the next step, and every file is what an undisturbed run writes; so is a scene
+# that keeps no camera of its own, which leaves the view where it was.
 require_relative 'render_helpers'
 
 model = animation_scenes(prepare_model(File.binread(ENV.fetch('LIMNEX_STACK_FILE_2'))))
@@ -35,6 +36,18 @@ check_equal([], LimnexRenderTest.dialogs - ['folder: Select a directory'], 'no m
 check(files(folder) == undisturbed, "every image as the undisturbed batch wrote it: #{files(folder).select { |k, v| undisturbed[k] != v }.keys}")
 check_equal(3, wait_opened(3).size, 'the folder opens')
 
+# A scene saved without its camera changes the scene and style but not the view, and the host says nothing of
+# the view: the run still takes its own scene back.
+pages[1].use_camera = false
+FileUtils.rm_rf(Dir.glob(File.join(folder, '*')))
+LimnexRenderTest.dialogs
+check(LimnexRenderTest.render(:batch, batch, 320, 240), 'batch with a scene without its camera')
+click_tab_while(:batch, pages[1]) { File.exist?(File.join(folder, 'Front.png')) }
+finish(:batch, 20)
+check_equal([], LimnexRenderTest.dialogs - ['folder: Select a directory'], 'no message after the scene without a camera')
+check(files(folder) == undisturbed, "every image as the undisturbed batch wrote it after the scene without a camera: #{files(folder).select { |k, v| undisturbed[k] != v }.keys}")
+pages[1].use_camera = true
+
 dir = Dir.mktmpdir
 params = { 'animation_start_scene' => 0, 'animation_end_scene' => 2, 'animation_frame_rate' => 3,
            'animation_file_name' => File.join(dir, 'walk.mp4'), 'animation_bitrate' => 1 }
@@ -50,4 +63,12 @@ click_tab_while(:animation, pages[3]) { File.exist?(File.join(frames, 'image0000
 finish(:animation, 20)
 check_equal([], LimnexRenderTest.dialogs, 'no message')
 check(files(frames) == undisturbed, 'every frame as the undisturbed animation wrote it')
+
+pages[1].use_camera = false
+check(LimnexRenderTest.render(:animation, params, view.vpwidth, view.vpheight), 'animation with a scene without its camera')
+LimnexRenderTest.dialogs
+click_tab_while(:animation, pages[1]) { File.exist?(File.join(frames, 'image000003.png')) }
+finish(:animation, 20)
+check_equal([], LimnexRenderTest.dialogs, 'no message after the scene without a camera')
+check(files(frames) == undisturbed, 'every frame as the undisturbed animation wrote it after the scene without a camera')
 puts 'scene_pick ok'
