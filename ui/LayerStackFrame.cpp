@@ -34,6 +34,7 @@
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -415,11 +416,15 @@ void LayerStackFrame::initToolbars() {
                              themedIcon(*m_graphicLayout, "mask_20x8.png", 20, 8),
                              themedIcon(*m_graphicLayout, "effect_20x20.png", 20, 20)});
 
-    // Flat grey silhouettes that keep each icon's own transparency; disabled tools the same, fainter.
+    // Flat grey silhouettes that keep each icon's own transparency; disabled tools the same, fainter. The
+    // desktop's theme draws the toolbars whatever colour they are given, so a dark theme gets light icons.
     const wxColour toolbarColour(220, 220, 220);
+    const wxColour iconColour = wxSystemSettings::GetAppearance().IsUsingDarkBackground()
+                                    ? wxColour(200, 200, 200)
+                                    : wxColour(100, 100, 100);
     for (wxToolBar* toolbar : {m_commandsToolBar, m_effectsToolBar}) {
-        kt::wx::filterToolsConstantColor(toolbar, wxColour(100, 100, 100), wxColour(), wxColour(), wxColour(),
-                                         wxColour(), 0, {});
+        kt::wx::filterToolsConstantColor(toolbar, iconColour, wxColour(), wxColour(), wxColour(), wxColour(),
+                                         0, {});
         kt::wx::fadeDisabledTools(toolbar, 0.35);
         toolbar->SetBackgroundColour(toolbarColour);
         toolbar->Realize();
