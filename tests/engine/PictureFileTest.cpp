@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -159,6 +160,8 @@ protected:
 
 TEST_F(PictureFile, ReadsAsOtherProgramsShow) {
     struct Case {
+        Case(std::string file, std::string options = "")
+            : path(std::move(file)), referenceOptions(std::move(options)) {}
         std::string path;
         // ImageMagick widens a one-bit alpha to half its range; the bit means opaque.
         std::string referenceOptions;

@@ -45,8 +45,8 @@ protected:
 
     // One tick of a timer with the given id, handled by the application as the timer's own events are.
     static void tick(int id) {
-        wxTimerEvent event;
-        event.SetId(id);
+        wxTimer timer(wxTheApp, id);
+        wxTimerEvent event(timer);
         event.SetEventObject(wxTheApp);
         wxTheApp->ProcessEvent(event);
     }
