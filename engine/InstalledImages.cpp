@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace limnex {
@@ -75,6 +76,14 @@ void getInstalledImagesPaths(std::vector<fs::path>& paths) {
     }
 }
 
+bool cacheCurrent(const fs::path& cached, const fs::path& source) {
+    boost::system::error_code ec;
+    const std::time_t made = fs::last_write_time(cached, ec);
+    if (ec) return false;
+    const std::time_t changed = fs::last_write_time(source, ec);
+    return ec || changed <= made;
+}
+
 bool getImageThumbnail(const fs::path& image, int width, int height, double scale, wxImage& preview) {
     const int w = static_cast<int>(width * scale);
     const int h = static_cast<int>(height * scale);
@@ -91,8 +100,9 @@ bool getImageThumbnail(const fs::path& image, int width, int height, double scal
     }
     wxImage loaded;
     std::string unreadable;
-    // A cache file that cannot be read (one an earlier failed write left empty) is made again.
-    if (!fs::exists(cached) ||
+    // A cache file older than the picture, or one that cannot be read (one an earlier failed write left
+    // empty), is made again.
+    if (!cacheCurrent(cached, image) ||
         !readPictureFile(cached.string(), loaded, unreadable, kMaxPictureSide, std::max(w, h))) {
         wxImage picture;
         if (!readPreviewFile(image.string(), std::max(w, h), picture)) return false;

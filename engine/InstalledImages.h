@@ -36,11 +36,15 @@ boost::filesystem::path getInstalledStylesPath();
 // system lists them. Throws boost::filesystem::filesystem_error when the folder cannot be read.
 void getInstalledImagesPaths(std::vector<boost::filesystem::path>& paths);
 
+// Whether a file cached from source may be used: it is there and no older than the source, if the source
+// is still there (a cache outlives its source).
+bool cacheCurrent(const boost::filesystem::path& cached, const boost::filesystem::path& source);
+
 // A preview of width x height logical pixels at content scale scale, stretched to that shape and cached as
 // "<stem>_<W>x<H><extension>" in the "Thumbnails" folder of the temporary folder, which later calls reuse.
 // The cache file holds the picture's own format where the toolkit can write it, else PNG; it is written whole
-// or not at all, and one that cannot be read is made again. False, with the output unchanged, when the
-// picture cannot be read or the cache file cannot be written.
+// or not at all, and one that cannot be read, or is older than the picture, is made again. False, with the
+// output unchanged, when the picture cannot be read or the cache file cannot be written.
 bool getImageThumbnail(const boost::filesystem::path& image, int width, int height, double scale,
                        wxImage& preview);
 bool getImageThumbnail(const boost::filesystem::path& image, int width, int height, double scale,

@@ -1,5 +1,6 @@
 #include "ui/InstalledStyles.h"
 
+#include "engine/ImageFile.h"
 #include "engine/InstalledImages.h"
 #include "engine/PictureFile.h"
 
@@ -11,16 +12,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace fs = boost::filesystem;
 
 namespace limnex {
 
 namespace {
-
-wxString toWx(const fs::path& path) {
-    return wxString::FromUTF8(path.string());
-}
 
 // Whether the entry, with its links followed, lies inside the folder (given with its links followed).
 bool leadsInside(const fs::path& folder, const fs::path& entry) {
@@ -67,17 +65,20 @@ bool getStyleThumbnail(const fs::path& style, int width, int height, double scal
         boost::system::error_code ignored;
         fs::create_directory(cache, ignored);
     }
-    if (!present(thumb)) {
-        fs::path preview = style;
-        preview.replace_extension(".jpg");
+    fs::path preview = style;
+    preview.replace_extension(".jpg");
+    wxImage loaded;
+    // A thumbnail older than the preview, or one that cannot be read (a write cut short), is made again,
+    // and written whole or not at all.
+    if (!cacheCurrent(thumb, preview) || !readPreviewFile(thumb.string(), std::max(w, h), loaded)) {
         if (!present(preview)) return false;
         wxImage picture;
         if (!readPreviewFile(preview.string(), std::max(w, h), picture)) return false;
         picture.Rescale(w, h, wxIMAGE_QUALITY_HIGH);
-        if (!picture.SaveFile(toWx(thumb), wxBITMAP_TYPE_PNG)) return false;
+        std::string unwritten;
+        if (!writeImageFileAs(picture, thumb.string(), wxBITMAP_TYPE_PNG, unwritten)) return false;
+        if (!readPreviewFile(thumb.string(), std::max(w, h), loaded)) return false;
     }
-    wxImage loaded;
-    if (!readPreviewFile(thumb.string(), std::max(w, h), loaded)) return false;
     const wxBitmap made(loaded, -1, scale);
     if (!made.IsOk()) return false;
     bitmap = made;

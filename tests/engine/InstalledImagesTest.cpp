@@ -84,6 +84,22 @@ TEST_F(InstalledImages, ThumbnailsAreStretchedAndCachedBySize) {
     EXPECT_EQ(preview.GetWidth(), 192);
 }
 
+// A picture replaced after its preview was cached gets a new preview; the old one would show what is gone.
+TEST_F(InstalledImages, APictureChangedAfterItsPreviewGetsANewOne) {
+    const fs::path paper = picture("Paper.png", 40, 20);
+    wxImage preview;
+    ASSERT_TRUE(limnex::getImageThumbnail(paper, 48, 32, 1.0, preview));
+    EXPECT_EQ(preview.GetRed(5, 5), 10);
+
+    wxImage changed(40, 20);
+    changed.SetRGB(wxRect(0, 0, 40, 20), 220, 20, 90);
+    ASSERT_TRUE(changed.SaveFile(wxString(paper.string()), wxBITMAP_TYPE_PNG));
+    const fs::path cached = root / "tmp" / "Thumbnails" / "Paper_48x32.png";
+    fs::last_write_time(paper, fs::last_write_time(cached) + 10);
+    ASSERT_TRUE(limnex::getImageThumbnail(paper, 48, 32, 1.0, preview));
+    EXPECT_EQ(preview.GetRed(5, 5), 220);
+}
+
 TEST_F(InstalledImages, UnreadablePictureGivesNoPreview) {
     std::ofstream(pictures / "notes.png") << "not a picture";
     wxImage preview(3, 3);

@@ -250,6 +250,30 @@ TEST_F(Folders, StyleThumbnailsAreMadeOnceFromThePreviewAtThePixelSize) {
     EXPECT_TRUE(limnex::getStyleThumbnail(styles() / "Pencil.style", 96, 64, 2.0, bitmap));
 }
 
+// A preview changed after its thumbnail was cached, and a cached thumbnail that a write cut short left
+// unreadable, are each made again from the preview.
+TEST_F(Folders, AStaleOrDamagedStyleThumbnailIsMadeAgain) {
+    writePicture(styles() / "Pencil.style", wxBITMAP_TYPE_PNG);
+    writePicture(styles() / "Pencil.jpg", wxBITMAP_TYPE_JPEG);
+    const fs::path thumb = m_root / "temp" / "Style Thumbnails" / "Pencil_48x32.png";
+    wxBitmap bitmap;
+    ASSERT_TRUE(limnex::getStyleThumbnail(styles() / "Pencil.style", 48, 32, 1.0, bitmap));
+    EXPECT_NEAR(bitmap.ConvertToImage().GetRed(5, 5), 200, 8);
+
+    wxImage changed(40, 30);
+    changed.SetRGB(wxRect(0, 0, 40, 30), 30, 80, 220);
+    ASSERT_TRUE(changed.SaveFile(wxString::FromUTF8((styles() / "Pencil.jpg").string()), wxBITMAP_TYPE_JPEG));
+    fs::last_write_time(styles() / "Pencil.jpg", fs::last_write_time(thumb) + 10);
+    ASSERT_TRUE(limnex::getStyleThumbnail(styles() / "Pencil.style", 48, 32, 1.0, bitmap));
+    EXPECT_NEAR(bitmap.ConvertToImage().GetRed(5, 5), 30, 8);
+
+    std::ofstream(thumb.string(), std::ios::trunc).flush();
+    fs::last_write_time(thumb, fs::last_write_time(styles() / "Pencil.jpg") + 10);
+    ASSERT_TRUE(limnex::getStyleThumbnail(styles() / "Pencil.style", 48, 32, 1.0, bitmap));
+    EXPECT_EQ(bitmap.GetSize(), wxSize(48, 32));
+    EXPECT_GT(fs::file_size(thumb), 0u);
+}
+
 class FileButtons : public Folders {
 protected:
     static void SetUpTestSuite() {
