@@ -11,11 +11,18 @@ view = model.active_view
 
 def files(folder) = Dir.children(folder).sort.to_h { |n| [n, File.binread(File.join(folder, n))] }
 
-# The user clicks the tab of a scene the run is not rendering, while its processor is at work.
-def click_tab_while(kind, page, &ready)
+# The run the block starts, with the user clicking the tab of a scene it is not rendering while its processor
+# is at work and ready holds: it ends saying nothing, and the files in the folder are the undisturbed run's.
+def disturbed_run(kind, what, page, folder, undisturbed, ready)
+  check(yield, what)
+  LimnexRenderTest.dialogs
   check(Hostsim.run_until(60) { LimnexRenderTest.state(kind) == 3 && LimnexRenderTest.processor_state == 2 && ready.call },
-        "the #{kind} never rendered")
+        "#{what}: the #{kind} never rendered")
   Sketchup.active_model.pages.selected_page = page
+  finish(kind, 20)
+  check_equal([], LimnexRenderTest.dialogs - ['folder: Select a directory'], "#{what}: no message")
+  check(files(folder) == undisturbed,
+        "#{what}: every file as the undisturbed run wrote it: #{files(folder).reject { |k, v| undisturbed[k] == v }.keys}")
 end
 
 # Each batch starts where the one before left the view, so the first one only sets the scene.
@@ -26,26 +33,20 @@ end
 end
 undisturbed = files(folder)
 check_equal(%w[Detail.png Front.png Top.png], undisturbed.keys, 'the undisturbed batch')
+front_written = -> { File.exist?(File.join(folder, 'Front.png')) }
 FileUtils.rm_rf(Dir.glob(File.join(folder, '*')))
-LimnexRenderTest.dialogs
-
-check(LimnexRenderTest.render(:batch, batch, 320, 240), 'batch again')
-click_tab_while(:batch, pages[1]) { File.exist?(File.join(folder, 'Front.png')) }
-finish(:batch, 20)
-check_equal([], LimnexRenderTest.dialogs - ['folder: Select a directory'], 'no message')
-check(files(folder) == undisturbed, "every image as the undisturbed batch wrote it: #{files(folder).select { |k, v| undisturbed[k] != v }.keys}")
+disturbed_run(:batch, 'the batch', pages[1], folder, undisturbed, front_written) do
+  LimnexRenderTest.render(:batch, batch, 320, 240)
+end
 check_equal(3, wait_opened(3).size, 'the folder opens')
 
 # A scene saved without its camera changes the scene and style but not the view, and the host says nothing of
 # the view: the run still takes its own scene back.
 pages[1].use_camera = false
 FileUtils.rm_rf(Dir.glob(File.join(folder, '*')))
-LimnexRenderTest.dialogs
-check(LimnexRenderTest.render(:batch, batch, 320, 240), 'batch with a scene without its camera')
-click_tab_while(:batch, pages[1]) { File.exist?(File.join(folder, 'Front.png')) }
-finish(:batch, 20)
-check_equal([], LimnexRenderTest.dialogs - ['folder: Select a directory'], 'no message after the scene without a camera')
-check(files(folder) == undisturbed, "every image as the undisturbed batch wrote it after the scene without a camera: #{files(folder).select { |k, v| undisturbed[k] != v }.keys}")
+disturbed_run(:batch, 'the batch and a scene without its camera', pages[1], folder, undisturbed, front_written) do
+  LimnexRenderTest.render(:batch, batch, 320, 240)
+end
 pages[1].use_camera = true
 
 dir = Dir.mktmpdir
@@ -57,18 +58,13 @@ finish(:animation)
 undisturbed = files(frames)
 check_equal(7, undisturbed.size, 'the undisturbed frames')
 
-check(LimnexRenderTest.render(:animation, params, view.vpwidth, view.vpheight), 'animation again')
-LimnexRenderTest.dialogs
-click_tab_while(:animation, pages[3]) { File.exist?(File.join(frames, 'image000003.png')) }
-finish(:animation, 20)
-check_equal([], LimnexRenderTest.dialogs, 'no message')
-check(files(frames) == undisturbed, 'every frame as the undisturbed animation wrote it')
-
+third_written = -> { File.exist?(File.join(frames, 'image000003.png')) }
+disturbed_run(:animation, 'the animation', pages[3], frames, undisturbed, third_written) do
+  LimnexRenderTest.render(:animation, params, view.vpwidth, view.vpheight)
+end
 pages[1].use_camera = false
-check(LimnexRenderTest.render(:animation, params, view.vpwidth, view.vpheight), 'animation with a scene without its camera')
-LimnexRenderTest.dialogs
-click_tab_while(:animation, pages[1]) { File.exist?(File.join(frames, 'image000003.png')) }
-finish(:animation, 20)
-check_equal([], LimnexRenderTest.dialogs, 'no message after the scene without a camera')
-check(files(frames) == undisturbed, 'every frame as the undisturbed animation wrote it after the scene without a camera')
+disturbed_run(:animation, 'the animation and a scene without its camera', pages[1], frames, undisturbed,
+              third_written) do
+  LimnexRenderTest.render(:animation, params, view.vpwidth, view.vpheight)
+end
 puts 'scene_pick ok'

@@ -6,11 +6,7 @@ require_relative 'window_helpers'
 
 THEME = ENV.fetch('LIMNEX_THEME')
 
-open_with_stack(stack_bytes)
-LimnexEx.applyEffect
-check(LimnexWindow.shown?, 'applyEffect shows the window')
-rows = LimnexWindow.rows
-check(Hostsim.run_until(5) { LimnexWindow.row_rects(rows.last)['row'][3].positive? }, 'the rows are laid out')
+rows = window_with_rows
 measured = {}
 %w[Blur Color Umbrant].each do |name|
   LimnexWindow.select(name)

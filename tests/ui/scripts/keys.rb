@@ -23,11 +23,7 @@ def selected
   LimnexWindow.selected.first
 end
 
-open_with_stack(stack_bytes)
-LimnexEx.applyEffect
-check(LimnexWindow.shown?, 'applyEffect shows the window')
-rows = LimnexWindow.rows
-check(Hostsim.run_until(5) { LimnexWindow.row_rects(rows.last)['row'][3].positive? }, 'the rows are laid out')
+rows = window_with_rows
 list = LimnexWindow.row_rects(rows[0])['list']
 
 # A press on a row gives the list the keys.

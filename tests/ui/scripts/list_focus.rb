@@ -46,11 +46,7 @@ def check_mark(what, rect, before, after, sides = %w[top bottom left right])
   counts.join(', ')
 end
 
-open_with_stack(stack_bytes)
-LimnexEx.applyEffect
-check(LimnexWindow.shown?, 'applyEffect shows the window')
-rows = LimnexWindow.rows
-check(Hostsim.run_until(5) { LimnexWindow.row_rects(rows.last)['row'][3].positive? }, 'the rows are laid out')
+rows = window_with_rows
 
 LimnexWindow.select('Blur')
 check(Hostsim.run_until(5) { LimnexWindow.selected == ['Blur'] }, 'Blur is selected')

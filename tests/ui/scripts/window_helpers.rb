@@ -8,6 +8,17 @@ def artefact(name)
   File.join(folder, name)
 end
 
+# Opens the window on the model's stored stack (the test's) and waits until its list has laid its rows out;
+# the rows' names.
+def window_with_rows
+  open_with_stack(stack_bytes)
+  LimnexEx.applyEffect
+  check(LimnexWindow.shown?, 'applyEffect shows the window')
+  rows = LimnexWindow.rows
+  wait_for('the rows are laid out') { LimnexWindow.row_rects(rows.last)['row'][3].positive? }
+  rows
+end
+
 # Runs the block and waits for the processor's runs it causes to end, with the window's queued work done
 # and no new run started over two ticks of the timer after it; the view's pixels afterwards.
 def run_done(what, seconds = 30)
