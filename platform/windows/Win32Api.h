@@ -4,3 +4,5 @@
 // MinGW-w64 against the system headers it ships, and tested under Wine.
 #include <shlwapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>

@@ -184,8 +184,10 @@ protected:
     // The module, with its entry or without, in the plug-in folder with the digest the build recorded; the
     // video library in its "x64".
     void install(bool withEntry = true, bool withLibrary = true) {
-        const std::wstring built =
-            builtFile(withEntry ? L"module_with_entry.dll" : L"module_without_entry.dll");
+        installBuilt(withEntry ? L"module_with_entry.dll" : L"module_without_entry.dll", withLibrary);
+    }
+    void installBuilt(const std::wstring& name, bool withLibrary = true) {
+        const std::wstring built = builtFile(name);
         copy(built, folder + L"\\" + kModuleName);
         copy(built + L".digest", folder + L"\\" + kModuleName + L".digest");
         if (withLibrary) {
@@ -390,6 +392,69 @@ TEST_F(WindowsLoaderTest, NamesTheMissingLibraryTheSystemRecorded) {
     record.status = 0;
     start(&record);
     expectOneError(L"Failed to load the extension, dll not loaded(126): " + modulePathInMessage());
+}
+
+typedef std::uint64_t Value;
+
+Value callLoaderEntry(Value entry) {
+    reinterpret_cast<void (*)()>(entry)();
+    return 0;
+}
+
+template <typename T> T exported(HMODULE module, const char* name) {
+    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// The host's Ruby (a stand-in) is loaded before the loader, and its require calls the loader's entry under
+// its protect: what the module's entry raises arrives there, after the loader explained it.
+TEST_F(WindowsLoaderTest, AnEntryThatRaisesIsExplainedAndGoesOnWithTheHostsSearchFolderBack) {
+    const struct {
+        const char* name;
+        const WCHAR* raise;
+        int state;
+        const char* raised;
+        std::wstring what;
+    } cases[] = {
+        {"no raise", nullptr, 0, nullptr, L""},
+        {"error", L"0", 6, "RuntimeError", L"it stopped with the error RuntimeError: the start failed"},
+        {"error whose message raises", L"1", 6, "NoMemoryError",
+         L"it stopped with the error NoMemoryError, whose message cannot be read"},
+        {"not an error", L"2", 7, "Symbol", L"it was interrupted by something other than an error"},
+    };
+    WCHAR system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        installBuilt(c.raise ? L"module_raising.dll" : L"module_with_entry.dll");
+        SetEnvironmentVariableW(L"LIMNEX_RAISE", c.raise);
+        HMODULE ruby = LoadLibraryW(builtFile(L"ruby_stand_in.dll").c_str());
+        ASSERT_NE(ruby, nullptr) << GetLastError();
+        auto protect = exported<Value (*)(Value(*)(Value), Value, int*)>(ruby, "rb_protect");
+        auto errinfo = exported<Value (*)()>(ruby, "rb_errinfo");
+        auto className = exported<const char* (*)(Value)>(ruby, "rb_obj_classname");
+        ASSERT_TRUE(protect && errinfo && className);
+        ASSERT_TRUE(SetDllDirectoryW(system));
+        const std::wstring hostFolder = dllDirectory();
+        HMODULE loader = loadLoader();
+        ASSERT_NE(loader, nullptr);
+
+        int state = -1;
+        protect(callLoaderEntry, Value(GetProcAddress(loader, kLoaderEntry)), &state);
+        EXPECT_EQ(state, c.state);
+        EXPECT_EQ(dllDirectory(), hostFolder);
+        EXPECT_EQ(environment(L"LIMNEX_ENTRY_FOLDER"), folder + L"/x64|58");
+        if (c.raise) {
+            EXPECT_STREQ(className(errinfo()), c.raised) << "the entry's exception goes on";
+            expectOneError(L"Failed to start the extension, " + c.what +
+                           L"\nPlease make sure you have the latest version installed.");
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        unloadAll(loader);
+        unload(L"ruby_stand_in.dll");
+    }
 }
 
 TEST_F(WindowsLoaderTest, APathTooLongForTheNameBufferIsNotFound) {
