@@ -5,6 +5,7 @@
 // raises is explained too, and goes on to the host once the search folder is the host's again.
 
 #include "loader/ModuleDigest.h"
+#include "loader/PeHeader.h"
 #include "platform/windows/Utf8.h"
 #include "platform/windows/Win32Api.h"
 
@@ -89,10 +90,18 @@ HANDLE openForReading(const std::wstring& path) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+bool readAt(HANDLE file, void* out, size_t size, uint64_t offset) {
+    OVERLAPPED at = {};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD read = 0;
+    return ReadFile(file, out, DWORD(size), &read, &at) && read == size;
+}
+
 // The system maps a DLL and runs its start-up code without looking at its content: zeros where an
 // interrupted copy or update left them crash the host. Empty when the module is whole by the digest the build
-// recorded beside it, or missing (the system's load then says so); otherwise why not, following the module's
-// path in a sentence.
+// recorded beside it and built for this processor, or missing (the system's load then says so); otherwise why
+// not, following the module's path in a sentence.
 std::string moduleFault(const std::string& modulePath) {
     const Handle module(openForReading(win::A2W(modulePath)));
     if (module.get() == INVALID_HANDLE_VALUE) return std::string();
@@ -129,7 +138,9 @@ std::string moduleFault(const std::string& modulePath) {
     }
     if (loader::hexDigits(hash.finish()) != recorded)
         return "is damaged: its content differs from the digest recorded when it was built";
-    return std::string();
+    return loader::peHeaderFault(recordedSize, [&module](void* out, size_t length, uint64_t offset) {
+        return readAt(module.get(), out, length, offset);
+    });
 }
 
 // Ruby's VALUE and ID on 64-bit Windows.

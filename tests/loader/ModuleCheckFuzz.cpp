@@ -1,12 +1,14 @@
 // The loader's check reads whatever stands at the module's name: it never reads out of bounds, and a file
-// whose digest line can be recorded passes the check with that line beside it. A digest line read back is
-// written the same way.
+// whose digest line can be recorded passes the check with that line beside it. The Windows loader's header
+// check asks for nothing past the end of the file. A digest line read back is written the same way.
 #include "loader/ModuleCheck.h"
 #include "loader/ModuleDigest.h"
+#include "loader/PeHeader.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <unistd.h>
@@ -47,6 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         write(digest, reinterpret_cast<const uint8_t*>(line.data()), line.size());
         if (!loader::moduleFault(module).empty()) std::abort();
     }
+
+    loader::peHeaderFault(size, [&](void* out, size_t length, uint64_t offset) {
+        if (offset > size || length > size - offset) std::abort();
+        std::memcpy(out, data + offset, length);
+        return true;
+    });
 
     uint64_t recorded = 0;
     std::string digits;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "TestWindows.h"
+#include "loader/ModuleDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,13 @@ FARPROC WINAPI lookUpWithRecord(HMODULE module, LPCSTR name) {
     if (HIWORD(reinterpret_cast<ULONG_PTR>(name)) && std::strcmp(name, "LdrGetFailureData") == 0)
         return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&recordedFailure));
     return GetProcAddress(module, name);
+}
+
+// Counts the loader's calls of LoadLibraryW, in the place of its import.
+int loadLibraryCalls = 0;
+HMODULE WINAPI countedLoadLibrary(LPCWSTR name) {
+    ++loadLibraryCalls;
+    return LoadLibraryW(name);
 }
 
 // Points the module's import of `function` from `library` at `replacement`.
@@ -343,6 +351,72 @@ TEST_F(WindowsLoaderTest, RefusesAModuleThatDiffersFromItsDigestOrHasNone) {
         expectOneError(L"Failed to load the extension: the module " + modulePathInMessage() + reason +
                        L".\nPlease install the extension again.");
         EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
+        EXPECT_EQ(environment(L"LIMNEX_ENTRY_FOLDER"), L"<unset>");
+        EXPECT_EQ(dllDirectory(), L"");
+    }
+}
+
+// The system refuses a DLL built for another processor with no more than "bad format": the loader reads the
+// module's header first, names the processor, and never asks the system to load it. Each copy carries the
+// digest of its own bytes, so that the header is what is refused.
+TEST_F(WindowsLoaderTest, RefusesAModuleBuiltForAnotherProcessorOrWithoutItsHeader) {
+    const std::wstring other = L" and cannot run on this one (x64)";
+    const struct {
+        const char* name;
+        void (*change)(std::string& bytes, size_t pe); // `pe`: where the PE signature begins
+        std::wstring reason;
+    } cases[] = {
+        {"x64", [](std::string&, size_t) {}, L""},
+        {"x86", [](std::string& b, size_t pe) { b.replace(pe + 4, 2, "\x4c\x01", 2); },
+         L" is built for another processor (x86 (32-bit))" + other},
+        {"ARM64", [](std::string& b, size_t pe) { b.replace(pe + 4, 2, "\x64\xaa", 2); },
+         L" is built for another processor (ARM64)" + other},
+        {"ARM", [](std::string& b, size_t pe) { b.replace(pe + 4, 2, "\xc4\x01", 2); },
+         L" is built for another processor (ARM)" + other},
+        {"unknown", [](std::string& b, size_t pe) { b.replace(pe + 4, 2, "\xbc\x0e", 2); },
+         L" is built for an unknown processor (0x0EBC)" + other},
+        {"no PE signature", [](std::string& b, size_t pe) { b[pe + 3] = '!'; },
+         L" is damaged: its PE header has no signature"},
+        {"PE header past the end", [](std::string& b, size_t) { b.replace(0x3c, 4, "\xf0\xff\xff\x7f", 4); },
+         L" is damaged: its PE header lies past the end of the file"},
+        {"cut inside the PE header", [](std::string& b, size_t pe) { b.resize(pe + 20); },
+         L" is damaged: its PE header lies past the end of the file"},
+        {"no MZ signature", [](std::string& b, size_t) { b[0] = 'Z'; },
+         L" is damaged: it does not begin with a module header"},
+        {"cut inside the MZ header", [](std::string& b, size_t) { b.resize(0x3e); },
+         L" is damaged: it does not begin with a module header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        install();
+        const std::wstring path = folder + L"\\" + kModuleName;
+        std::string bytes = readFile(path);
+        uint32_t pe = 0;
+        std::memcpy(&pe, &bytes[0x3c], sizeof pe);
+        c.change(bytes, pe);
+        writeFile(path, bytes);
+        loader::Blake2b hash;
+        hash.update(bytes.data(), bytes.size());
+        writeFile(path + L".digest", loader::digestLine(bytes.size(), loader::hexDigits(hash.finish())));
+
+        HMODULE loader = loadLoader();
+        ASSERT_NE(loader, nullptr);
+        ASSERT_TRUE(replaceImport(loader, "KERNEL32.dll", "LoadLibraryW",
+                                  reinterpret_cast<void*>(&countedLoadLibrary)));
+        loadLibraryCalls = 0;
+        callEntry(loader);
+        unloadAll(loader);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(loadLibraryCalls, 1);
+            EXPECT_EQ(environment(L"LIMNEX_ENTRY_FOLDER"), folder + L"/x64|58");
+            continue;
+        }
+        expectOneError(L"Failed to load the extension: the module " + modulePathInMessage() + c.reason +
+                       L".\nPlease install the extension again.");
+        EXPECT_EQ(loadLibraryCalls, 0);
         EXPECT_EQ(environment(L"LIMNEX_ENTRY_FOLDER"), L"<unset>");
         EXPECT_EQ(dllDirectory(), L"");
     }
