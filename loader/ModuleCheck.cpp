@@ -36,8 +36,6 @@ const uint16_t kOwnMachine = EM_S390;
 const unsigned char kOwnClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
 const unsigned char kOwnData = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
 
-const size_t kReadChunk = 1u << 20;
-
 class File {
 public:
     explicit File(int fd) : m_fd(fd) {}
@@ -184,27 +182,11 @@ std::string inspect(int fd, uint64_t& loadedEnd) {
     return fault.empty() ? fault : "is damaged: " + fault;
 }
 
-std::string hexDigest(int fd, uint64_t size, bool& read) {
-    Blake2b hash;
-    std::vector<uint8_t> chunk(size_t(std::min<uint64_t>(kReadChunk, size)));
-    read = true;
-    for (uint64_t done = 0; done < size;) {
-        const size_t n = size_t(std::min<uint64_t>(chunk.size(), size - done));
-        if (!readAt(fd, chunk.data(), n, done)) {
-            read = false;
-            return std::string();
-        }
-        hash.update(chunk.data(), n);
-        done += n;
-    }
-    return hexDigits(hash.finish());
+ReadAt readerOf(const File& file) {
+    return [&file](void* out, size_t size, uint64_t offset) { return readAt(file.fd(), out, size, offset); };
 }
 
 } // namespace
-
-std::string digestPath(const std::string& modulePath) {
-    return modulePath + ".digest";
-}
 
 std::string moduleDigestLine(const std::string& path, std::string& fault) {
     const File module(openRegular(path, fault));
@@ -218,9 +200,8 @@ std::string moduleDigestLine(const std::string& path, std::string& fault) {
     else
         fault = inspect(module.fd(), loadedEnd);
     if (!fault.empty()) return std::string();
-    bool read = false;
-    const std::string digits = hexDigest(module.fd(), loadedEnd, read);
-    if (!read) {
+    std::string digits;
+    if (!digestDigits(loadedEnd, readerOf(module), digits)) {
         fault = "cannot be read";
         return std::string();
     }
@@ -240,27 +221,15 @@ std::string moduleFault(const std::string& path) {
     if (!fault.empty()) return about + fault;
 
     const std::string recordPath = digestPath(path);
-    const std::string unchecked = about + "cannot be checked: its digest file " + recordPath + " ";
     const File record(openRegular(recordPath, fault));
-    if (record.fd() < 0) return unchecked + fault;
+    if (record.fd() < 0) return about + uncheckedFault(recordPath, fault);
     char text[kDigestFileLimit + 1];
     const ssize_t length = ::pread(record.fd(), text, sizeof text, 0);
-    uint64_t recordedSize = 0;
-    std::string recorded;
-    if (length < 0) return unchecked + "cannot be read: " + std::strerror(errno);
-    if (size_t(length) > kDigestFileLimit ||
-        !parseDigestLine(std::string(text, size_t(length)), recordedSize, recorded))
-        return unchecked + "is damaged";
-
-    if (recordedSize != loadedEnd)
-        return about + "is damaged: the part the dynamic linker reads holds " + std::to_string(loadedEnd) +
-               " bytes where the build recorded " + std::to_string(recordedSize);
-    bool read = false;
-    const std::string digits = hexDigest(module.fd(), loadedEnd, read);
-    if (!read) return about + "cannot be read";
-    if (digits != recorded)
-        return about + "is damaged: its content differs from the digest recorded when it was built";
-    return std::string();
+    if (length < 0)
+        return about + uncheckedFault(recordPath, std::string("cannot be read: ") + std::strerror(errno));
+    fault = digestFault(loadedEnd, readerOf(module), std::string(text, size_t(length)), recordPath,
+                        "the part the dynamic linker reads");
+    return fault.empty() ? fault : about + fault;
 }
 
 } // namespace loader

@@ -13,9 +13,6 @@
 
 namespace loader {
 
-// The digest file of a module: its path with ".digest" appended.
-std::string digestPath(const std::string& modulePath);
-
 // The line of the digest file for the module at `path`: for an ELF module the part the dynamic linker
 // reads, for a Windows one the whole file. Empty with `fault` set when the module cannot be read or is no
 // module for this processor.

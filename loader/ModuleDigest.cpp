@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace loader {
 
@@ -22,6 +23,8 @@ const uint8_t kSigma[12][16] = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 1
                                 {10, 2, 8, 4, 7, 6, 1, 5, 15, 11, 9, 14, 3, 12, 13, 0},
                                 {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
                                 {14, 10, 4, 8, 9, 15, 13, 6, 1, 12, 0, 2, 11, 7, 5, 3}};
+
+const size_t kReadChunk = 1u << 20;
 
 inline uint64_t rotr(uint64_t x, int n) {
     return (x >> n) | (x << (64 - n));
@@ -139,6 +142,43 @@ bool parseDigestLine(const std::string& text, uint64_t& size, std::string& digit
     for (const char c : digits)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
+}
+
+std::string digestPath(const std::string& modulePath) {
+    return modulePath + ".digest";
+}
+
+bool digestDigits(uint64_t size, const ReadAt& readModule, std::string& digits) {
+    Blake2b hash;
+    std::vector<uint8_t> chunk(size_t(std::min<uint64_t>(kReadChunk, size)));
+    for (uint64_t done = 0; done < size;) {
+        const size_t n = size_t(std::min<uint64_t>(chunk.size(), size - done));
+        if (!readModule(chunk.data(), n, done)) return false;
+        hash.update(chunk.data(), n);
+        done += n;
+    }
+    digits = hexDigits(hash.finish());
+    return true;
+}
+
+std::string uncheckedFault(const std::string& recordPath, const std::string& why) {
+    return "cannot be checked: its digest file " + recordPath + " " + why;
+}
+
+std::string digestFault(uint64_t size, const ReadAt& readModule, const std::string& recordText,
+                        const std::string& recordPath, const std::string& hashedPart) {
+    uint64_t recordedSize = 0;
+    std::string recorded;
+    if (recordText.size() > kDigestFileLimit || !parseDigestLine(recordText, recordedSize, recorded))
+        return uncheckedFault(recordPath, "is damaged");
+    if (recordedSize != size)
+        return "is damaged: " + hashedPart + " holds " + std::to_string(size) +
+               " bytes where the build recorded " + std::to_string(recordedSize);
+    std::string digits;
+    if (!digestDigits(size, readModule, digits)) return "cannot be read";
+    if (digits != recorded)
+        return "is damaged: its content differs from the digest recorded when it was built";
+    return std::string();
 }
 
 } // namespace loader

@@ -109,38 +109,26 @@ std::string moduleFault(const std::string& modulePath) {
     if (GetFileType(module.get()) != FILE_TYPE_DISK || !GetFileSizeEx(module.get(), &size))
         return "is not a file that can be read";
 
-    const std::string recordPath = modulePath + ".digest";
-    const std::string unchecked = "cannot be checked: its digest file " + recordPath;
+    const std::string recordPath = loader::digestPath(modulePath);
     const Handle record(openForReading(win::A2W(recordPath)));
-    if (record.get() == INVALID_HANDLE_VALUE)
-        return unchecked + (GetLastError() == ERROR_FILE_NOT_FOUND ? " is missing" : " cannot be read");
+    if (record.get() == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return loader::uncheckedFault(recordPath,
+                                      error == ERROR_FILE_NOT_FOUND ? "is missing" : "cannot be read");
+    }
     char text[loader::kDigestFileLimit + 1];
     DWORD length = 0;
-    uint64_t recordedSize = 0;
-    std::string recorded;
     if (GetFileType(record.get()) != FILE_TYPE_DISK ||
-        !ReadFile(record.get(), text, sizeof text, &length, nullptr) || length > loader::kDigestFileLimit ||
-        !loader::parseDigestLine(std::string(text, length), recordedSize, recorded))
-        return unchecked + " is damaged";
+        !ReadFile(record.get(), text, sizeof text, &length, nullptr))
+        return loader::uncheckedFault(recordPath, "is damaged");
 
-    if (uint64_t(size.QuadPart) != recordedSize)
-        return "is damaged: it holds " + std::to_string(size.QuadPart) + " bytes where the build recorded " +
-               std::to_string(recordedSize);
-    loader::Blake2b hash;
-    std::vector<char> chunk(1u << 20);
-    for (uint64_t done = 0; done < recordedSize;) {
-        DWORD read = 0;
-        const DWORD wanted = DWORD(std::min<uint64_t>(chunk.size(), recordedSize - done));
-        if (!ReadFile(module.get(), chunk.data(), wanted, &read, nullptr) || read == 0)
-            return "cannot be read";
-        hash.update(chunk.data(), read);
-        done += read;
-    }
-    if (loader::hexDigits(hash.finish()) != recorded)
-        return "is damaged: its content differs from the digest recorded when it was built";
-    return loader::peHeaderFault(recordedSize, [&module](void* out, size_t length, uint64_t offset) {
-        return readAt(module.get(), out, length, offset);
-    });
+    const loader::ReadAt readModule = [&module](void* out, size_t wanted, uint64_t offset) {
+        return readAt(module.get(), out, wanted, offset);
+    };
+    const std::string fault =
+        loader::digestFault(uint64_t(size.QuadPart), readModule, std::string(text, length), recordPath, "it");
+    if (!fault.empty()) return fault;
+    return loader::peHeaderFault(uint64_t(size.QuadPart), readModule);
 }
 
 // Ruby's VALUE and ID on 64-bit Windows.

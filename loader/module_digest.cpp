@@ -1,5 +1,6 @@
 // Records the digest of a module beside it, as the loader checks it: run by the build after linking.
 #include "loader/ModuleCheck.h"
+#include "loader/ModuleDigest.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,8 @@
 // The loader's check reads whatever stands at the module's name: it never reads out of bounds, and a file
 // whose digest line can be recorded passes the check with that line beside it. The Windows loader's header
-// check asks for nothing past the end of the file. A digest line read back is written the same way.
+// check asks for nothing past the end of the file. The digest comparison both loaders share reads nothing
+// past the bytes it is given and passes them against their own line. A digest line read back is written the
+// same way.
 #include "loader/ModuleCheck.h"
 #include "loader/ModuleDigest.h"
 #include "loader/PeHeader.h"
@@ -50,15 +52,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!loader::moduleFault(module).empty()) std::abort();
     }
 
-    loader::peHeaderFault(size, [&](void* out, size_t length, uint64_t offset) {
+    const loader::ReadAt readData = [&](void* out, size_t length, uint64_t offset) {
         if (offset > size || length > size - offset) std::abort();
         std::memcpy(out, data + offset, length);
         return true;
-    });
+    };
+    loader::peHeaderFault(size, readData);
+
+    // The input as the digest file, and as the module whose digest is recorded.
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    loader::digestFault(size, readData, text, digest, "it");
+    std::string own;
+    if (!loader::digestDigits(size, readData, own) ||
+        !loader::digestFault(size, readData, loader::digestLine(size, own), digest, "it").empty())
+        std::abort();
 
     uint64_t recorded = 0;
     std::string digits;
-    if (loader::parseDigestLine(std::string(reinterpret_cast<const char*>(data), size), recorded, digits)) {
+    if (loader::parseDigestLine(text, recorded, digits)) {
         uint64_t again = 0;
         std::string same;
         if (!loader::parseDigestLine(loader::digestLine(recorded, digits), again, same) ||
