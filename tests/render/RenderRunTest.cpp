@@ -191,14 +191,23 @@ TEST_F(Run, AResizeAtTheSecondSceneEndsTheBatchWithTheProcessorsReason) {
     EXPECT_EQ(std::vector<std::string>{"A.png"}, files());
 }
 
-TEST_F(Run, ASceneShownByTheUserIsReplacedByTheRunsOwnAndRenderedAgain) {
-    m_processor.m_onStart = [this](int n) {
-        if (n == 2) m_processor.m_state = State::Processing;
+// A scene the user shows during the second scene's run is replaced by the run's own, which is rendered
+// again: whether the host tells of the view's change while the processor works, or (a scene that keeps no
+// camera) the processor, waiting for its own scene at the end, says it was taken.
+class SceneShownByTheUser : public Run, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SceneShownByTheUser, IsReplacedByTheRunsOwnAndRenderedAgain) {
+    const bool hostTells = GetParam();
+    m_processor.m_onStart = [this, hostTells](int n) {
+        m_processor.m_sceneTaken = !hostTells && n == 2;
+        if (n == 2) m_processor.m_state = hostTells ? State::Processing : State::Finishing;
     };
     startBatch();
-    m_run.tick();
-    m_run.tick();
-    m_run.viewDisturbed();
+    if (hostTells) {
+        m_run.tick();
+        m_run.tick();
+        m_run.viewDisturbed();
+    }
     finish();
     EXPECT_EQ((Calls{"window: Starting batch", "show 0.00", "start", "show 1.00", "start", "stop",
                      "as before", "show 1.00", "start", "show 2.00", "start", "window hidden", "open house"}),
@@ -206,20 +215,10 @@ TEST_F(Run, ASceneShownByTheUserIsReplacedByTheRunsOwnAndRenderedAgain) {
     EXPECT_EQ((std::vector<std::string>{"A.png", "B.png", "C.png"}), files());
 }
 
-// A scene that keeps no camera is shown without a word of the view: the processor, waiting for its own
-// scene, says it was taken, and the run shows it again as for a scene the host told of.
-TEST_F(Run, ASceneTakenWithoutAWordOfTheViewIsReplacedAsWell) {
-    m_processor.m_onStart = [this](int n) {
-        m_processor.m_sceneTaken = n == 2;
-        if (n == 2) m_processor.m_state = State::Finishing;
-    };
-    startBatch();
-    finish();
-    EXPECT_EQ((Calls{"window: Starting batch", "show 0.00", "start", "show 1.00", "start", "stop",
-                     "as before", "show 1.00", "start", "show 2.00", "start", "window hidden", "open house"}),
-              m_calls);
-    EXPECT_EQ((std::vector<std::string>{"A.png", "B.png", "C.png"}), files());
-}
+INSTANTIATE_TEST_SUITE_P(Run, SceneShownByTheUser, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "TheHostTellsOfIt" : "TheProcessorFindsItTaken");
+                         });
 
 TEST_F(Run, AStackWithEveryEffectHiddenNamesEveryScene) {
     const std::string hidden = "every effect is hidden, so there is no picture to save";
