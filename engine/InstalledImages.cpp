@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <ctime>
+#include <filesystem>
 #include <string>
 
 namespace limnex {
@@ -76,40 +76,37 @@ void getInstalledImagesPaths(std::vector<fs::path>& paths) {
     }
 }
 
+namespace {
+
+// Whether a file cached from source may be used: it is there and no older than the source, if the source is
+// still there (a cache outlives its source). To the file system's own precision: a picture saved again within
+// the second its preview was made is newer all the same.
 bool cacheCurrent(const fs::path& cached, const fs::path& source) {
-    boost::system::error_code ec;
-    const std::time_t made = fs::last_write_time(cached, ec);
+    std::error_code ec;
+    const auto made = std::filesystem::last_write_time(cached.string(), ec);
     if (ec) return false;
-    const std::time_t changed = fs::last_write_time(source, ec);
+    const auto changed = std::filesystem::last_write_time(source.string(), ec);
     return ec || changed <= made;
 }
 
-bool getImageThumbnail(const fs::path& image, int width, int height, double scale, wxImage& preview) {
-    const int w = static_cast<int>(width * scale);
-    const int h = static_cast<int>(height * scale);
-    if (w < 1 || h < 1 || tempFolder().empty()) return false;
-    const fs::path folder = tempFolder() / "Thumbnails";
-    char size[32];
-    std::snprintf(size, sizeof size, "_%ix%i", w, h);
-    const fs::path cached = folder / (image.stem().string() + size + image.extension().string());
+} // namespace
 
+bool cachedPreview(const fs::path& source, const fs::path& cached, int w, int h, wxImage& preview) {
     wxLogNull quiet;
-    if (!fs::exists(folder)) {
-        boost::system::error_code ignored;
-        fs::create_directory(folder, ignored);
-    }
+    boost::system::error_code ignored;
+    if (!fs::exists(cached.parent_path(), ignored)) fs::create_directory(cached.parent_path(), ignored);
     wxImage loaded;
     std::string unreadable;
-    // A cache file older than the picture, or one that cannot be read (one an earlier failed write left
-    // empty), is made again.
-    if (!cacheCurrent(cached, image) ||
+    // A cache file older than the picture, or one that cannot be read (a write cut short), is made again.
+    if (!cacheCurrent(cached, source) ||
         !readPictureFile(cached.string(), loaded, unreadable, kMaxPictureSide, std::max(w, h))) {
+        if (!fs::exists(source, ignored)) return false;
         wxImage picture;
-        if (!readPreviewFile(image.string(), std::max(w, h), picture)) return false;
+        if (!readPreviewFile(source.string(), std::max(w, h), picture)) return false;
         picture.Rescale(w, h, wxIMAGE_QUALITY_HIGH);
-        // In the picture's own format where the toolkit writes it, else PNG: the file is read by its header.
+        // In the cache file's format where the toolkit writes it, else PNG: the file is read by its header.
         // Transparency only PNG and TIFF keep as the toolkit writes them.
-        std::string extension = image.extension().string();
+        std::string extension = cached.extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
         const bool keepsAlpha = extension == ".png" || extension == ".tif" || extension == ".tiff";
@@ -122,6 +119,17 @@ bool getImageThumbnail(const fs::path& image, int width, int height, double scal
     }
     preview = loaded;
     return true;
+}
+
+bool getImageThumbnail(const fs::path& image, int width, int height, double scale, wxImage& preview) {
+    const int w = static_cast<int>(width * scale);
+    const int h = static_cast<int>(height * scale);
+    if (w < 1 || h < 1 || tempFolder().empty()) return false;
+    char size[32];
+    std::snprintf(size, sizeof size, "_%ix%i", w, h);
+    return cachedPreview(
+        image, tempFolder() / "Thumbnails" / (image.stem().string() + size + image.extension().string()), w,
+        h, preview);
 }
 
 bool getImageThumbnail(const fs::path& image, int width, int height, double scale, wxBitmap& bitmap) {

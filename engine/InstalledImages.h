@@ -36,9 +36,12 @@ boost::filesystem::path getInstalledStylesPath();
 // system lists them. Throws boost::filesystem::filesystem_error when the folder cannot be read.
 void getInstalledImagesPaths(std::vector<boost::filesystem::path>& paths);
 
-// Whether a file cached from source may be used: it is there and no older than the source, if the source
-// is still there (a cache outlives its source).
-bool cacheCurrent(const boost::filesystem::path& cached, const boost::filesystem::path& source);
+// A preview of source, stretched to w x h pixels, through the cache file cached: read from it while it is
+// there, readable and no older than the source (it outlives the source), else made from the source and
+// written whole or not at all, in the cache file's format where the toolkit writes it with the picture's
+// transparency, else PNG. False, with the output unchanged, when neither gives a picture.
+bool cachedPreview(const boost::filesystem::path& source, const boost::filesystem::path& cached, int w, int h,
+                   wxImage& preview);
 
 // A preview of width x height logical pixels at content scale scale, stretched to that shape and cached as
 // "<stem>_<W>x<H><extension>" in the "Thumbnails" folder of the temporary folder, which later calls reuse.

@@ -1,18 +1,13 @@
 #include "ui/InstalledStyles.h"
 
-#include "engine/ImageFile.h"
 #include "engine/InstalledImages.h"
-#include "engine/PictureFile.h"
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
-#include <wx/log.h>
 
 #include <boost/filesystem/operations.hpp>
 
-#include <algorithm>
 #include <cstdio>
-#include <string>
 
 namespace fs = boost::filesystem;
 
@@ -29,11 +24,6 @@ bool leadsInside(const fs::path& folder, const fs::path& entry) {
     for (; f != folder.end(); ++f, ++t)
         if (t == target.end() || *f != *t) return false;
     return t != target.end();
-}
-
-bool present(const fs::path& path) {
-    boost::system::error_code ec;
-    return fs::exists(path, ec);
 }
 
 } // namespace
@@ -55,30 +45,14 @@ bool getStyleThumbnail(const fs::path& style, int width, int height, double scal
     const int h = static_cast<int>(height * scale);
     const fs::path temp = getTempFolder();
     if (w < 1 || h < 1 || temp.empty()) return false;
-    const fs::path cache = temp / "Style Thumbnails";
     char size[32];
     std::snprintf(size, sizeof size, "_%ix%i", w, h);
-    const fs::path thumb = cache / (style.stem().string() + size + ".png");
-
-    wxLogNull quiet;
-    if (!present(cache)) {
-        boost::system::error_code ignored;
-        fs::create_directory(cache, ignored);
-    }
     fs::path preview = style;
     preview.replace_extension(".jpg");
     wxImage loaded;
-    // A thumbnail older than the preview, or one that cannot be read (a write cut short), is made again,
-    // and written whole or not at all.
-    if (!cacheCurrent(thumb, preview) || !readPreviewFile(thumb.string(), std::max(w, h), loaded)) {
-        if (!present(preview)) return false;
-        wxImage picture;
-        if (!readPreviewFile(preview.string(), std::max(w, h), picture)) return false;
-        picture.Rescale(w, h, wxIMAGE_QUALITY_HIGH);
-        std::string unwritten;
-        if (!writeImageFileAs(picture, thumb.string(), wxBITMAP_TYPE_PNG, unwritten)) return false;
-        if (!readPreviewFile(thumb.string(), std::max(w, h), loaded)) return false;
-    }
+    if (!cachedPreview(preview, temp / "Style Thumbnails" / (style.stem().string() + size + ".png"), w, h,
+                       loaded))
+        return false;
     const wxBitmap made(loaded, -1, scale);
     if (!made.IsOk()) return false;
     bitmap = made;

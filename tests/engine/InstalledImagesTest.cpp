@@ -14,7 +14,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -98,6 +100,16 @@ TEST_F(InstalledImages, APictureChangedAfterItsPreviewGetsANewOne) {
     fs::last_write_time(paper, fs::last_write_time(cached) + 10);
     ASSERT_TRUE(limnex::getImageThumbnail(paper, 48, 32, 1.0, preview));
     EXPECT_EQ(preview.GetRed(5, 5), 220);
+
+    // Saved again within the second the preview was made, it is newer all the same.
+    changed.SetRGB(wxRect(0, 0, 40, 20), 60, 20, 90);
+    ASSERT_TRUE(changed.SaveFile(wxString(paper.string()), wxBITMAP_TYPE_PNG));
+    const auto made = std::filesystem::last_write_time(cached.string());
+    const auto second = std::chrono::time_point_cast<std::chrono::seconds>(made);
+    std::filesystem::last_write_time(cached.string(), second + std::chrono::milliseconds(100));
+    std::filesystem::last_write_time(paper.string(), second + std::chrono::milliseconds(600));
+    ASSERT_TRUE(limnex::getImageThumbnail(paper, 48, 32, 1.0, preview));
+    EXPECT_EQ(preview.GetRed(5, 5), 60);
 }
 
 TEST_F(InstalledImages, UnreadablePictureGivesNoPreview) {
