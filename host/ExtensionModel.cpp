@@ -188,6 +188,11 @@ bool ExtensionModel::autoUpdate() const {
 }
 
 void ExtensionModel::on_timer() {
+    // The batch or animation run advances first, whichever tool is current: one that leaving the tool
+    // cancelled ends at once. The scene it shows is the processor's to render.
+    if (m_renderRun) m_renderRun->tick();
+    // A batch or animation that ended in the tick gives the window its commands back at once.
+    if (m_layerStackFrame) m_layerStackFrame->refreshCommands();
     if (LimnexToolInstance* tool = dynamic_cast<LimnexToolInstance*>(m_currentToolInstance)) tool->on_timer();
     if (NIL_P(m_renderCallback)) return;
 

@@ -167,10 +167,6 @@ void LimnexToolInstance::writeDisplayOptions(VALUE model) {
 
 void LimnexToolInstance::on_timer() {
     if (!m_productModel) return;
-    // The batch or animation run advances first; the scene it shows is the processor's to render.
-    if (productModel()->m_renderRun) productModel()->m_renderRun->tick();
-    // A batch or animation that ended in the tick gives the window its commands back at once.
-    if (productModel()->m_layerStackFrame) productModel()->m_layerStackFrame->refreshCommands();
     const boost::shared_ptr<limnex::LayerProcessor> processor = layerProcessor();
     const int state = processor->getState();
     if (state != limnex::LayerProcessor::Processing && state != limnex::LayerProcessor::Finishing) {

@@ -24,4 +24,15 @@ check(LimnexRenderTest.render(:animation, params, view.vpwidth, view.vpheight), 
 check_equal(['Warning: Do you want to overwrite selected video file?'], LimnexRenderTest.dialogs, 'asked')
 finish(:animation)
 check_equal('51', ffprobe(file)['nb_read_frames'], 'a whole video after a cancelled one')
+
+# Leaving the tool while its window is shown cancels the animation as well: it ends there and then, with the
+# video closed properly, though the tool is no longer the one its timer ticks.
+LimnexRenderTest.dialogs
+check(LimnexRenderTest.render(:animation, params, view.vpwidth, view.vpheight), 'the third animation starts')
+check(Hostsim.run_until(60) { LimnexRenderTest.progress_window(:animation)[1] >= 100 }, 'no progress of the third')
+model.select_tool(nil)
+finish(:animation, 2)
+count = ffprobe(file)['nb_read_frames'].to_i
+check(count >= 5 && count < 51, "the frames before the tool was left: #{count}")
+check_equal('', decode_errors(file), 'the video cut by leaving the tool decodes cleanly')
 puts 'animation_cancel ok'
