@@ -53,6 +53,17 @@ ticks(10)
 check_equal([], Dir.children(folder), 'a cancelled batch writes no further file')
 check_equal([], opened, 'a cancelled batch opens nothing')
 
+# Leaving the tool while a scene renders, with the window shown, cancels the batch as well: it ends at once
+# though the tool is no longer the one its timer ticks, and writes or opens nothing more.
+check(LimnexRenderTest.render(:batch, { 'batch_scenes' => [0, 2, 3], 'batch_image_type' => 2 }, 320, 240), 'again')
+check(Hostsim.run_until(10) { LimnexRenderTest.state(:batch) == 3 }, 'rendering again')
+model.select_tool(nil)
+finish(:batch, 2)
+check_equal([], Dir.children(folder), 'a batch cut by leaving the tool writes no further file')
+check_equal([], opened, 'a batch cut by leaving the tool opens nothing')
+LimnexEx.applyEffect
+check(model.tools.active_tool, 'the tool is on again')
+
 # A folder that cannot be made is reported, and the host's windows, disabled around the folder dialog, are
 # enabled again.
 # A link to nowhere: the folder can be neither listed nor made.
