@@ -486,26 +486,22 @@ void runChange(ExtensionModel& model, const std::function<void()>& change, bool 
 
 } // namespace
 
-void ExtensionModel::selectScene(int scene) {
+void ExtensionModel::showForRun(const std::function<void()>& show) {
     const bool again = m_showAsBefore;
     m_showAsBefore = false;
-    runChange(
-        *this,
-        [scene] {
-            VALUE pages = rbx::call(getActiveModel(), "pages");
-            rbx::call(pages, "selected_page=", {rbx::call(pages, "[]", {INT2NUM(scene)})});
-        },
-        !again);
+    runChange(*this, show, !again);
     if (again) restoreShownView();
 }
 
+void ExtensionModel::selectScene(int scene) {
+    showForRun([scene] {
+        VALUE pages = rbx::call(getActiveModel(), "pages");
+        rbx::call(pages, "selected_page=", {rbx::call(pages, "[]", {INT2NUM(scene)})});
+    });
+}
+
 void ExtensionModel::showFrameAt(double time) {
-    const bool again = m_showAsBefore;
-    m_showAsBefore = false;
-    runChange(
-        *this, [time] { rbx::call(rbx::call(getActiveModel(), "pages"), "show_frame_at", {DBL2NUM(time)}); },
-        !again);
-    if (again) restoreShownView();
+    showForRun([time] { rbx::call(rbx::call(getActiveModel(), "pages"), "show_frame_at", {DBL2NUM(time)}); });
 }
 
 void ExtensionModel::restoreShownView() {

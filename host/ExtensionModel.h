@@ -9,6 +9,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -133,5 +134,7 @@ private:
     // Set until the next scene the run shows, which is put back as the run last had it.
     bool m_showAsBefore = false;
     void restoreShownView();
+    // Shows a scene or frame for the run through show, as the run last had it after showAsBefore.
+    void showForRun(const std::function<void()>& show);
     limnex::HostRenderDialogHost m_renderDialogHost;
 };

@@ -227,8 +227,6 @@ void animation_renderer_t::doWork() {
     switch (m_state) {
     case ShowScene: {
         const double time = m_index == frames ? m_endTime : m_startTime + step * double(m_index);
-        if (m_again) m_host->showAsBefore();
-        m_again = false;
         m_host->showFrameAt(time);
         m_state = Wait;
         break;

@@ -241,7 +241,7 @@ void batch_renderer_t::stop() {
 void batch_renderer_t::showAgain() {
     if (m_state != Wait && m_state != Rendering) return;
     m_state = ShowScene;
-    m_again = true;
+    m_host->showAsBefore();
 }
 
 void batch_renderer_t::interrupt(const std::string& reason, bool userCancelled) {
@@ -363,8 +363,6 @@ void batch_renderer_t::doWork() {
     const int count = int(m_selectedScenes.size());
     switch (m_state) {
     case ShowScene: {
-        if (m_again) m_host->showAsBefore();
-        m_again = false;
         // A scene left out of the animation has no time in it; it is shown by selecting it.
         if (time < 0.0f)
             m_host->selectScene(m_selectedScenes[size_t(m_index)]);

@@ -104,8 +104,6 @@ protected:
     std::string m_runError;
     // Set when the run was dropped rather than failed: no later scene or frame is started.
     bool m_abandoned = false;
-    // Set when the scene or frame is shown again: the view is put back as the run had it.
-    bool m_again = false;
     // The batch's scenes without a picture and its images not written, each with its reason.
     std::vector<std::string> m_unrendered, m_unsaved;
     // The scenes of the batch that have a file or a reason why not.
