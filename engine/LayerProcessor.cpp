@@ -7,6 +7,7 @@
 #include "engine/Layer.h"
 #include "engine/Log.h"
 #include "engine/RenderTimes.h"
+#include "engine/SteadyClock.h"
 #include "engine/Translate.h"
 
 #include <boost/filesystem/path.hpp>
@@ -14,7 +15,6 @@
 #include <wx/string.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +45,7 @@ LayerProcessor::LayerProcessor(boost::shared_ptr<LayerStack> stack) : m_stack(st
 
 double LayerProcessor::now() const {
     if (m_clock) return m_clock();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return steadySeconds();
 }
 
 bool LayerProcessor::wantsRedraw() const {

@@ -1,17 +1,10 @@
 #include "engine/RenderTimes.h"
 
-#include <chrono>
+#include "engine/SteadyClock.h"
+
 #include <cstdio>
 
 namespace limnex {
-
-namespace {
-
-double seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-} // namespace
 
 RenderTimes& RenderTimes::current() {
     static RenderTimes times;
@@ -26,10 +19,10 @@ std::string RenderTimes::text() const {
     return line;
 }
 
-RenderTimer::RenderTimer(double RenderTimes::*figure) : m_figure(figure), m_start(seconds()) {}
+RenderTimer::RenderTimer(double RenderTimes::*figure) : m_figure(figure), m_start(steadySeconds()) {}
 
 RenderTimer::~RenderTimer() {
-    RenderTimes::current().*m_figure += seconds() - m_start;
+    RenderTimes::current().*m_figure += steadySeconds() - m_start;
 }
 
 } // namespace limnex

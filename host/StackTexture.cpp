@@ -1,10 +1,10 @@
 #include "host/StackTexture.h"
 
 #include "engine/Image.h"
+#include "engine/SteadyClock.h"
 #include "host/LimnexTool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <utility>
 
@@ -14,7 +14,7 @@ StackTexture::StackTexture(std::function<double()> clock) : m_clock(std::move(cl
 
 double StackTexture::now() const {
     if (m_clock) return m_clock();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return steadySeconds();
 }
 
 bool StackTexture::update(const Image& image, unsigned version, int viewWidth, int viewHeight, bool running,

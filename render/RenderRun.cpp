@@ -1,11 +1,11 @@
 #include "render/RenderRun.h"
 
+#include "engine/SteadyClock.h"
 #include "engine/Translate.h"
 #include "render/BatchRenderer.h"
 #include "render/RenderView.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -14,10 +14,7 @@ namespace limnex {
 RenderRun::RenderRun(Processor& processor, batch_renderer_t& batch, batch_renderer_t& animation,
                      std::function<double()> clock)
     : m_processor(processor), m_batch(batch), m_animation(animation), m_clock(std::move(clock)) {
-    if (!m_clock)
-        m_clock = [] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        };
+    if (!m_clock) m_clock = steadySeconds;
     for (batch_renderer_t* renderer : {&m_batch, &m_animation})
         renderer->view().setCancel([this, renderer] { cancel(*renderer); });
 }

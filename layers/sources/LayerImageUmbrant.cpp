@@ -2,6 +2,7 @@
 
 #include "base/PictureHeader.h"
 #include "engine/Image.h"
+#include "engine/SteadyClock.h"
 #include "engine/Translate.h"
 #include "layers/common/LayerFilter.h"
 #include "layers/sources/SourceDescriptors.h"
@@ -19,7 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +48,7 @@ std::function<double()>& chosenClock() {
 
 double now() {
     if (chosenClock()) return chosenClock()();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return steadySeconds();
 }
 
 unsigned stallCount = 0;
