@@ -125,8 +125,8 @@ void EffectsList::showSelection(const std::set<int>& selection, bool scroll) {
 }
 
 int EffectsList::firstSelectedRow() const {
-    for (const Row& row : m_rows)
-        if (m_shownSelection.count(row.layerId)) return row.layerId;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_shownSelection.count(m_rows[i].layerId)) return int(i);
     return -1;
 }
 
@@ -157,7 +157,7 @@ void EffectsList::OnRowPaint(wxPaintEvent& event) {
         }
         if (row != m_rows.back().panel) around.height += 1;
         kt::wx::drawFocusMark(dc, around, kRowText);
-    } else if (rowLayerId(row) == marked) {
+    } else if (row == m_rows[size_t(marked)].panel) {
         kt::wx::drawFocusMark(dc, wxRect(row->GetClientSize()), kRowText);
     }
 }
@@ -212,9 +212,7 @@ void EffectsList::OnKeyDown(wxKeyEvent& event) {
         return;
     }
     // From the first selected row; with none, Down starts at the top and Up at the bottom.
-    int at = -1;
-    for (size_t i = 0; i < m_rows.size() && at < 0; ++i)
-        if (m_shownSelection.count(m_rows[i].layerId)) at = int(i);
+    const int at = firstSelectedRow();
     const int next = at < 0 ? (up ? int(m_rows.size()) - 1 : 0) : at + (up ? -1 : 1);
     if (next < 0 || next >= int(m_rows.size()) || !m_selectionChanged) return;
     const int id = m_rows[size_t(next)].layerId;

@@ -69,7 +69,7 @@ private:
     void OnDraw(wxDC& dc) override;
     void OnRowPaint(wxPaintEvent& event);
     void OnKeysFocus(wxFocusEvent& event);
-    // The layer id of the first selected row; -1 for none.
+    // The index in m_rows of the first selected row; -1 for none.
     int firstSelectedRow() const;
     void refreshMark();
     void appendRow(const Layer& layer);
