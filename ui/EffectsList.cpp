@@ -81,7 +81,6 @@ void EffectsList::appendRow(const Layer& layer) {
     auto* name = new wxStaticText(row, wxID_ANY, wxString::FromUTF8(layer.getName()), wxDefaultPosition,
                                   wxDefaultSize, wxST_ELLIPSIZE_END);
     name->SetMinSize(wxSize(kNarrowestName, -1));
-    name->SetForegroundColour(kRowText);
     sizer->Add(name, 1, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     const wxBitmap& kind = layer.canHaveChildren() ? m_icons.image
                            : layer.isMask()        ? m_icons.mask
