@@ -67,7 +67,8 @@ wxColour xorColor(const wxColour& c);
 void moveWindowOnScreen(wxWindow* window);
 
 // The text as the window's font shows it in at most `width` pixels: whole when it fits, else its longest
-// beginning that fits with "…" after it.
+// beginning that fits with "…" after it. wxControl::Ellipsize differs: it appends "..." and reads "&" as a
+// mnemonic.
 wxString cutToWidth(const wxString& text, const wxWindow& window, int width);
 
 // The mark of a control that has the keyboard focus: a dotted line just inside its client area.
