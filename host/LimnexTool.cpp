@@ -15,6 +15,18 @@
 
 #include <cstdio>
 
+namespace {
+
+// Raises the flag while the tool changes the host itself, so that the notifications of the change are not
+// taken for the user's.
+struct ChangingHost {
+    bool& flag;
+    explicit ChangingHost(bool& f) : flag(f) { flag = true; }
+    ~ChangingHost() { flag = false; }
+};
+
+} // namespace
+
 SketchUpToolInstance* LimnexTool::create_instance(SketchUpExtensionModel* model) {
     return new LimnexToolInstance(this, model);
 }
@@ -56,13 +68,13 @@ bool LimnexToolInstance::rendererRunning() const {
 
 void LimnexToolInstance::changeHost(const std::function<void()>& change) {
     {
-        struct ChangingHost {
-            bool& flag;
-            explicit ChangingHost(bool& f) : flag(f) { flag = true; }
-            ~ChangingHost() { flag = false; }
-        } changing(m_bChangingHost);
+        const ChangingHost changing(m_bChangingHost);
         change();
     }
+    noteOwnView();
+}
+
+void LimnexToolInstance::noteOwnView() {
     getViewInformation(m_ownView);
     m_ownShadows = shadowState();
 }
@@ -178,11 +190,7 @@ void LimnexToolInstance::on_timer() {
 
     VALUE model = getActiveModel();
     if (NIL_P(model)) return;
-    struct ChangingHost {
-        bool& flag;
-        explicit ChangingHost(bool& f) : flag(f) { flag = true; }
-        ~ChangingHost() { flag = false; }
-    } changing(m_bChangingHost);
+    const ChangingHost changing(m_bChangingHost);
     bool changed = false;
     VALUE pages = rbx::call(model, "pages");
     long long pageCount = 0;
@@ -220,10 +228,7 @@ void LimnexToolInstance::on_timer() {
         processor->styleChanged();
         changed = true;
     }
-    if (changed) {
-        getViewInformation(m_ownView);
-        m_ownShadows = shadowState();
-    }
+    if (changed) noteOwnView();
 
     if (state == limnex::LayerProcessor::Finishing && layerStack()->hasStyleLayers()) {
         bool purge = false;
@@ -248,6 +253,14 @@ std::string LimnexToolInstance::shadowState() const {
         state += key + "=" + value + "\n";
     }
     return state;
+}
+
+bool LimnexToolInstance::cameraMoved() {
+    std::vector<double> information;
+    getViewInformation(information);
+    if (information == m_viewInformation) return false;
+    m_viewInformation = information;
+    return true;
 }
 
 bool LimnexToolInstance::isOwnChange(HostChange change) {
@@ -277,9 +290,7 @@ void LimnexToolInstance::viewChanged(HostChange change) {
     }
     if (processor->startedByAPI()) return;
     if (m_bSteppedWhileProcessing && !processor->canModifyViewPosition()) {
-        std::vector<double> information;
-        getViewInformation(information);
-        if (information == m_viewInformation) return;
+        if (!cameraMoved()) return;
         if (productModel()->autoUpdate()) {
             m_bRestartWhenDone = true;
             refreshViewport();
@@ -287,7 +298,6 @@ void LimnexToolInstance::viewChanged(HostChange change) {
         } else {
             m_model->toggle_tool("NULL");
         }
-        m_viewInformation = information;
         return;
     }
     if (!processor->multiPass()) {
@@ -297,11 +307,7 @@ void LimnexToolInstance::viewChanged(HostChange change) {
     }
     // A multi-pass stack keeps refining its picture while the camera stays; with no run going, a camera
     // that moved needs a new one, or the view would keep the old camera's picture.
-    if (processor->running() || change != HostChange::View) return;
-    std::vector<double> information;
-    getViewInformation(information);
-    if (information == m_viewInformation) return;
-    m_viewInformation = information;
+    if (processor->running() || change != HostChange::View || !cameraMoved()) return;
     processor->clearCache();
     processor->makeDirty();
 }

@@ -98,6 +98,10 @@ private:
     void writeDisplayOptions(VALUE model);
     std::string shadowState() const;
     bool isOwnChange(HostChange change);
+    // Keeps the camera and shadows as the tool's own change of the host left them.
+    void noteOwnView();
+    // Whether the camera differs from the one last seen, which it then becomes.
+    bool cameraMoved();
 };
 
 namespace limnex {
