@@ -64,7 +64,7 @@ void RenderRun::showAndStart(batch_renderer_t& renderer) {
     m_stallsAtStart = m_processor.siblingStalls();
     m_processor.start();
     renderer.doWork();
-    m_seen.clear();
+    m_seen.reset();
     m_seenAt = m_clock();
 }
 
@@ -105,9 +105,7 @@ void RenderRun::follow(batch_renderer_t& renderer) {
 }
 
 bool RenderRun::stalled(batch_renderer_t& renderer) {
-    char seen[96];
-    snprintf(seen, sizeof seen, "%d %d %d %.4f", renderer.index(), int(renderer.state()), m_processor.state(),
-             double(m_processor.progress()));
+    const Seen seen{renderer.index(), int(renderer.state()), m_processor.state(), m_processor.progress()};
     const double now = m_clock();
     if (m_seen != seen) {
         m_seen = seen;

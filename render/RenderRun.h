@@ -3,7 +3,9 @@
 #include <boost/shared_ptr.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 
 namespace limnex {
 
@@ -78,8 +80,9 @@ private:
     std::function<double()> m_clock;
     double m_noProgressSeconds = 30.0;
     bool m_disturbed = false;
-    // What the run last saw move, and when.
-    std::string m_seen;
+    // What the run last saw move (scene or frame, renderer's and processor's states, progress), and when.
+    using Seen = std::tuple<int, int, int, float>;
+    std::optional<Seen> m_seen;
     double m_seenAt = 0.0;
     unsigned m_stallsAtStart = 0;
     // The renderer the user cancelled, until it has ended; a run stopped otherwise (the tool left as its
