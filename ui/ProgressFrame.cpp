@@ -67,12 +67,14 @@ AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, boost::function
     m_gauge->SetMinSize(wxSize(-1, m_gauge->GetSize().GetHeight()));
 }
 
-void AnimationProgressFrame::updateProgress(float percent, const wxString& text) {
+bool AnimationProgressFrame::updateProgress(float percent, const wxString& text) {
     // The bar caps at its range itself; below zero it would paint nothing useful.
     const int value = int(percent * 10.0f);
     m_gauge->setValue(value < 0 ? 0 : value);
     // Set only when it changes: each set repaints the line, at every tick of a render.
-    if (m_status->GetLabelText() != text) m_status->SetLabelText(text);
+    if (m_status->GetLabelText() == text) return false;
+    m_status->SetLabelText(text);
+    return true;
 }
 
 int AnimationProgressFrame::progressValue() const {
@@ -154,11 +156,8 @@ bool ProgressView::progressShown() const {
 }
 
 void ProgressView::updateProgress(float percent, const std::string& text) {
-    const wxString label = wxString::FromUTF8(text.c_str());
     // A new text says what comes next (a save that holds the loop): it is drawn now, not after it.
-    const bool changed = m_frame->m_status->GetLabelText() != label;
-    m_frame->updateProgress(percent, label);
-    if (changed) m_frame->Update();
+    if (m_frame->updateProgress(percent, wxString::FromUTF8(text.c_str()))) m_frame->Update();
 }
 
 int ProgressView::progressValue() const {

@@ -46,8 +46,8 @@ public:
     AnimationProgressFrame(wxWindow* parent, boost::function<void()> stop,
                            boost::shared_ptr<OrvaneWidgets::OrvGraphicLayout> layout);
 
-    // The bar at percent, and the text of what is being done under it.
-    void updateProgress(float percent, const wxString& text);
+    // The bar at percent, and the text of what is being done under it; whether the text changed.
+    bool updateProgress(float percent, const wxString& text);
     void updatePreview(const wxImage& image, int width, int height);
     int progressValue() const;
     bool Show(bool show = true) override;
