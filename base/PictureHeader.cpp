@@ -63,6 +63,13 @@ int orientationValue(uint32_t value) {
     return value >= 1 && value <= 8 ? int(value) : 1;
 }
 
+// The orientation a directory entry of 12 bytes gives; 0 when it is no Orientation entry with a value.
+int entryOrientation(const unsigned char* e, bool little) {
+    if (u16of(e, little) != kOrientationTag || u16of(e + 2, little) != kShort || u32of(e + 4, little) < 1)
+        return 0;
+    return orientationValue(u16of(e + 8, little));
+}
+
 // The Orientation of an EXIF block (after its "Exif\0\0"): a TIFF header and its first directory, every
 // offset checked against the bytes the block holds.
 int exifOrientation(const unsigned char* tiff, size_t n) {
@@ -73,10 +80,7 @@ int exifOrientation(const unsigned char* tiff, size_t n) {
     if (ifd + 2 > n) return 1;
     const uint64_t count = std::min<uint64_t>(u16of(tiff + ifd, little), (n - ifd - 2) / 12);
     for (uint64_t i = 0; i < count; ++i) {
-        const unsigned char* e = tiff + ifd + 2 + 12 * i;
-        if (u16of(e, little) == kOrientationTag && u16of(e + 2, little) == kShort &&
-            u32of(e + 4, little) >= 1)
-            return orientationValue(u16of(e + 8, little));
+        if (const int orientation = entryOrientation(tiff + ifd + 2 + 12 * i, little)) return orientation;
     }
     return 1;
 }
@@ -195,8 +199,7 @@ bool tiff(Reader& in, long origin, const unsigned char* start, PictureHeader& h)
         // A directory cut short after the sizes still gives them.
         if (!in.bytes(e, sizeof e)) break;
         const uint32_t tag = u16(e), type = u16(e + 2), values = u32(e + 4);
-        if (tag == kOrientationTag && type == kShort && values >= 1)
-            h.orientation = orientationValue(u16(e + 8));
+        if (const int orientation = entryOrientation(e, little)) h.orientation = orientation;
         if (tag == kExtraSamplesTag && type == kShort && values >= 1) {
             // Up to two values lie in the entry itself, more at its offset.
             if (values <= 2)
