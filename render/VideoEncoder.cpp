@@ -4,7 +4,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
-#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -75,7 +74,11 @@ bool animation_renderer_encoder_t::init(const std::string& fileName, int width, 
     m_codec = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (!m_codec) return failed("no H.264 encoder");
     const std::string& container = containerName.empty() ? fileName : containerName;
-    int result = avformat_alloc_output_context2(&m_formatContext, nullptr, nullptr, container.c_str());
+    // The container is guessed from the user's name; the context is named by the file written, which the
+    // fast start rereads.
+    const AVOutputFormat* format = av_guess_format(nullptr, container.c_str(), nullptr);
+    if (!format) return failed("no video format for the file name", AVERROR(EINVAL));
+    int result = avformat_alloc_output_context2(&m_formatContext, format, nullptr, fileName.c_str());
     if (result < 0 || !m_formatContext) {
         cleanup();
         return failed("no video format for the file name", result);
@@ -121,13 +124,6 @@ bool animation_renderer_encoder_t::init(const std::string& fileName, int width, 
     }
     m_stream->time_base = m_codecContext->time_base;
 
-    // The fast start rereads the file it wrote, by this name: the one being written, not the user's.
-    av_freep(&m_formatContext->url);
-    m_formatContext->url = av_strdup(fileName.c_str());
-    if (!m_formatContext->url) {
-        cleanup();
-        return failed("out of memory");
-    }
     if (!(m_outputFormat->flags & AVFMT_NOFILE) &&
         (result = avio_open(&m_formatContext->pb, fileName.c_str(), AVIO_FLAG_WRITE)) < 0) {
         cleanup();
