@@ -97,6 +97,10 @@ void keepPermissions(int fd, const struct stat& existing, const std::string& pat
         throw fileError("cannot set the permissions of", path, errno);
 }
 
+// A temporary name ends in "." and the tag's eight hex digits; with its leading "." they take ten bytes.
+constexpr size_t kTagDigits = 8;
+constexpr size_t kTemporaryBytes = kTagDigits + 2;
+
 // The name's first bytes that fit in `room`, never ending inside a UTF-8 sequence.
 std::string fittedName(const std::string& name, size_t room) {
     if (name.size() <= room) return name;
@@ -106,12 +110,12 @@ std::string fittedName(const std::string& name, size_t room) {
     return name.substr(0, keep);
 }
 
-} // namespace
-
 std::function<void(const std::string&)>& folderHook() {
     static std::function<void(const std::string&)> hook;
     return hook;
 }
+
+} // namespace
 
 void setReplacingFolderHook(std::function<void(const std::string& folder)> hook) {
     folderHook() = std::move(hook);
@@ -125,9 +129,10 @@ int removeLeftoverTemporaries(const std::string& folder, double before) {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         // "." + at least one byte of the target's name + "." + eight hex digits.
-        if (name.size() < 11 || name[0] != '.' || name[name.size() - 9] != '.') continue;
+        if (name.size() <= kTemporaryBytes || name[0] != '.' || name[name.size() - kTagDigits - 1] != '.')
+            continue;
         bool hex = true;
-        for (size_t i = name.size() - 8; i < name.size() && hex; ++i)
+        for (size_t i = name.size() - kTagDigits; i < name.size() && hex; ++i)
             hex = (name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f');
         struct stat status;
         const std::string path = prefix + name;
@@ -153,14 +158,14 @@ ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
                                  target);
     struct stat existing;
     replaceableTarget(target, existing);
-    // The leading "." and the "." with eight hex digits take ten bytes of the name.
-    const std::string stem = "." + fittedName(name, longest > 10 ? size_t(longest) - 10 : 0) + ".";
+    const size_t room = size_t(longest) > kTemporaryBytes ? size_t(longest) - kTemporaryBytes : 0;
+    const std::string stem = "." + fittedName(name, room) + ".";
     static std::atomic<unsigned> counter{0};
     std::random_device entropy;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned tag = entropy() ^ (unsigned(getpid()) << 12) ^ counter.fetch_add(1);
         char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", tag);
+        std::snprintf(suffix, sizeof suffix, "%0*x", int(kTagDigits), tag);
         const std::string path = folder + stem + suffix;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
