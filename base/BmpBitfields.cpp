@@ -1,5 +1,7 @@
 #include "base/BmpBitfields.h"
 
+#include "base/ByteOrder.h"
+
 #include <cstring>
 #include <vector>
 
@@ -7,13 +9,6 @@ namespace kt {
 namespace image {
 
 namespace {
-
-uint32_t le16(const unsigned char* p) {
-    return uint32_t(p[1]) << 8 | p[0];
-}
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
 
 const uint32_t kRgb = 0, kBitfields = 3, kAlphaBitfields = 6;
 
@@ -91,7 +86,7 @@ bool readBmpBitfields(std::FILE* file, BmpBitfields& layout) {
     return true;
 }
 
-bool readBmpBitfieldPixels(std::FILE* file, long start, const BmpBitfields& layout, unsigned char* rgb,
+bool readBmpBitfieldPixels(std::FILE* file, const BmpBitfields& layout, unsigned char* rgb,
                            unsigned char* alpha, bool& hasAlpha) {
     hasAlpha = false;
     if (layout.width < 1 || layout.height < 1 || (layout.bitsPerPixel != 16 && layout.bitsPerPixel != 32))
@@ -99,11 +94,11 @@ bool readBmpBitfieldPixels(std::FILE* file, long start, const BmpBitfields& layo
     const uint64_t w = uint64_t(layout.width), h = uint64_t(layout.height);
     const uint64_t bytes = uint64_t(layout.bitsPerPixel / 8);
     const uint64_t rowBytes = w * bytes, stride = (rowBytes + 3) / 4 * 4;
-    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
     const long end = std::ftell(file);
     // Every row must be in the file: the last one without its padding.
-    if (end < start || layout.pixelsAt > uint64_t(end - start)) return false;
-    const uint64_t held = uint64_t(end - start) - layout.pixelsAt;
+    if (end < 0 || layout.pixelsAt > uint64_t(end)) return false;
+    const uint64_t held = uint64_t(end) - layout.pixelsAt;
     if (rowBytes > held || h - 1 > (held - rowBytes) / stride) return false;
     Channel channels[4];
     for (int i = 0; i < 4; ++i)
@@ -111,7 +106,7 @@ bool readBmpBitfieldPixels(std::FILE* file, long start, const BmpBitfields& layo
     bool anyAlpha = false;
     std::vector<unsigned char> row(static_cast<size_t>(rowBytes));
     for (uint64_t y = 0; y < h; ++y) {
-        if (std::fseek(file, start + long(layout.pixelsAt + y * stride), SEEK_SET) != 0 ||
+        if (std::fseek(file, long(layout.pixelsAt + y * stride), SEEK_SET) != 0 ||
             std::fread(row.data(), 1, row.size(), file) != row.size())
             return false;
         const uint64_t top = layout.topDown ? y : h - 1 - y;

@@ -25,11 +25,11 @@ struct BmpBitfields {
 // has one of those layouts. The position is left anywhere.
 bool readBmpBitfields(std::FILE* file, BmpBitfields& layout);
 
-// The pixels of such a file, which starts at `start`, top row first: width x height x 3 bytes of R, G, B
+// The pixels of such a file, top row first: width x height x 3 bytes of R, G, B
 // into `rgb` and width x height bytes into `alpha`. Each channel is widened to eight bits by repeating its
 // bits. `hasAlpha` is false when there is no alpha mask or every pixel's alpha is 0 (a file that leaves the
 // bits unused means an opaque picture). False when the file does not hold every row.
-bool readBmpBitfieldPixels(std::FILE* file, long start, const BmpBitfields& layout, unsigned char* rgb,
+bool readBmpBitfieldPixels(std::FILE* file, const BmpBitfields& layout, unsigned char* rgb,
                            unsigned char* alpha, bool& hasAlpha);
 
 } // namespace image

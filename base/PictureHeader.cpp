@@ -1,5 +1,7 @@
 #include "base/PictureHeader.h"
 
+#include "base/ByteOrder.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -24,19 +26,6 @@ public:
 private:
     std::FILE* m_file;
 };
-
-uint32_t be16(const unsigned char* p) {
-    return uint32_t(p[0]) << 8 | p[1];
-}
-uint32_t be32(const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-uint32_t le16(const unsigned char* p) {
-    return uint32_t(p[1]) << 8 | p[0];
-}
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
 
 bool png(Reader& in, const unsigned char* start, PictureHeader& h) {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

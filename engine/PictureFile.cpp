@@ -191,7 +191,7 @@ bool readBitfieldBmp(std::FILE* file, const kt::image::PictureHeader& header, wx
         return false;
     }
     bool alpha = false;
-    if (!kt::image::readBmpBitfieldPixels(file, 0, layout, own.GetData(), own.GetAlpha(), alpha)) {
+    if (!kt::image::readBmpBitfieldPixels(file, layout, own.GetData(), own.GetAlpha(), alpha)) {
         error = "it is damaged or cannot be decoded";
         return false;
     }

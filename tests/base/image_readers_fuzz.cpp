@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (pixels <= (1u << 20)) {
                 std::vector<unsigned char> rgb(pixels * 3), alpha(pixels);
                 bool hasAlpha = false;
-                kt::image::readBmpBitfieldPixels(file, 0, layout, rgb.data(), alpha.data(), hasAlpha);
+                kt::image::readBmpBitfieldPixels(file, layout, rgb.data(), alpha.data(), hasAlpha);
             }
         }
         std::fclose(file);
